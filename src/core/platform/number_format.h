@@ -1,0 +1,37 @@
+// The number forms used in files and dialogs. Each form has exactly one
+// function here, and every writer uses it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavo {
+
+// The 23-character real form of the files: a blank or "-", one digit, ".",
+// 14 digits, "E", the exponent's sign and 4 exponent digits, rounded to 15
+// significant digits from the exact binary value:
+// formatReal23(0.1f) == " 1.00000001490116E-0001". NaN and infinities have
+// no such form; they are written as " NAN" / " INF" / "-INF", padded to 23
+// characters so a reader rejects them instead of misreading them.
+std::string formatReal23(double value);
+
+// Fixed point with `decimals` decimals, right-aligned in `width` characters
+// (leading blanks; a wider number is not cut): formatFixed(10, 8, 3) ==
+// "  10.000". Rounds halves away from zero like the old run-time's Str.
+std::string formatFixed(double value, int width, int decimals);
+
+// Round to the nearest integer, halves to even (the Parts' Round).
+std::int64_t roundHalfEven(double value);
+
+// A whole text as a decimal real ("1", "-2.5", "1e-3", ".5", "3."). Leading
+// blanks are skipped; anything else that is not part of the number, an empty
+// text, NaN, infinity and hexadecimal forms give nothing.
+std::optional<double> parseReal(std::string_view text);
+
+// A whole text as a decimal integer with an optional sign; nothing when the
+// text is not one or the value does not fit 64 bits.
+std::optional<std::int64_t> parseInteger(std::string_view text);
+
+}  // namespace tavo

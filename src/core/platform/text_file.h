@@ -1,0 +1,85 @@
+// Text files with the old run-time's reading rules, and a writer that never
+// destroys the old file before the new one is complete.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavo {
+
+// Reads a CP1252 text file. Numbers are tokens separated by blanks, tabs and
+// line ends; lines end at CR LF, LF or a lone CR; a Ctrl-Z byte ends the
+// file. Every error raises IoError.
+class TextReader {
+public:
+    // Opens `path` for reading; IoError "Datei nicht gefunden" and the like.
+    explicit TextReader(const std::string& path);
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    // True when nothing is left to read.
+    bool eof();
+
+    // The rest of the current line as UTF-8, at most 255 characters (the
+    // rest of a longer line is skipped); then reading goes on at the next
+    // line. At the end of the file: "".
+    std::string readLine();
+
+    // Skips the rest of the current line including its end.
+    void skipLine();
+
+    // Skips blanks, tabs and line ends, then reads an integer token (optional
+    // sign, decimal digits) up to the next blank, tab or line end. At the end
+    // of the file: 0. A token that is not an integer, or whose value does not
+    // fit 16 bits, raises "Ungültige numerische Eingabe".
+    std::int16_t readInt16();
+
+    // The same for a decimal real token (sign, digits, point, exponent).
+    // NaN, infinities and values beyond the double range are refused.
+    double readReal();
+
+private:
+    int peek();
+    int get();
+    void fill();
+    std::string readToken();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
+};
+
+// Writes a CP1252 text file with CR LF line ends. The text goes to a
+// temporary file beside the target; commit() flushes it to disk and renames
+// it over the target. Without commit() (an exception on the way) the
+// temporary file is removed and the target stays as it was. Every error
+// raises IoError.
+class TextWriter {
+public:
+    explicit TextWriter(const std::string& path);
+    ~TextWriter();
+    TextWriter(const TextWriter&) = delete;
+    TextWriter& operator=(const TextWriter&) = delete;
+
+    // Writes `utf8` converted to CP1252 ("?" for what CP1252 cannot hold),
+    // then CR LF.
+    void writeLine(std::string_view utf8);
+    void writeLine(long value);
+
+    void commit();
+
+private:
+    std::string path_;
+    std::string tempPath_;
+    std::FILE* file_ = nullptr;
+    bool committed_ = false;
+};
+
+}  // namespace tavo
