@@ -1,0 +1,83 @@
+// The settings variables of the program and every key of TAVO.INI, the
+// settings file in the program folder, read and written one key at a time.
+#pragma once
+
+#include <string>
+
+namespace tavo {
+
+// Left, top, height and width of a window as the settings keep them.
+struct WindowPlacement {
+    long X = 0;
+    long Y = 0;
+    long H = 0;
+    long W = 0;
+};
+
+class Settings {
+public:
+    // ProgramDir is the program's folder with its trailing separator; every
+    // other default path and the settings file itself hang below it.
+    explicit Settings(std::string programDir);
+
+    const std::string& ProgramDir() const { return programDir_; }
+    std::string IniFile() const { return programDir_ + "TAVO.INI"; }
+
+    // Read at the main window's creation, in this order: RefDataPath,
+    // UseDataPath, Object Database (default from the RefDataPath just read),
+    // Last File, Drivername. File names are held whole; a value the platform
+    // cannot hold as a file name gives the key's default.
+    void ReadAtStart();
+    // Written when the program ends: [Path] and [Files].
+    void WriteAtEnd() const;
+    // Written when the user picks a driver file.
+    void WriteDriverName() const;
+
+    // Assigning a file or folder name: the name is taken whole. A name the
+    // platform cannot hold (too long, or holding a NUL) raises IoError
+    // "Ungültiger Dateiname" and leaves the variable unchanged.
+    void SetRefDataPath(const std::string& name);
+    void SetUseDataPath(const std::string& name);
+    void SetObjectDatabase(const std::string& name);
+    void SetLastFile(const std::string& name);
+    void SetDriverName(const std::string& name);
+
+    const std::string& RefDataPath() const { return refDataPath_; }
+    const std::string& UseDataPath() const { return useDataPath_; }
+    const std::string& ObjectDatabase() const { return objectDatabase_; }
+    const std::string& LastFile() const { return lastFile_; }
+    const std::string& DriverName() const { return driverName_; }
+
+    // [Windows] WorkX/WorkY/WorkH/WorkW (defaults 100, 100, 200, 200).
+    WindowPlacement ReadWorksheetPlacement() const;
+    void WriteWorksheetPlacement(const WindowPlacement& p) const;
+    // [Windows] CompBarX/CompBarY/CompBarH/CompBarW (10, 100, 200, 200).
+    WindowPlacement ReadPaletteWindowPlacement() const;
+    void WritePaletteWindowPlacement(const WindowPlacement& p) const;
+
+    // [Setup] WorkGrid (8) and VisualUpdate (500 ms).
+    long ReadWorkGrid() const;
+    long ReadVisualUpdate() const;
+    void WriteSetup(long workGrid, long visualUpdate) const;
+
+private:
+    std::string programDir_;
+    std::string refDataPath_;
+    std::string useDataPath_;
+    std::string objectDatabase_;
+    std::string lastFile_;
+    std::string driverName_;
+};
+
+// True when the platform can hold `name` as a file or folder name.
+bool IsHoldableFileName(const std::string& name);
+
+// The folder part of a program file's full name, up to and including the
+// last separator.
+std::string ProgramDirOf(const std::string& programFile);
+
+// The folder of the running program (from /proc/self/exe), with its trailing
+// separator.
+std::string CurrentProgramDir();
+
+}  // namespace tavo
