@@ -44,6 +44,8 @@ public:
 
     friend bool operator==(const ShortString& a, const ShortString& b) { return a.text_ == b.text_; }
     friend bool operator==(const ShortString& a, std::string_view b) { return a.text_ == b; }
+    // Without this, comparing with a literal is ambiguous between the two above.
+    friend bool operator==(const ShortString& a, const char* b) { return a.text_ == b; }
 
 private:
     std::string text_;
