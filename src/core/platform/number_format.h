@@ -12,14 +12,19 @@ namespace tavo {
 // The 23-character real form of the files: a blank or "-", one digit, ".",
 // 14 digits, "E", the exponent's sign and 4 exponent digits, rounded to 15
 // significant digits from the exact binary value:
-// formatReal23(0.1f) == " 1.00000001490116E-0001". NaN and infinities have
-// no such form; they are written as " NAN" / " INF" / "-INF", padded to 23
-// characters so a reader rejects them instead of misreading them.
+// formatReal23(0.1f) == " 1.00000001490116E-0001". Negative zero is written
+// as zero, with a blank: a reader of the file sees no sign on a zero. NaN and
+// infinities have no such form; they are written as " NAN" / " INF" / "-INF",
+// padded with blanks to 23 characters so a reader rejects them instead of
+// misreading them.
 std::string formatReal23(double value);
 
 // Fixed point with `decimals` decimals, right-aligned in `width` characters
 // (leading blanks; a wider number is not cut): formatFixed(10, 8, 3) ==
-// "  10.000". Rounds halves away from zero like the old run-time's Str.
+// "  10.000". Rounds the exact binary value to the nearest, exact halves away
+// from zero like the old run-time's Str (2.5 -> "3", 0.125 at 2 -> "0.13").
+// A value that rounds to zero is written without a minus sign. NaN and
+// infinities are written "NAN", "INF", "-INF", right-aligned.
 std::string formatFixed(double value, int width, int decimals);
 
 // Round to the nearest integer, halves to even (the Parts' Round).
