@@ -23,14 +23,19 @@ std::string getProfileString(const std::string& file, std::string_view section,
 
 // The value as an integer: "0x"/"0X" prefix hexadecimal, else decimal with an
 // optional sign; a missing key or a value that does not start with a number
-// gives `def`. Digits are read as far as they go ("12abc" is 12).
+// gives `def`. Digits are read as far as they go ("12abc" is 12). A value
+// beyond the range of long also gives `def`.
 long getProfileInt(const std::string& file, std::string_view section,
                    std::string_view key, long def);
 
 // Sets `key` in `section` to `value`, creating file and section when missing
 // and keeping every other line. The file is replaced through a temporary file
 // beside it, so a failed write leaves the old file whole. Throws IoError with
-// "Kann nicht nach <file> schreiben" on failure.
+// "Kann nicht nach <file> schreiben" on failure. A new key goes after the
+// last key of its section; a new section goes at the end of the file, after
+// a blank line unless the file is empty or already ends with one. Section,
+// key and value are cut at a line break, which would split the line. All
+// lines are written with CR LF.
 void writeProfileString(const std::string& file, std::string_view section,
                         std::string_view key, std::string_view value);
 
@@ -38,7 +43,8 @@ void writeProfileString(const std::string& file, std::string_view section,
 void deleteProfileKey(const std::string& file, std::string_view section,
                       std::string_view key);
 
-// Removes the whole section with its keys (nothing when absent).
+// Removes the whole section: its header and every line up to the next
+// section (nothing when absent).
 void deleteProfileSection(const std::string& file, std::string_view section);
 
 }  // namespace tavo

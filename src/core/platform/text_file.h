@@ -10,8 +10,8 @@
 
 namespace tavo {
 
-// Reads a CP1252 text file. Numbers are tokens separated by blanks, tabs and
-// line ends; lines end at CR LF, LF or a lone CR; a Ctrl-Z byte ends the
+// Reads a CP1252 text file. Numbers are tokens separated by blanks, tabs,
+// line ends and other control bytes; lines end at CR LF, LF or a lone CR; a Ctrl-Z byte ends the
 // file. Every error raises IoError.
 class TextReader {
 public:
@@ -32,10 +32,12 @@ public:
     // Skips the rest of the current line including its end.
     void skipLine();
 
-    // Skips blanks, tabs and line ends, then reads an integer token (optional
-    // sign, decimal digits) up to the next blank, tab or line end. At the end
-    // of the file: 0. A token that is not an integer, or whose value does not
-    // fit 16 bits, raises "Ungültige numerische Eingabe".
+    // Skips blanks, tabs, line ends and the other control bytes (all bytes up
+    // to 0x20 except Ctrl-Z), then reads an integer token (optional sign,
+    // decimal digits) up to the next such byte. The byte after the token is
+    // not consumed. At the end of the file: 0. A token that is not an
+    // integer, is longer than 255 characters or whose value does not fit 16
+    // bits raises "Ungültige numerische Eingabe".
     std::int16_t readInt16();
 
     // The same for a decimal real token (sign, digits, point, exponent).
@@ -57,7 +59,8 @@ private:
 };
 
 // Writes a CP1252 text file with CR LF line ends. The text goes to a
-// temporary file beside the target; commit() flushes it to disk and renames
+// temporary file "<path>.tmp-XXXXXX" beside the target (it gets the target's
+// permission bits, or a new file's); commit() flushes it to disk and renames
 // it over the target. Without commit() (an exception on the way) the
 // temporary file is removed and the target stays as it was. Every error
 // raises IoError.
@@ -73,6 +76,8 @@ public:
     void writeLine(std::string_view utf8);
     void writeLine(long value);
 
+    // Flushes, syncs and renames over the target. Writing after commit()
+    // raises "Datei nicht geöffnet".
     void commit();
 
 private:
