@@ -27,7 +27,8 @@ std::string formatReal23(double value);
 // infinities are written "NAN", "INF", "-INF", right-aligned.
 std::string formatFixed(double value, int width, int decimals);
 
-// Round to the nearest integer, halves to even (the Parts' Round).
+// Round to the nearest integer, halves to even: the rounding used wherever a
+// real becomes an integer. Saturates at the int64 range; NaN gives 0.
 std::int64_t roundHalfEven(double value);
 
 // A whole text as a decimal real ("1", "-2.5", "1e-3", ".5", "3."). Leading
