@@ -100,10 +100,6 @@ void SimParameters::OKBtnClick(const std::string& iniFile) const {
 
 void SimParameters::CancelBtnClick() { WriteValues(saved_); }
 
-void SimParameters::SetEchtzeit(bool checked) {
-    if (echtzeitEnabled_) echtzeit_ = checked;
-}
-
 bool SimParameters::FormCloseQuery(Ui& ui) {
     const SimTimes& v = values_;
     if (!(v.Time > v.PlotStep && v.PlotStep >= v.Step && v.Step > 0.0)) {

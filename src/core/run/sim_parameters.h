@@ -64,8 +64,9 @@ public:
     // used (only while Step is at least 0.01 s).
     bool Echtzeit() const { return echtzeit_; }
     bool EchtzeitEnabled() const { return echtzeitEnabled_; }
-    // Clicking it; ignored while it is disabled.
-    void SetEchtzeit(bool checked);
+    // Sets its state, as the program or a click does; the view disables the
+    // box while it cannot be used, and the next ReadValues clears it then.
+    void SetEchtzeit(bool checked) { echtzeit_ = checked; }
     // Check box "Automatisches Beenden".
     bool Autostop() const { return autostop_; }
     void SetAutostop(bool checked) { autostop_ = checked; }

@@ -78,8 +78,6 @@ TEST_F(SimParametersTest, RealTimeBoxFollowsTheLimitOfOneHundredthSecond) {
     params.SetText(Field::StepTime, "0.0099");
     EXPECT_FALSE(params.Echtzeit());
     EXPECT_FALSE(params.EchtzeitEnabled());
-    params.SetEchtzeit(true);
-    EXPECT_FALSE(params.Echtzeit()) << "a disabled box cannot be checked";
 
     params.SetText(Field::StepTime, "0.01");
     EXPECT_TRUE(params.EchtzeitEnabled());
