@@ -16,9 +16,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
+#include <clocale>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/configure_runner.h"
 #include "driver/dialog_resource.h"
@@ -200,12 +203,20 @@ int32_t runConfigureDialog(DriverState& state, void* owner) {
             return dialog.exec();
         }
         if (!onMainThread() || !windowSystemAvailable()) return -1;
-        static int argc = 1;
-        static char name[] = "DUMMY.DRV";
-        static char* argv[] = {name, nullptr};
-        QApplication app(argc, argv);
-        ConfigDialog dialog(state);
-        return dialog.exec();
+        // A QApplication sets the C locale from the environment; the host
+        // gets its own back, so that its number formats stay as they were.
+        const std::string hostLocale = std::setlocale(LC_ALL, nullptr);
+        int32_t result;
+        {
+            static int argc = 1;
+            static char name[] = "DUMMY.DRV";
+            static char* argv[] = {name, nullptr};
+            QApplication app(argc, argv);
+            ConfigDialog dialog(state);
+            result = dialog.exec();
+        }
+        std::setlocale(LC_ALL, hostLocale.c_str());
+        return result;
     } catch (...) {
         return -1;
     }

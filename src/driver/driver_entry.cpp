@@ -32,6 +32,11 @@ void writeDebugLine(std::string_view line) {
     }
 }
 
+// The module description, in a section of its own where tools that list
+// drivers can read it without loading the module.
+[[gnu::used, gnu::section(".tavo.description")]] const char moduleDescription[] =
+    "Foo[Bar]:This section makes no difference";
+
 // Made and destroyed by the load and unload routines themselves rather than
 // as static objects, whose order against those routines is not fixed.
 tavo::driver::DummyCard* card = nullptr;

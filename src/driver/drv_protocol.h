@@ -16,7 +16,7 @@ typedef int32_t (*TavoDriverProc)(uint32_t driverId, uint16_t driverHandle, uint
 
 #define TAVO_DRIVER_PROC_NAME "DriverProc"
 
-/* ConfigureDialog(owner window or NULL): runs the driver's configuration
+/* ConfigureDialog(owner QWidget or NULL): runs the driver's configuration
    dialog modally; 1 after OK, 0 after Cancel, -1 when it cannot be shown. */
 typedef int32_t (*TavoConfigureDialog)(void* owner);
 

@@ -175,4 +175,14 @@ TEST_F(DriverModuleTest, OnlyTheTwoEntryPointsAreExported) {
     EXPECT_EQ(exported, (std::set<std::string>{"ConfigureDialog", "DriverProc"}));
 }
 
+TEST(DriverModuleFile, CarriesItsDescription) {
+    FILE* pipe = popen("objcopy -O binary --only-section=.tavo.description '" TAVO_DUMMY_DRV "' /dev/stdout", "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string bytes;
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(bytes, std::string("Foo[Bar]:This section makes no difference", 42));
+}
+
 }  // namespace

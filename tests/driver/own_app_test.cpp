@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
+#include <clocale>
 #include <chrono>
 #include <thread>
 
@@ -56,6 +57,8 @@ private:
 TEST(OwnApplication, TheModuleMakesAndRemovesItsOwnApplication) {
     ScopedEnv env;
     env.set("QT_QPA_PLATFORM", "offscreen");
+    env.set("LC_ALL", "C.UTF-8");
+    ASSERT_STREQ(std::setlocale(LC_ALL, "C"), "C");
     TempSystemIni ini;
     ini.write("[Dummy]\r\nAdress=800\r\n");
     ASSERT_EQ(QCoreApplication::instance(), nullptr);
@@ -71,6 +74,7 @@ TEST(OwnApplication, TheModuleMakesAndRemovesItsOwnApplication) {
         EXPECT_EQ(driverProc(0, 0, DRV_CONFIGURE, 0, 0), 1);
     }
     EXPECT_EQ(QCoreApplication::instance(), nullptr);
+    EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");  // the host's locale, not the environment's
     EXPECT_EQ(ini.read(), "[Dummy]\r\nAdress=800\r\nDebugMsgs=0\r\n");
 
     // A second application after the first is gone.
