@@ -1,0 +1,211 @@
+#include "core/model/simulation_file.h"
+
+#include "core/model/block_model.h"
+#include "core/model/model_reading.h"
+#include "core/platform/io_error.h"
+#include "core/platform/number_format.h"
+#include "core/platform/text_file.h"
+#include "core/platform/ui.h"
+#include "core/run/sim_parameters.h"
+
+namespace tavo {
+
+namespace {
+
+using Field = SimParameters::Field;
+
+// A parameter text as the dialog shows it. A text that is no number (only
+// the settings file can hold one) would make the file unreadable, so the
+// value the dialog took from it is written instead.
+std::string timeText(const SimParameters& params, Field field, double value, int decimals) {
+    const std::string& text = params.Text(field);
+    if (parseReal(text)) return text;
+    return formatFixed(value, 8, decimals);
+}
+
+void readParameters(TextReader& in, SimParameters& params) {
+    SimTimes times;
+    times.Time = in.readReal();
+    times.Step = in.readReal();
+    times.PlotStep = in.readReal();
+    const int realTime = in.readInt16();
+    const int autoStop = in.readInt16();
+    params.SetEchtzeit(realTime != 0);
+    params.SetAutostop(autoStop != 0);
+    times.Delay = 0.0;
+    params.WriteValues(times);
+}
+
+void readConnection(TextReader& in, Diagram& diagram) {
+    MLogCon* wire = diagram.NewConnection();
+    // Only a file of more than 32768 wires runs out of numbers.
+    if (!wire) throw IoError(IoErrorCode::InvalidNumber);
+    in.readInt16();  // the file's number; wires are numbered anew
+    wire->FromObject = in.readInt16();
+    wire->FromPort = in.readInt16();
+    wire->ToObject = in.readInt16();
+    wire->ToPort = in.readInt16();
+    const int count = in.readInt16();
+    for (int i = 0; i < count; ++i) {
+        MGraCon s;
+        s.X1 = in.readInt16();
+        s.Y1 = in.readInt16();
+        s.X2 = in.readInt16();
+        s.Y2 = in.readInt16();
+        wire->AddSegment(s);
+    }
+}
+
+void readObject(TextReader& in, Diagram& diagram) {
+    MObject* block = diagram.NewObject();
+    // The program keeps blocks in ascending number order; a block after
+    // number 32767 cannot be one of its files.
+    if (!block) throw IoError(IoErrorCode::InvalidNumber);
+    block->Number = in.readInt16();
+    block->RefNumber = in.readInt16();
+    block->X = in.readInt16();
+    block->Y = in.readInt16();
+    in.skipLine();
+    block->Name = in.readLine();
+    const int inCount = in.readInt16();
+    const int outCount = in.readInt16();
+    const int parCount = in.readInt16();
+    block->EngineInfo = in.readInt16();
+    if (CountsFault(inCount, outCount, parCount) == nullptr) {
+        block->AllocArrays(inCount, outCount, parCount);
+    } else {
+        // Counts no block can have leave the arrays empty; the consistency
+        // check then rejects the block.
+        block->AllocArrays(0, 0, 0);
+    }
+    ReadPorts(in, block->Inputs);
+    ReadPorts(in, block->Outputs);
+    for (TParamRec& p : block->Params) {
+        p.Value = ReadFloat(in);
+        in.skipLine();
+        p.Name = in.readLine();
+    }
+}
+
+void writePorts(TextWriter& out, const std::vector<TPortRec>& ports) {
+    for (const TPortRec& p : ports) {
+        out.writeLine(p.DX);
+        out.writeLine(p.DY);
+        out.writeLine(p.Tag);
+    }
+}
+
+}  // namespace
+
+void SaveSimulation(const Diagram& diagram, const SimParameters& params, const std::string& file) {
+    TextWriter out(file);
+    out.writeLine("[VERSION]");
+    out.writeLine(kSimulationFileVersion);
+    out.writeLine("[SETTINGS]");
+    out.writeLine("[PARAMETER]");
+    const SimTimes& v = params.Values();
+    out.writeLine(timeText(params, Field::SimTime, v.Time, 3));
+    out.writeLine(timeText(params, Field::StepTime, v.Step, 4));
+    out.writeLine(timeText(params, Field::PlotStepTime, v.PlotStep, 4));
+    out.writeLine(params.Echtzeit() ? "1" : "0");
+    out.writeLine(params.Autostop() ? "1" : "0");
+
+    for (const auto& wire : diagram.ConnectionList()) {
+        out.writeLine("[CONNECTION]");
+        out.writeLine(wire->Number);
+        out.writeLine(wire->FromObject);
+        out.writeLine(wire->FromPort);
+        out.writeLine(wire->ToObject);
+        out.writeLine(wire->ToPort);
+        out.writeLine(static_cast<long>(wire->Segments.size()));
+        for (const MGraCon& s : wire->Segments) {
+            out.writeLine(s.X1);
+            out.writeLine(s.Y1);
+            out.writeLine(s.X2);
+            out.writeLine(s.Y2);
+        }
+    }
+
+    for (const auto& block : diagram.ObjectList()) {
+        out.writeLine("[OBJECT]");
+        out.writeLine(block->Number);
+        out.writeLine(block->RefNumber);
+        out.writeLine(block->X);
+        out.writeLine(block->Y);
+        out.writeLine(block->Name.str());
+        out.writeLine(block->InCount());
+        out.writeLine(block->OutCount());
+        out.writeLine(block->ParCount());
+        out.writeLine(block->EngineInfo);
+        writePorts(out, block->Inputs);
+        writePorts(out, block->Outputs);
+        for (const TParamRec& p : block->Params) {
+            out.writeLine(formatReal23(static_cast<double>(p.Value)));
+            out.writeLine(p.Name.str());
+        }
+    }
+    out.commit();
+}
+
+void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& file, Ui& ui) {
+    diagram.ClearDiagram();
+    bool versionSeen = false;
+    try {
+        TextReader in(file);
+        while (!in.eof()) {
+            std::string line = in.readLine();
+            if (line == "[VERSION]") {
+                versionSeen = true;
+                line = in.readLine();
+                if (line != kSimulationFileVersion) {
+                    ui.message(MsgKind::Information, "Information",
+                               "Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.",
+                               MsgButtons::Ok);
+                }
+            }
+            if (line == "[SETTINGS]") {
+                // no content
+            } else if (line == "[PARAMETER]") {
+                readParameters(in, params);
+            } else if (line == "[CONNECTION]") {
+                readConnection(in, diagram);
+            } else if (line == "[OBJECT]") {
+                readObject(in, diagram);
+            }
+        }
+    } catch (...) {
+        // Half a diagram could hold wires whose blocks are missing.
+        diagram.ClearDiagram();
+        throw;
+    }
+    if (!versionSeen) {
+        ui.message(MsgKind::Information, "Information", "Diese Datei enthält keine Versionsinformationen.",
+                   MsgButtons::Ok);
+    }
+}
+
+bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
+    for (const auto& block : diagram.ObjectList()) {
+        const MRefObject* type = library.FindRefObject(block->RefNumber);
+        if (!type || type->ParCount() != block->ParCount() || type->EngineInfo != block->EngineInfo ||
+            type->InCount() != block->InCount() || type->OutCount() != block->OutCount()) {
+            return false;
+        }
+    }
+    for (const auto& wire : diagram.ConnectionList()) {
+        const MObject* from = diagram.FindObject(wire->FromObject);
+        if (!from || wire->FromPort < 1 || wire->FromPort > from->OutCount()) return false;
+        if (wire->Segments.empty()) return false;
+        const TPortRec& out = from->Outputs[static_cast<std::size_t>(wire->FromPort - 1)];
+        const MGraCon& first = wire->Segments.front();
+        if (first.X1 != from->X + out.DX || first.Y1 != from->Y + out.DY) return false;
+        const MObject* to = diagram.FindObject(wire->ToObject);
+        if (!to || wire->ToPort < 1 || wire->ToPort > to->InCount()) return false;
+        const TPortRec& in = to->Inputs[static_cast<std::size_t>(wire->ToPort - 1)];
+        const MGraCon& last = wire->Segments.back();
+        if (last.X2 != to->X + in.DX || last.Y2 != to->Y + in.DY) return false;
+    }
+    return true;
+}
+
+}  // namespace tavo

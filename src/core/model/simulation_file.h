@@ -1,0 +1,30 @@
+// The simulation file (.SIM): one diagram with the parameters of its next
+// run, written and read line by line.
+#pragma once
+
+#include <string>
+
+namespace tavo {
+
+class Diagram;
+class Library;
+class SimParameters;
+class Ui;
+
+inline constexpr const char* kSimulationFileVersion = "0.994";
+
+// Writes the diagram and the parameter texts. The file is written beside the
+// old one and renamed over it when complete, so a failed save raises IoError
+// and leaves the old file as it was.
+void SaveSimulation(const Diagram& diagram, const SimParameters& params, const std::string& file);
+
+// Replaces the diagram with the file's contents and sets the parameters.
+// The version messages go through `ui`. An I/O error raises IoError and
+// leaves an empty diagram.
+void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& file, Ui& ui);
+
+// True when every block fits its type in `library` and every wire starts
+// and ends exactly at its ports.
+bool DiagramIsConsistent(const Diagram& diagram, const Library& library);
+
+}  // namespace tavo

@@ -1,0 +1,335 @@
+#include "core/model/simulation_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "core/model/block_model.h"
+#include "core/platform/io_error.h"
+#include "core/run/sim_parameters.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+using Field = SimParameters::Field;
+
+const char* const kNoVersion = "Diese Datei enthält keine Versionsinformationen.";
+const char* const kOtherVersion = "Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.";
+
+// A source (no inputs, one output at 40,16) and a gain (input at 0,16,
+// output at 40,16) with one parameter, as a library holds them.
+void addTypes(Library& lib) {
+    MRefObject* src = lib.NewRefObject();
+    src->Group = 0;
+    src->Number = 3;
+    src->Name = "Sprung";
+    src->AllocArrays(0, 1, 1);
+    src->Outputs[0] = {40, 16, 0};
+    src->Params[0] = {1.0f, "Sprungzeit [s]"};
+    MRefObject* gain = lib.NewRefObject();
+    gain->Group = 2;
+    gain->Number = 16;
+    gain->Name = "Verstärkung";
+    gain->AllocArrays(1, 1, 1);
+    gain->Inputs[0] = {0, 16, 0};
+    gain->Outputs[0] = {40, 16, 0};
+    gain->Params[0] = {1.0f, "K"};
+}
+
+class SimulationFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        addTypes(lib);
+        MObject* a = PlaceBlock(diagram, *lib.FindRefObject(3), 16, 24);
+        a->Params[0].Value = 0.1f;
+        MObject* b = PlaceBlock(diagram, *lib.FindRefObject(16), 120, 64);
+        b->Name = "  Regler Ü";
+        b->Params[0].Value = -2.5f;
+        b->Inputs[0].Tag = 9;
+        MLogCon* w = diagram.NewConnection();
+        w->FromObject = 1;
+        w->FromPort = 1;
+        w->ToObject = 2;
+        w->ToPort = 1;
+        w->AddSegment({56, 40, 88, 40});
+        w->AddSegment({88, 40, 88, 80});
+        w->AddSegment({88, 80, 120, 80});
+    }
+
+    std::string ioErrorOfLoad(const std::string& bytes) {
+        test::writeBytes(file, bytes);
+        try {
+            LoadSimulation(loaded, loadedParams, file, ui);
+        } catch (const IoError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    void loadBytes(const std::string& bytes) { EXPECT_EQ(ioErrorOfLoad(bytes), ""); }
+
+    test::TempDir dir;
+    std::string file = dir.file("TEST.SIM");
+    Library lib;
+    Diagram diagram;
+    SimParameters params;
+    Diagram loaded;
+    SimParameters loadedParams;
+    test::RecordingUi ui;
+};
+
+const char* const kSavedBytes =
+    "[VERSION]\r\n0.994\r\n[SETTINGS]\r\n[PARAMETER]\r\n10.0\r\n0.1\r\n1.0\r\n0\r\n1\r\n"
+    "[CONNECTION]\r\n0\r\n1\r\n1\r\n2\r\n1\r\n3\r\n"
+    "56\r\n40\r\n88\r\n40\r\n88\r\n40\r\n88\r\n80\r\n88\r\n80\r\n120\r\n80\r\n"
+    "[OBJECT]\r\n1\r\n3\r\n16\r\n24\r\nSprung\r\n0\r\n1\r\n1\r\n0\r\n40\r\n16\r\n0\r\n"
+    " 1.00000001490116E-0001\r\nSprungzeit [s]\r\n"
+    "[OBJECT]\r\n2\r\n16\r\n120\r\n64\r\n  Regler \xDC\r\n1\r\n1\r\n1\r\n0\r\n0\r\n16\r\n9\r\n40\r\n16\r\n0\r\n"
+    "-2.50000000000000E+0000\r\nK\r\n";
+
+TEST_F(SimulationFileTest, SavedBytesFollowTheFileLayout) {
+    SaveSimulation(diagram, params, file);
+    EXPECT_EQ(test::readBytes(file), kSavedBytes);
+    EXPECT_TRUE(DiagramIsConsistent(diagram, lib));
+}
+
+TEST_F(SimulationFileTest, SavedAndLoadedDiagramIsTheSame) {
+    params.SetText(Field::SimTime, "12.5");
+    params.SetText(Field::DelayTime, "3");
+    params.SetText(Field::StepTime, "0.01");
+    params.SetText(Field::PlotStepTime, "0.5");
+    params.SetEchtzeit(true);
+    params.SetAutostop(false);
+    SaveSimulation(diagram, params, file);
+    LoadSimulation(loaded, loadedParams, file, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_TRUE(DiagramIsConsistent(loaded, lib));
+
+    ASSERT_EQ(loaded.ObjectCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const MObject& a = *diagram.ObjectList()[i];
+        const MObject& b = *loaded.ObjectList()[i];
+        EXPECT_EQ(a.Number, b.Number);
+        EXPECT_EQ(a.RefNumber, b.RefNumber);
+        EXPECT_EQ(a.X, b.X);
+        EXPECT_EQ(a.Y, b.Y);
+        EXPECT_EQ(a.Name, b.Name);
+        EXPECT_EQ(a.EngineInfo, b.EngineInfo);
+        ASSERT_EQ(a.InCount(), b.InCount());
+        ASSERT_EQ(a.OutCount(), b.OutCount());
+        ASSERT_EQ(a.ParCount(), b.ParCount());
+        for (int k = 0; k < a.InCount(); ++k) {
+            EXPECT_EQ(a.Inputs[k].DX, b.Inputs[k].DX);
+            EXPECT_EQ(a.Inputs[k].DY, b.Inputs[k].DY);
+            EXPECT_EQ(a.Inputs[k].Tag, b.Inputs[k].Tag);
+        }
+        for (int k = 0; k < a.OutCount(); ++k) {
+            EXPECT_EQ(a.Outputs[k].DX, b.Outputs[k].DX);
+            EXPECT_EQ(a.Outputs[k].DY, b.Outputs[k].DY);
+        }
+        for (int k = 0; k < a.ParCount(); ++k) {
+            EXPECT_EQ(a.Params[k].Value, b.Params[k].Value) << "float values survive exactly";
+            EXPECT_EQ(a.Params[k].Name, b.Params[k].Name);
+        }
+    }
+    EXPECT_EQ(loaded.ObjectList()[1]->Name, "  Regler Ü") << "leading blanks and CP1252 letters kept";
+
+    ASSERT_EQ(loaded.ConnectionList().size(), 1u);
+    const MLogCon& w = *loaded.ConnectionList()[0];
+    EXPECT_EQ(w.Number, 0);
+    ASSERT_EQ(w.Segments.size(), 3u);
+    EXPECT_EQ(w.Segments[1].Y2, 80);
+
+    EXPECT_EQ(loadedParams.Text(Field::SimTime), "  12.500");
+    EXPECT_EQ(loadedParams.Text(Field::DelayTime), "   0.000") << "the delay is not stored";
+    EXPECT_EQ(loadedParams.Text(Field::StepTime), "  0.0100");
+    EXPECT_EQ(loadedParams.Text(Field::PlotStepTime), "  0.5000");
+    EXPECT_TRUE(loadedParams.Echtzeit());
+    EXPECT_FALSE(loadedParams.Autostop());
+}
+
+TEST_F(SimulationFileTest, RealTimeFlagBelowTheStepLimitIsCleared) {
+    loadBytes("[VERSION]\r\n0.994\r\n[PARAMETER]\r\n10\r\n0.001\r\n1\r\n1\r\n1\r\n");
+    EXPECT_FALSE(loadedParams.Echtzeit());
+    EXPECT_FALSE(loadedParams.EchtzeitEnabled());
+}
+
+TEST_F(SimulationFileTest, WiresAreNumberedAnewAndTheDiagramReplaced) {
+    loaded.NewObject();
+    loadBytes("[VERSION]\r\n0.994\r\n"
+              "[CONNECTION]\r\n5\r\n1\r\n1\r\n2\r\n1\r\n1\r\n1\r\n2\r\n3\r\n4\r\n"
+              "[CONNECTION]\r\n9\r\n2\r\n1\r\n1\r\n1\r\n0\r\n");
+    ASSERT_EQ(loaded.ConnectionList().size(), 2u);
+    EXPECT_EQ(loaded.ConnectionList()[0]->Number, 0);
+    EXPECT_EQ(loaded.ConnectionList()[1]->Number, 1);
+    EXPECT_EQ(loaded.ObjectCount(), 0);
+}
+
+TEST_F(SimulationFileTest, VersionMessages) {
+    loadBytes("[VERSION]\r\n0.993\r\n[SETTINGS]\r\n");
+    ASSERT_EQ(ui.texts(), std::vector<std::string>{kOtherVersion});
+    EXPECT_EQ(ui.messages[0].caption, "Information");
+    EXPECT_EQ(ui.messages[0].kind, MsgKind::Information);
+
+    // The line after the header is tested as a header too.
+    ui.messages.clear();
+    loadBytes("[VERSION]\r\n[PARAMETER]\r\n20\r\n0.5\r\n2\r\n0\r\n0\r\n");
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{kOtherVersion});
+    EXPECT_EQ(loadedParams.Text(Field::SimTime), "  20.000");
+
+    ui.messages.clear();
+    loadBytes(std::string(kSavedBytes).substr(std::string("[VERSION]\r\n0.994\r\n").size()));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{kNoVersion});
+    EXPECT_EQ(loaded.ObjectCount(), 2) << "the diagram read stays";
+}
+
+TEST_F(SimulationFileTest, FileWithoutWiresAndBlocksIsAnEmptyConsistentDiagram) {
+    loadBytes("[VERSION]\r\n0.994\r\n[SETTINGS]\r\n[PARAMETER]\r\n5.0\r\n0.2\r\n0.5\r\n0\r\n1\r\n");
+    EXPECT_EQ(loaded.ObjectCount(), 0);
+    EXPECT_TRUE(DiagramIsConsistent(loaded, lib));
+    EXPECT_EQ(loadedParams.Text(Field::SimTime), "   5.000");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+struct Fault {
+    const char* name;
+    void (*apply)(Diagram&);
+};
+
+class SimulationConsistencyTest : public SimulationFileTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(SimulationConsistencyTest, FaultMakesTheDiagramInconsistent) {
+    ASSERT_TRUE(DiagramIsConsistent(diagram, lib));
+    GetParam().apply(diagram);
+    EXPECT_FALSE(DiagramIsConsistent(diagram, lib));
+}
+
+MLogCon& wire(Diagram& d) { return *d.ConnectionList()[0]; }
+MObject& block(Diagram& d, int i) { return *d.ObjectList()[i]; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimulationConsistencyTest,
+    ::testing::Values(
+        Fault{"UnknownType", [](Diagram& d) { block(d, 0).RefNumber = 77; }},
+        Fault{"ParameterCountDiffers", [](Diagram& d) { block(d, 1).AllocArrays(1, 1, 2); }},
+        Fault{"EngineInfoDiffers", [](Diagram& d) { block(d, 1).EngineInfo = 1; }},
+        Fault{"FirstPointOnePixelOff", [](Diagram& d) { wire(d).Segments.front().X1 += 1; }},
+        Fault{"LastPointOnePixelOff", [](Diagram& d) { wire(d).Segments.back().Y2 -= 1; }},
+        Fault{"NoSegments", [](Diagram& d) { wire(d).Segments.clear(); }},
+        Fault{"SourcePortZero", [](Diagram& d) { wire(d).FromPort = 0; }},
+        Fault{"SourcePortTooHigh", [](Diagram& d) { wire(d).FromPort = 2; }},
+        Fault{"DestinationPortTooHigh", [](Diagram& d) { wire(d).ToPort = 2; }},
+        Fault{"SourceMissing", [](Diagram& d) { wire(d).FromObject = 9; }},
+        Fault{"DestinationMissing", [](Diagram& d) { wire(d).ToObject = 9; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimulationFileTest, PortPositionsOfTheBlockCountNotThoseOfTheLibrary) {
+    diagram.ObjectList()[0]->Outputs[0].DX = 41;
+    wire(diagram).Segments.front().X1 = 57;
+    lib.FindRefObject(3)->Outputs[0].DX = 0;
+    EXPECT_TRUE(DiagramIsConsistent(diagram, lib));
+}
+
+TEST_F(SimulationFileTest, AbortedLoadLeavesAnEmptyDiagram) {
+    std::string bytes = kSavedBytes;
+    bytes.replace(bytes.find("120\r\n64"), 3, "1x0");
+    EXPECT_EQ(ioErrorOfLoad(bytes), "Ungültige numerische Eingabe");
+    EXPECT_EQ(loaded.ObjectCount(), 0);
+    EXPECT_TRUE(loaded.ConnectionList().empty()) << "no wire may outlive its blocks";
+
+    EXPECT_EQ(ioErrorOfLoad(std::string(kSavedBytes) + "[OBJECT]\r\n40000\r\n"), "Ungültige numerische Eingabe");
+    EXPECT_EQ(loaded.ObjectCount(), 0);
+
+    try {
+        LoadSimulation(loaded, loadedParams, dir.file("nicht/da.SIM"), ui);
+        FAIL();
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Pfad nicht gefunden");
+    }
+}
+
+TEST_F(SimulationFileTest, TextThatIsNoNumberIsSavedAsItsValue) {
+    params.SetText(Field::SimTime, "zehn");
+    SaveSimulation(diagram, params, file);
+    LoadSimulation(loaded, loadedParams, file, ui);
+    EXPECT_EQ(loadedParams.Text(Field::SimTime), "   0.000");
+}
+
+TEST_F(SimulationFileTest, FailedSaveKeepsTheOldFile) {
+    test::writeBytes(file, "alt");
+    // Let the file system refuse everything past 100 bytes: the save fails
+    // half way, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    try {
+        SaveSimulation(diagram, params, file);
+    } catch (const IoError& e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_EQ(error, "Schreibfehler");
+    EXPECT_EQ(test::readBytes(file), "alt");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+
+    try {
+        SaveSimulation(diagram, params, dir.file("nicht/da.SIM"));
+        FAIL();
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Pfad nicht gefunden");
+    }
+}
+
+// Every prefix of a real file, and damaged copies of it, either load or
+// raise IoError; an aborted load leaves nothing behind, and the check never
+// reads outside the model.
+TEST_F(SimulationFileTest, PrefixesAndDamagedFilesNeverBreakTheModel) {
+    const std::string whole = kSavedBytes;
+    auto probe = [&](const std::string& bytes) {
+        const std::string error = ioErrorOfLoad(bytes);
+        if (!error.empty()) {
+            EXPECT_EQ(loaded.ObjectCount(), 0);
+            EXPECT_TRUE(loaded.ConnectionList().empty());
+        } else {
+            DiagramIsConsistent(loaded, lib);
+        }
+    };
+    for (std::size_t n = 0; n <= whole.size(); ++n) probe(whole.substr(0, n));
+
+    // Cut after the input and output counts of the second block: its
+    // parameter count reads 0 and no longer fits its type.
+    const std::string counts = "  Regler \xDC\r\n1\r\n1\r\n";
+    EXPECT_EQ(ioErrorOfLoad(whole.substr(0, whole.find(counts) + counts.size())), "");
+    EXPECT_EQ(loaded.ObjectCount(), 2);
+    EXPECT_FALSE(DiagramIsConsistent(loaded, lib)) << "a cut-off block does not fit its type";
+
+    const char damage[] = {'\0', '\x1A', '\xFF', '-', ' ', '\n', '9', '['};
+    for (std::size_t at = 0; at < whole.size(); at += 3) {
+        for (char c : damage) {
+            std::string bytes = whole;
+            bytes[at] = c;
+            probe(bytes);
+        }
+    }
+    probe(whole.substr(0, 200) + std::string(100000, '7') + whole.substr(200));
+    probe("[OBJECT]\r\n1\r\n3\r\n0\r\n0\r\n\r\n32767\r\n32767\r\n252\r\n0\r\n");
+    probe("[CONNECTION]\r\n0\r\n1\r\n1\r\n2\r\n1\r\n32767\r\n");
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+    probe(binary);
+}
+
+}  // namespace
+}  // namespace tavo
