@@ -84,6 +84,8 @@ float PlotData::point(int curve, int index) const {
     return curves_[static_cast<std::size_t>(curve)][static_cast<std::size_t>(index)];
 }
 
+// Called inside the allocation's try block: a check may also report
+// exhaustion by throwing std::bad_alloc, as the allocation itself would.
 bool PlotData::mayAllocate(std::size_t bytes) const { return !memoryCheck_ || memoryCheck_(bytes); }
 
 void PlotData::AllocCurves(int curveCount, int pointCount, Ui& ui) {
@@ -102,13 +104,12 @@ void PlotData::AllocCurves(int curveCount, int pointCount, Ui& ui) {
     if (curveCount <= 0) return;
 
     const auto wanted = static_cast<std::size_t>(curveCount);
-    bool tableOk = mayAllocate(wanted * kPointerBytes);
-    if (tableOk) {
-        try {
-            curves_.reserve(wanted);
-        } catch (const std::bad_alloc&) {
-            tableOk = false;
-        }
+    bool tableOk = false;
+    try {
+        tableOk = mayAllocate(wanted * kPointerBytes);
+        if (tableOk) curves_.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        tableOk = false;
     }
     if (!tableOk) {
         warn(ui, "Nicht genug Speicher für die Pointer.");
@@ -120,13 +121,12 @@ void PlotData::AllocCurves(int curveCount, int pointCount, Ui& ui) {
     // allocation and the curves held stay 0..CurveCount-1.
     const auto points = static_cast<std::size_t>(pointCount);
     for (int i = 0; i < curveCount; ++i) {
-        bool ok = mayAllocate(points * kPointBytes);
-        if (ok) {
-            try {
-                curves_.emplace_back(points, 0.0f);
-            } catch (const std::bad_alloc&) {
-                ok = false;
-            }
+        bool ok = false;
+        try {
+            ok = mayAllocate(points * kPointBytes);
+            if (ok) curves_.emplace_back(points, 0.0f);
+        } catch (const std::bad_alloc&) {
+            ok = false;
         }
         if (!ok) {
             warn(ui, "Nicht genug Speicher für Kurve " + std::to_string(i) + ".");
