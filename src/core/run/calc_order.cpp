@@ -1,0 +1,160 @@
+// Calculation order: the walk that turns the diagram into the engine's
+// sequence of blocks.
+#include "core/run/calc_order.h"
+
+#include <limits>
+#include <new>
+#include <set>
+#include <utility>
+
+#include "core/model/block_model.h"
+#include "core/platform/short_string.h"
+#include "core/platform/ui.h"
+
+namespace tavo {
+
+namespace {
+
+void send(const ProgressSink& progress, const std::string& line) {
+    if (progress) progress(line);
+}
+
+}  // namespace
+
+bool InputWiringIsSound(const Diagram& diagram, const ProgressSink& progress) {
+    bool sound = true;
+    std::unordered_map<std::int16_t, const MObject*> first;
+    std::set<std::int16_t> reported;
+    for (const auto& block : diagram.ObjectList()) {
+        if (!first.emplace(block->Number, block.get()).second && reported.insert(block->Number).second) {
+            send(progress, "Fehler: Die Blocknummer " + std::to_string(block->Number) + " ist mehrfach vergeben.");
+            sound = false;
+        }
+    }
+    std::set<std::pair<std::int16_t, std::int16_t>> used;
+    std::set<std::pair<std::int16_t, std::int16_t>> faulty;
+    for (const auto& wire : diagram.ConnectionList()) {
+        auto it = first.find(wire->ToObject);
+        if (it == first.end()) continue;  // never walked: the walk skips blocks it cannot find
+        const MObject& to = *it->second;
+        const std::pair<std::int16_t, std::int16_t> input{wire->ToObject, wire->ToPort};
+        const std::string where = "Eingang " + std::to_string(wire->ToPort) + " von " + to.Name.str();
+        if (wire->ToPort < 1 || wire->ToPort > to.InCount()) {
+            if (faulty.insert(input).second) send(progress, "Fehler: " + where + " existiert nicht.");
+            sound = false;
+        } else if (!used.insert(input).second) {
+            if (faulty.insert(input).second) send(progress, "Fehler: " + where + " ist mehrfach belegt.");
+            sound = false;
+        }
+    }
+    return sound;
+}
+
+void CalcOrder::reserveList(std::size_t count) { list_.reserve(count); }
+
+void CalcOrder::FreeCalcList() {
+    list_.clear();
+    list_.shrink_to_fit();
+    blocks_.clear();
+    targets_.clear();
+    diagram_ = nullptr;
+}
+
+void CalcOrder::indexDiagram() {
+    for (const auto& block : diagram_->ObjectList()) blocks_.emplace(block->Number, block.get());
+    for (const auto& wire : diagram_->ConnectionList()) targets_[wire->FromObject].push_back(wire->ToObject);
+}
+
+bool CalcOrder::BuildCalcList(const Diagram& diagram, Ui& ui, const ProgressSink& progress) {
+    FreeCalcList();
+    blockCount_ = 0;
+    const int objectCount = diagram.ObjectCount();
+    // The wiring check runs first: a diagram it refuses needs no list.
+    if (!InputWiringIsSound(diagram, progress)) return false;
+    try {
+        // Engine indices are 16-bit; a diagram with more blocks has no room.
+        if (objectCount > std::numeric_limits<std::int16_t>::max()) throw std::bad_alloc();
+        blockCount_ = static_cast<std::int16_t>(objectCount);
+        reserveList(static_cast<std::size_t>(blockCount_));
+        diagram_ = &diagram;
+        indexDiagram();
+    } catch (const std::bad_alloc&) {
+        FreeCalcList();
+        ui.message(MsgKind::Error, "Fehler", "Speicherfehler...", MsgButtons::Ok);
+        return false;
+    }
+
+    send(progress, "Verbindungsbaum zerlegen");
+    send(progress, "Quellenverfolgung ...");
+    for (const auto& block : diagram.ObjectList()) {
+        if (block->InCount() != 0) continue;
+        line_ = " ...Quelle Nr.";
+        TraceBlock(false, block->Number);
+        send(progress, line_);
+    }
+    send(progress, "Mehrfacheingaenge - Durchgang #" + std::to_string(0));
+    for (const auto& block : diagram.ObjectList()) {
+        if (block->InCount() <= 1) continue;
+        line_ = " ...Objekt Nr. ";
+        TraceBlock(true, block->Number);
+        send(progress, line_);
+    }
+    send(progress, "Berrechnungsliste wird erstellt ...");
+    return true;
+}
+
+const MObject* CalcOrder::findBlock(std::int16_t n) const {
+    auto it = blocks_.find(n);
+    return it == blocks_.end() ? nullptr : it->second;
+}
+
+bool CalcOrder::enter(bool allowMulti, std::int16_t n) {
+    const MObject* block = findBlock(n);
+    if (!block) return false;
+    if (block->InCount() >= 2 && !allowMulti) return false;
+    // A full list means the wiring broke the one-wire-per-input rule after
+    // all; stopping here keeps the walk finite.
+    if (list_.size() >= static_cast<std::size_t>(blockCount_)) return false;
+    AddToCalcList(n);
+    return true;
+}
+
+void CalcOrder::TraceBlock(bool allowMulti, std::int16_t n) {
+    if (!diagram_ || !enter(allowMulti, n)) return;
+    // The recursion of the walk, kept on the heap so a chain of thousands of
+    // blocks cannot exhaust the stack. Each frame remembers which of its
+    // wires comes next, so every branch is finished before the next wire.
+    struct Frame {
+        std::int16_t number;
+        std::size_t next;
+    };
+    std::vector<Frame> stack{{n, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        auto it = targets_.find(top.number);
+        if (it == targets_.end() || top.next >= it->second.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::int16_t to = it->second[top.next++];
+        if (enter(false, to)) stack.push_back({to, 0});
+    }
+}
+
+void CalcOrder::AddToCalcList(std::int16_t n) {
+    if (line_.size() < kShortStringMax) {
+        line_ += ' ';
+        line_ += std::to_string(n);
+        if (line_.size() > kShortStringMax) line_.resize(kShortStringMax);
+    }
+    list_.push_back(n);
+}
+
+std::int16_t CalcOrder::EngineIndex(std::int16_t n) const {
+    for (std::size_t p = 0; p < list_.size(); ++p) {
+        if (list_[p] == n) return static_cast<std::int16_t>(p);
+    }
+    return blockCount_;
+}
+
+}  // namespace tavo

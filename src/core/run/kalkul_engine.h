@@ -1,0 +1,53 @@
+// EngineApi over the C interface of libkalkul. Header-only on purpose:
+// tavo_core never links the engine; only the programs that include this
+// header (TAVO1, tavo-run) do.
+#pragma once
+
+#include <array>
+
+#include "core/run/engine_api.h"
+#include "engine/kalkul.h"
+
+namespace tavo {
+
+class KalkulEngine final : public EngineApi {
+public:
+    std::int16_t EngInit(std::int16_t blockCount) override { return ::EngInit(blockCount); }
+    std::int16_t EngDefineBlock(std::int16_t index, std::int16_t typeCode, std::int16_t inCount,
+                                std::int16_t outCount, std::int16_t parCount,
+                                std::int16_t engineInfo) override {
+        return ::EngDefineBlock(index, typeCode, inCount, outCount, parCount, engineInfo);
+    }
+    std::int16_t EngSetParam(std::int16_t index, std::int16_t param, double value) override {
+        return ::EngSetParam(index, param, value);
+    }
+    std::int16_t EngConnect(std::int16_t srcIndex, std::int16_t srcOutput, std::int16_t dstIndex,
+                            std::int16_t dstInput) override {
+        return ::EngConnect(srcIndex, srcOutput, dstIndex, dstInput);
+    }
+    void EngStepBlock(std::int16_t index) override { ::EngStepBlock(index); }
+    float EngReadValue(std::int16_t index, std::int16_t port) override { return ::EngReadValue(index, port); }
+    void EngRelease() override { ::EngRelease(); }
+    void EngStart(double step, std::int16_t realTime) override { ::EngStart(step, realTime); }
+    std::int16_t EngRun(std::int16_t run) override { return ::EngRun(run); }
+    std::int16_t EngReadSample(std::int16_t index, float& value) override {
+        return ::EngReadSample(index, &value);
+    }
+    float EngTime() override { return ::EngTime(); }
+    void EngSetDriver(const std::string& path) override { ::EngSetDriver(path.c_str()); }
+    void EngConfigureDriver() override { ::EngConfigureDriver(); }
+    std::optional<std::string> EngFault() override {
+        // The engine's fault text names a block, a time and a few inputs;
+        // 1 KiB holds that with room to spare.
+        std::array<char, 1024> text{};
+        if (::EngFault(text.data(), static_cast<std::int16_t>(text.size())) == 0) return std::nullopt;
+        text.back() = '\0';
+        return std::string(text.data());
+    }
+    std::string EngRefusal() override {
+        const char* reason = ::EngRefusal();
+        return reason ? std::string(reason) : std::string();
+    }
+};
+
+}  // namespace tavo

@@ -1,0 +1,140 @@
+// The control of a simulation run, from the start command to the stop: it
+// orders the blocks, hands them to the engine, opens the instrument windows,
+// drives the run (stepped or by the real-time timer) and keeps instruments
+// and engine in step. The Qt simulation window and tavo-run sit on top of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/run/calc_order.h"
+#include "core/run/run_interfaces.h"
+
+namespace tavo {
+
+class Diagram;
+class EngineApi;
+class MObject;
+class SimParameters;
+class Ui;
+
+inline constexpr int kMaxPlotters = 40;
+inline constexpr int kMaxInstruments = 20;  // per kind: scopes, voltmeters, potentiometers
+
+// Block type codes the run acts on (a block's RefNumber).
+inline constexpr std::int16_t kPlotterType = 2;
+inline constexpr std::int16_t kScopeType = 29;
+inline constexpr std::int16_t kVoltmeterType = 30;
+inline constexpr std::int16_t kPotentiometerType = 31;
+
+// The state of the run window. Table entry k (1-based) is element k - 1.
+struct RunState {
+    bool Idle = true;
+    std::int16_t PlotCount = 0;
+    std::array<std::int16_t, kMaxPlotters> PlotIndex{};
+    std::int16_t ScopeCount = 0;
+    std::array<std::int16_t, kMaxInstruments> ScopeIndex{};
+    std::int16_t VoltCount = 0;
+    std::array<std::int16_t, kMaxInstruments> VoltIndex{};
+    std::int16_t PotiCount = 0;
+    std::array<std::int16_t, kMaxInstruments> PotiIndex{};
+    std::int16_t Warnings = 0;
+    std::int16_t Errors = 0;
+    std::int16_t BlockCount = 0;
+    std::int16_t CalcCount = 0;
+    double Time = 0.0;
+    double Delay = 0.0;
+    double Step = 0.0;
+    double PlotStep = 0.0;
+    bool RealTime = false;
+    bool AutoStop = false;
+    float SimNow = 0.0f;
+    std::int16_t PlotPoints = 0;
+    std::int16_t DelayPoints = 0;
+    std::int16_t PlotDivider = 0;
+    // 32 bits: a long real-time run records more than 32767 rows, and a
+    // wrapped row number would write over the start of the curves.
+    std::int32_t PlotRow = 0;
+    std::int16_t SampleCounter = 0;
+};
+
+class RunControl {
+public:
+    // Everything is borrowed and must outlive the run control. The diagram
+    // and the parameters are read at every start.
+    RunControl(const Diagram& diagram, const SimParameters& parameters, EngineApi& engine, Ui& ui,
+               RunWindow& window, MessagePump& pump, InstrumentFactory& instruments);
+    ~RunControl();
+    RunControl(const RunControl&) = delete;
+    RunControl& operator=(const RunControl&) = delete;
+
+    // The start command. A stepped run returns only when it has ended.
+    void StartRun();
+    // The stop command: stops and releases the engine, closes the instrument
+    // windows, hands over the plot.
+    void StopRun();
+    // The engine set-up with the calculation list of the start in progress;
+    // StartRun calls it.
+    void SetupEngine();
+    // One exchange of values between the engine and the instruments.
+    void CollectValues();
+    // The tick of a real-time run.
+    void Timer1Timer();
+    // The drive of a stepped run.
+    void StepLoop();
+    // Whether the window may close: only while no run is active.
+    bool FormCloseQuery();
+    void CancelButtonClick();
+
+    const RunState& State() const { return state_; }
+    // The plot window of the run in progress; empty once the stop has
+    // handed it over.
+    const std::shared_ptr<PlotSink>& RunPlot() const { return runPlot_; }
+    // Whether the last run ended because the engine met an arithmetic fault.
+    bool EndedByArithmeticError() const { return endedByArithmeticError_; }
+    // Sweeps over all blocks since the stepped run started.
+    std::int64_t SweepsDone() const { return sweepsDone_; }
+
+private:
+    void memo(const std::string& line);
+    void setGaugeProgress(double value);
+    void closeInstruments();
+    void refused(const std::string& what);
+    bool instrumentsWithinLimits();
+    bool timesAreUsable();
+    void defineInstrument(const MObject& block, std::int16_t index);
+    bool abortOnFault();
+
+    const Diagram& diagram_;
+    const SimParameters& parameters_;
+    EngineApi& engine_;
+    Ui& ui_;
+    RunWindow& window_;
+    MessagePump& pump_;
+    InstrumentFactory& instruments_;
+
+    CalcOrder calc_;
+    RunState state_;
+    std::shared_ptr<PlotSink> runPlot_;
+    std::array<std::unique_ptr<ScopeView>, kMaxInstruments> ScopeWindow;
+    std::array<std::unique_ptr<VoltView>, kMaxInstruments> VoltWindow;
+    std::array<std::unique_ptr<PotiView>, kMaxInstruments> PotiWindow;
+
+    int gaugeMin_ = 0;
+    int gaugeMax_ = 100;
+    // The stepped run counts its sweeps and ends after the first cycle whose
+    // last sweep lies beyond this one (the last sweep at or before Time +
+    // Delay), so the row at the end time is always recorded.
+    std::int64_t sweepsDone_ = 0;
+    std::int64_t lastSweepToRecord_ = 0;
+    // A real-time run is under way: the stop collects once more first.
+    bool collectAtStop_ = false;
+    bool endedByArithmeticError_ = false;
+    // Counts the starts, so a stepped loop whose run was stopped and replaced
+    // by a new one during the message pump leaves the new run alone.
+    std::uint64_t runSerial_ = 0;
+};
+
+}  // namespace tavo
