@@ -17,8 +17,7 @@ public:
     virtual std::int16_t EngInit(std::int16_t blockCount) = 0;
     // Defines the block at engine index `index`; 1 = accepted.
     virtual std::int16_t EngDefineBlock(std::int16_t index, std::int16_t typeCode, std::int16_t inCount,
-                                        std::int16_t outCount, std::int16_t parCount,
-                                        std::int16_t engineInfo) = 0;
+                                        std::int16_t outCount, std::int16_t parCount, std::int16_t engineInfo) = 0;
     // Parameter `param` (0-based) of block `index`; 1 = accepted.
     virtual std::int16_t EngSetParam(std::int16_t index, std::int16_t param, double value) = 0;
     // Output `srcOutput` of `srcIndex` to input `dstInput` of `dstIndex`, ports

@@ -13,9 +13,8 @@ namespace tavo {
 class KalkulEngine final : public EngineApi {
 public:
     std::int16_t EngInit(std::int16_t blockCount) override { return ::EngInit(blockCount); }
-    std::int16_t EngDefineBlock(std::int16_t index, std::int16_t typeCode, std::int16_t inCount,
-                                std::int16_t outCount, std::int16_t parCount,
-                                std::int16_t engineInfo) override {
+    std::int16_t EngDefineBlock(std::int16_t index, std::int16_t typeCode, std::int16_t inCount, std::int16_t outCount,
+                                std::int16_t parCount, std::int16_t engineInfo) override {
         return ::EngDefineBlock(index, typeCode, inCount, outCount, parCount, engineInfo);
     }
     std::int16_t EngSetParam(std::int16_t index, std::int16_t param, double value) override {
@@ -30,9 +29,7 @@ public:
     void EngRelease() override { ::EngRelease(); }
     void EngStart(double step, std::int16_t realTime) override { ::EngStart(step, realTime); }
     std::int16_t EngRun(std::int16_t run) override { return ::EngRun(run); }
-    std::int16_t EngReadSample(std::int16_t index, float& value) override {
-        return ::EngReadSample(index, &value);
-    }
+    std::int16_t EngReadSample(std::int16_t index, float& value) override { return ::EngReadSample(index, &value); }
     float EngTime() override { return ::EngTime(); }
     void EngSetDriver(const std::string& path) override { ::EngSetDriver(path.c_str()); }
     void EngConfigureDriver() override { ::EngConfigureDriver(); }

@@ -39,9 +39,7 @@ std::int16_t clampTo16(std::int64_t value) {
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
 }
 
-float paramValue(const MObject& block, std::size_t i) {
-    return i < block.Params.size() ? block.Params[i].Value : 0.0f;
-}
+float paramValue(const MObject& block, std::size_t i) { return i < block.Params.size() ? block.Params[i].Value : 0.0f; }
 
 // The last sweep j with j * step <= end. The quotient of two decimal inputs
 // carries rounding noise, so a quotient within a billionth of a whole number
@@ -245,8 +243,8 @@ void RunControl::SetupEngine() {
         const MObject* block = diagram_.FindObject(list[static_cast<std::size_t>(p - 1)]);
         if (!block) continue;
         const auto index = static_cast<std::int16_t>(p - 1);
-        ok = engine_.EngDefineBlock(index, block->RefNumber, block->InCount(), block->OutCount(),
-                                    block->ParCount(), block->EngineInfo) == 1;
+        ok = engine_.EngDefineBlock(index, block->RefNumber, block->InCount(), block->OutCount(), block->ParCount(),
+                                    block->EngineInfo) == 1;
         if (!ok) refused("Block " + block->Name.str() + " (Nr. " + str(block->Number) + ") abgelehnt");
         defineInstrument(*block, index);
     }
@@ -260,8 +258,7 @@ void RunControl::SetupEngine() {
             const TParamRec& param = block->Params[static_cast<std::size_t>(i - 1)];
             ok = engine_.EngSetParam(index, static_cast<std::int16_t>(i - 1), static_cast<double>(param.Value)) == 1;
             if (!ok) {
-                refused("Parameter " + str(i) + " (" + param.Name.str() + ") von " + block->Name.str() +
-                        " abgelehnt");
+                refused("Parameter " + str(i) + " (" + param.Name.str() + ") von " + block->Name.str() + " abgelehnt");
             }
         }
         for (int k = 1; k <= block->OutCount() && ok; ++k) {
@@ -278,8 +275,8 @@ void RunControl::SetupEngine() {
             if (!ok) {
                 const MObject* to = diagram_.FindObject(wire->ToObject);
                 const std::string toName = to ? to->Name.str() : "Nr. " + str(wire->ToObject);
-                refused("Verbindung von " + block->Name.str() + " Ausgang " + str(k) + " nach " + toName +
-                        " Eingang " + str(wire->ToPort) + " abgelehnt");
+                refused("Verbindung von " + block->Name.str() + " Ausgang " + str(k) + " nach " + toName + " Eingang " +
+                        str(wire->ToPort) + " abgelehnt");
             }
         }
     }
@@ -323,11 +320,14 @@ void RunControl::SetupEngine() {
         // spread axis would put it, so the axis takes the true times.
         for (int i = 0; i < s.PlotPoints; ++i) {
             const std::int64_t sweep = (static_cast<std::int64_t>(i) + s.DelayPoints) * s.PlotDivider;
-            runPlot_->SetPoint(0, static_cast<std::int16_t>(i), static_cast<float>(static_cast<double>(sweep) * s.Step));
+            runPlot_->SetPoint(0, static_cast<std::int16_t>(i),
+                               static_cast<float>(static_cast<double>(sweep) * s.Step));
         }
         runPlot_->SetPlotTitle("TAVO - Messung");
     }
-    for (int k = 0; k < s.ScopeCount; ++k) ScopeWindow[static_cast<std::size_t>(k)]->SetSampleTime(static_cast<float>(s.Step));
+    for (int k = 0; k < s.ScopeCount; ++k) {
+        ScopeWindow[static_cast<std::size_t>(k)]->SetSampleTime(static_cast<float>(s.Step));
+    }
 
     gaugeMax_ = s.PlotPoints;
     window_.SetGaugeMax(gaugeMax_);
@@ -425,7 +425,8 @@ void RunControl::CollectValues() {
 bool RunControl::abortOnFault() {
     std::optional<std::string> fault = engine_.EngFault();
     if (!fault) return false;
-    memo("Rechenfehler: " + *fault);
+    // The engine names the block, the time and the inputs itself.
+    memo(*fault);
     endedByArithmeticError_ = true;
     state_.Idle = true;
     StopRun();

@@ -64,8 +64,8 @@ class RunControl {
 public:
     // Everything is borrowed and must outlive the run control. The diagram
     // and the parameters are read at every start.
-    RunControl(const Diagram& diagram, const SimParameters& parameters, EngineApi& engine, Ui& ui,
-               RunWindow& window, MessagePump& pump, InstrumentFactory& instruments);
+    RunControl(const Diagram& diagram, const SimParameters& parameters, EngineApi& engine, Ui& ui, RunWindow& window,
+               MessagePump& pump, InstrumentFactory& instruments);
     ~RunControl();
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;

@@ -133,24 +133,24 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   {" ...Quelle Nr. 1", " ...Quelle Nr. 4", "Mehrfacheingaenge - Durchgang #0", " ...Objekt Nr.  2 3"},
                   {1, 4, 2, 3}},
-        OrderCase{"ChainFollowsTheWiresInListOrderDepthFirst",
-                  // Block 2's wire to 5 was drawn before its wire to 3.
-                  [](Diagram& d) {
-                      addBlock(d, 1, "Q1", 0, 1);
-                      addBlock(d, 12, "Summe", 2, 2);
-                      addBlock(d, 16, "A", 1, 1);
-                      addBlock(d, 2, "B", 1, 0);
-                      addBlock(d, 2, "C", 1, 0);
-                      addBlock(d, 1, "Q2", 0, 1);
-                      addWire(d, 1, 1, 2, 1);
-                      addWire(d, 6, 1, 2, 2);
-                      addWire(d, 2, 2, 5, 1);
-                      addWire(d, 2, 1, 3, 1);
-                      addWire(d, 3, 1, 4, 1);
-                  },
-                  {" ...Quelle Nr. 1", " ...Quelle Nr. 6", "Mehrfacheingaenge - Durchgang #0",
-                   " ...Objekt Nr.  2 5 3 4"},
-                  {1, 6, 2, 5, 3, 4}},
+        OrderCase{
+            "ChainFollowsTheWiresInListOrderDepthFirst",
+            // Block 2's wire to 5 was drawn before its wire to 3.
+            [](Diagram& d) {
+                addBlock(d, 1, "Q1", 0, 1);
+                addBlock(d, 12, "Summe", 2, 2);
+                addBlock(d, 16, "A", 1, 1);
+                addBlock(d, 2, "B", 1, 0);
+                addBlock(d, 2, "C", 1, 0);
+                addBlock(d, 1, "Q2", 0, 1);
+                addWire(d, 1, 1, 2, 1);
+                addWire(d, 6, 1, 2, 2);
+                addWire(d, 2, 2, 5, 1);
+                addWire(d, 2, 1, 3, 1);
+                addWire(d, 3, 1, 4, 1);
+            },
+            {" ...Quelle Nr. 1", " ...Quelle Nr. 6", "Mehrfacheingaenge - Durchgang #0", " ...Objekt Nr.  2 5 3 4"},
+            {1, 6, 2, 5, 3, 4}},
         OrderCase{"BlocksWithSeveralInputsKeepTheirListOrder",
                   // Block 4 feeds block 3 through block 5, yet 3 comes first.
                   [](Diagram& d) {
@@ -231,53 +231,52 @@ TEST_P(CalcOrderRefusals, RefusedBeforeTheWalk) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HandEditedDiagrams, CalcOrderRefusals,
-    ::testing::Values(
-        RefusalCase{"TwoWiresIntoOneSingleInput",
-                    [](Diagram& d) {
-                        addBlock(d, 1, "Q1", 0, 1);
-                        addBlock(d, 1, "Q2", 0, 1);
-                        addBlock(d, 2, "Schreiber", 1, 0);
-                        addWire(d, 1, 1, 3, 1);
-                        addWire(d, 2, 1, 3, 1);
-                    },
-                    {"Fehler: Eingang 1 von Schreiber ist mehrfach belegt."}},
-        RefusalCase{"SecondWireOpensALoopTheWalkWouldNeverLeave",
-                    [](Diagram& d) {
-                        addBlock(d, 1, "Q", 0, 1);
-                        addBlock(d, 16, "A", 1, 1);
-                        addBlock(d, 16, "B", 1, 1);
-                        addWire(d, 1, 1, 2, 1);
-                        addWire(d, 2, 1, 3, 1);
-                        addWire(d, 3, 1, 2, 1);
-                    },
-                    {"Fehler: Eingang 1 von A ist mehrfach belegt."}},
-        RefusalCase{"TwoWiresIntoOneInputOfASum",
-                    [](Diagram& d) {
-                        addBlock(d, 1, "Q1", 0, 2);
-                        addBlock(d, 12, "Summe", 2, 1);
-                        addWire(d, 1, 1, 2, 2);
-                        addWire(d, 1, 2, 2, 2);
-                    },
-                    {"Fehler: Eingang 2 von Summe ist mehrfach belegt."}},
-        RefusalCase{"WireIntoAnInputThatDoesNotExist",
-                    [](Diagram& d) {
-                        addBlock(d, 1, "Q1", 0, 1);
-                        addBlock(d, 1, "Q2", 0, 1);
-                        addBlock(d, 16, "K", 1, 1);
-                        addWire(d, 1, 1, 3, 1);
-                        addWire(d, 2, 1, 3, 2);
-                        addWire(d, 3, 1, 1, 1);
-                    },
-                    {"Fehler: Eingang 2 von K existiert nicht.", "Fehler: Eingang 1 von Q1 existiert nicht."}},
-        RefusalCase{"TwoBlocksWithOneNumber",
-                    [](Diagram& d) {
-                        addBlock(d, 1, "Q1", 0, 1);
-                        addBlock(d, 1, "Q2", 0, 1).Number = 1;
-                    },
-                    {"Fehler: Die Blocknummer 1 ist mehrfach vergeben."}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(HandEditedDiagrams, CalcOrderRefusals,
+                         ::testing::Values(RefusalCase{"TwoWiresIntoOneSingleInput",
+                                                       [](Diagram& d) {
+                                                           addBlock(d, 1, "Q1", 0, 1);
+                                                           addBlock(d, 1, "Q2", 0, 1);
+                                                           addBlock(d, 2, "Schreiber", 1, 0);
+                                                           addWire(d, 1, 1, 3, 1);
+                                                           addWire(d, 2, 1, 3, 1);
+                                                       },
+                                                       {"Fehler: Eingang 1 von Schreiber ist mehrfach belegt."}},
+                                           RefusalCase{"SecondWireOpensALoopTheWalkWouldNeverLeave",
+                                                       [](Diagram& d) {
+                                                           addBlock(d, 1, "Q", 0, 1);
+                                                           addBlock(d, 16, "A", 1, 1);
+                                                           addBlock(d, 16, "B", 1, 1);
+                                                           addWire(d, 1, 1, 2, 1);
+                                                           addWire(d, 2, 1, 3, 1);
+                                                           addWire(d, 3, 1, 2, 1);
+                                                       },
+                                                       {"Fehler: Eingang 1 von A ist mehrfach belegt."}},
+                                           RefusalCase{"TwoWiresIntoOneInputOfASum",
+                                                       [](Diagram& d) {
+                                                           addBlock(d, 1, "Q1", 0, 2);
+                                                           addBlock(d, 12, "Summe", 2, 1);
+                                                           addWire(d, 1, 1, 2, 2);
+                                                           addWire(d, 1, 2, 2, 2);
+                                                       },
+                                                       {"Fehler: Eingang 2 von Summe ist mehrfach belegt."}},
+                                           RefusalCase{"WireIntoAnInputThatDoesNotExist",
+                                                       [](Diagram& d) {
+                                                           addBlock(d, 1, "Q1", 0, 1);
+                                                           addBlock(d, 1, "Q2", 0, 1);
+                                                           addBlock(d, 16, "K", 1, 1);
+                                                           addWire(d, 1, 1, 3, 1);
+                                                           addWire(d, 2, 1, 3, 2);
+                                                           addWire(d, 3, 1, 1, 1);
+                                                       },
+                                                       {"Fehler: Eingang 2 von K existiert nicht.",
+                                                        "Fehler: Eingang 1 von Q1 existiert nicht."}},
+                                           RefusalCase{"TwoBlocksWithOneNumber",
+                                                       [](Diagram& d) {
+                                                           addBlock(d, 1, "Q1", 0, 1);
+                                                           addBlock(d, 1, "Q2", 0, 1).Number = 1;
+                                                       },
+                                                       {"Fehler: Die Blocknummer 1 ist mehrfach vergeben."}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FullMemory : public CalcOrder {
 protected:

@@ -24,8 +24,8 @@ using test::addWire;
 using Lines = std::vector<std::string>;
 using Field = SimParameters::Field;
 
-const Lines kStopLines{"Simulation beendet !", "Speicher freigeben.", "Scopes schliessen.",
-                       "Potentiometer schliessen.", "Voltmeter schliessen."};
+const Lines kStopLines{"Simulation beendet !", "Speicher freigeben.", "Scopes schliessen.", "Potentiometer schliessen.",
+                       "Voltmeter schliessen."};
 
 Lines concat(Lines a, const Lines& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -81,15 +81,14 @@ TEST_F(RunControlTest, SteppedRunWritesEveryLineAndRecordsTheCurve) {
     times("10.0", "0.0", "0.1", "1.0");
     run.StartRun();
 
-    EXPECT_EQ(window.memo,
-              concat({"Verbindungsbaum zerlegen", "Quellenverfolgung ...", " ...Quelle Nr. 1 2",
-                      "Mehrfacheingaenge - Durchgang #0", "Berrechnungsliste wird erstellt ...",
-                      "Speicher für 2 Blöcke wird vorbereitet.", "0 Warnungen. ", "0 Fehler. ",
-                      "Simulation laeuft ..."},
-                     kStopLines));
-    EXPECT_EQ(engineCalls(), (Lines{"EngInit(2)", "EngDefineBlock(0,1,0,1,1,0)", "EngDefineBlock(1,2,1,0,0,0)",
-                                    "EngSetParam(0,0,1)", "EngConnect(0,0,1,0)", "EngStart(0.1,0)", "EngRun(0)",
-                                    "EngRelease()"}));
+    EXPECT_EQ(window.memo, concat({"Verbindungsbaum zerlegen", "Quellenverfolgung ...", " ...Quelle Nr. 1 2",
+                                   "Mehrfacheingaenge - Durchgang #0", "Berrechnungsliste wird erstellt ...",
+                                   "Speicher für 2 Blöcke wird vorbereitet.", "0 Warnungen. ", "0 Fehler. ",
+                                   "Simulation laeuft ..."},
+                                  kStopLines));
+    EXPECT_EQ(engineCalls(),
+              (Lines{"EngInit(2)", "EngDefineBlock(0,1,0,1,1,0)", "EngDefineBlock(1,2,1,0,0,0)", "EngSetParam(0,0,1)",
+                     "EngConnect(0,0,1,0)", "EngStart(0.1,0)", "EngRun(0)", "EngRelease()"}));
 
     // Three cycles of 50 sweeps: after the second the last sweep was at 9.9 s.
     EXPECT_EQ(run.SweepsDone(), 150);
@@ -156,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
     Times, SteppedEnd,
     ::testing::Values(EndCase{"ThreeCyclesForTenSeconds", "10.0", "0.0", "0.1", "1.0", 150, 10, 10.0f},
                       // 200 cycles reach 9.999 s only; the sweep at 10 s needs one more.
-                      EndCase{"MillisecondStepRecordsTheSweepAtTheEnd", "10.0", "0.0", "0.001", "1.0", 10050, 10, 10.0f},
+                      EndCase{"MillisecondStepRecordsTheSweepAtTheEnd", "10.0", "0.0", "0.001", "1.0", 10050, 10,
+                              10.0f},
                       EndCase{"DelayMovesTheEnd", "10.0", "2.0", "0.1", "1.0", 150, 10, 12.0f},
                       // The first cycle ends on the sweep at 4.9 s, not beyond it.
                       EndCase{"LastSweepExactlyAtTheEndIsNotBeyond", "4.9", "0.0", "0.1", "0.7", 100, 7, 4.9f},
@@ -301,8 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedSetup{"NoBlocks", [](Diagram&, test::FakeEngine&) {},
                     concat({"Speicher für 0 Blöcke wird vorbereitet.", "Fehler: Keine Blöcke."}, kAbort)},
-        FailedSetup{"UnwiredOutput",
-                    [](Diagram& d, test::FakeEngine&) { addBlock(d, 1, "Quelle", 0, 1, {1.0f}); },
+        FailedSetup{"UnwiredOutput", [](Diagram& d, test::FakeEngine&) { addBlock(d, 1, "Quelle", 0, 1, {1.0f}); },
                     concat({"Speicher für 1 Blöcke wird vorbereitet.", "Fehler: unbelegte Ausgänge.", "... in Quelle"},
                            kAbort)},
         FailedSetup{"EngineNotReady",
@@ -323,13 +322,13 @@ INSTANTIATE_TEST_SUITE_P(
                     concat({"Speicher für 2 Blöcke wird vorbereitet.",
                             "Fehler: Block Schreiber (Nr. 2) abgelehnt: Typ 2 erwartet 1 Eingang"},
                            kAbort)},
-        FailedSetup{"BlockRefusedWithoutReason",
-                    [](Diagram& d, test::FakeEngine& e) {
-                        quelleToSchreiber(d);
-                        e.defineAnswer = [](std::int16_t) -> std::int16_t { return 0; };
-                    },
-                    concat({"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Block Quelle (Nr. 1) abgelehnt."},
-                           kAbort)},
+        FailedSetup{
+            "BlockRefusedWithoutReason",
+            [](Diagram& d, test::FakeEngine& e) {
+                quelleToSchreiber(d);
+                e.defineAnswer = [](std::int16_t) -> std::int16_t { return 0; };
+            },
+            concat({"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Block Quelle (Nr. 1) abgelehnt."}, kAbort)},
         FailedSetup{"ParameterRefused",
                     [](Diagram& d, test::FakeEngine& e) {
                         quelleToSchreiber(d);
@@ -362,8 +361,8 @@ TEST_F(RunControlTest, UnusableTimesAreRefused) {
     sourceToPlotter();
     times("10.0", "0.0", "0", "1.0");
     run.StartRun();
-    EXPECT_EQ(setupLines(), concat({"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Ungültige Simulationsparameter."},
-                                   kAbort));
+    EXPECT_EQ(setupLines(),
+              concat({"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Ungültige Simulationsparameter."}, kAbort));
     EXPECT_TRUE(run.State().Idle);
 }
 
@@ -398,13 +397,13 @@ TEST_P(InstrumentLimits, TooManyRefuseTheRunBeforeAnyWindow) {
     EXPECT_TRUE(engineCalls().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, InstrumentLimits,
-                         ::testing::Values(LimitCase{"Plotters", kPlotterType, 41, "Fehler: Mehr als 40 Plotter."},
-                                           LimitCase{"Scopes", kScopeType, 21, "Fehler: Mehr als 20 Oszilloskope."},
-                                           LimitCase{"Voltmeters", kVoltmeterType, 21, "Fehler: Mehr als 20 Voltmeter."},
-                                           LimitCase{"Potentiometers", kPotentiometerType, 21,
-                                                     "Fehler: Mehr als 20 Potentiometer."}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, InstrumentLimits,
+    ::testing::Values(LimitCase{"Plotters", kPlotterType, 41, "Fehler: Mehr als 40 Plotter."},
+                      LimitCase{"Scopes", kScopeType, 21, "Fehler: Mehr als 20 Oszilloskope."},
+                      LimitCase{"Voltmeters", kVoltmeterType, 21, "Fehler: Mehr als 20 Voltmeter."},
+                      LimitCase{"Potentiometers", kPotentiometerType, 21, "Fehler: Mehr als 20 Potentiometer."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunControlTest, FullTablesAreAccepted) {
     for (int i = 0; i < 40; ++i) {
@@ -472,7 +471,8 @@ TEST_F(RunControlTest, InstrumentWindowsAreSetUpFromTheirBlocks) {
     EXPECT_EQ(v.top, 188);
 
     // One tick: scope samples, the voltmeter's value, the knob's value.
-    for (int k = 0; k < 3; ++k) engine.samples[run.State().ScopeIndex[static_cast<std::size_t>(k)]] = {1.0f, 2.0f, 3.0f};
+    for (int k = 0; k < 3; ++k)
+        engine.samples[run.State().ScopeIndex[static_cast<std::size_t>(k)]] = {1.0f, 2.0f, 3.0f};
     engine.values[run.State().VoltIndex[0]] = 3.5f;
     engine.time = 0.5f;
     run.Timer1Timer();
@@ -575,8 +575,8 @@ TEST_F(RunControlTest, RealTimeRunFollowsTheTimer) {
     times("1.0", "0.0", "0.1", "0.1");
     params.SetEchtzeit(true);
     run.StartRun();
-    EXPECT_EQ(setupLines(),
-              (Lines{"Speicher für 2 Blöcke wird vorbereitet.", "0 Warnungen. ", "0 Fehler. ", "Echtzeit-Simulation laeuft ..."}));
+    EXPECT_EQ(setupLines(), (Lines{"Speicher für 2 Blöcke wird vorbereitet.", "0 Warnungen. ", "0 Fehler. ",
+                                   "Echtzeit-Simulation laeuft ..."}));
     EXPECT_EQ(engineCalls().back(), "EngRun(1)");
     EXPECT_EQ(window.caption, "Simulation in Echtzeit");
     EXPECT_TRUE(window.timer);
@@ -703,8 +703,7 @@ TEST_P(ArithmeticFault, EndsTheRunWithTheMessage) {
     EXPECT_EQ(ui.messages[0].caption, "Fehler");
     EXPECT_EQ(ui.messages[0].text, "Abbruch durch Rechenfehler.");
     const Lines lines = setupLines();
-    EXPECT_EQ(Lines(lines.end() - 6, lines.end()),
-              concat({"Rechenfehler: " + engine.faultText}, kStopLines));
+    EXPECT_EQ(Lines(lines.end() - 6, lines.end()), concat({engine.faultText}, kStopLines));
     EXPECT_FALSE(window.visible);
 
     engine.faultAfterSweeps.reset();

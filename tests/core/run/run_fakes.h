@@ -66,10 +66,10 @@ public:
         log_.push_back("EngInit(" + num(blockCount) + ")");
         return initAnswer;
     }
-    std::int16_t EngDefineBlock(std::int16_t index, std::int16_t typeCode, std::int16_t inCount,
-                                std::int16_t outCount, std::int16_t parCount, std::int16_t engineInfo) override {
-        log_.push_back("EngDefineBlock(" + num(index) + "," + num(typeCode) + "," + num(inCount) + "," +
-                       num(outCount) + "," + num(parCount) + "," + num(engineInfo) + ")");
+    std::int16_t EngDefineBlock(std::int16_t index, std::int16_t typeCode, std::int16_t inCount, std::int16_t outCount,
+                                std::int16_t parCount, std::int16_t engineInfo) override {
+        log_.push_back("EngDefineBlock(" + num(index) + "," + num(typeCode) + "," + num(inCount) + "," + num(outCount) +
+                       "," + num(parCount) + "," + num(engineInfo) + ")");
         std::int16_t answer = defineAnswer ? defineAnswer(index) : 1;
         if (answer == 1) typeOf[index] = typeCode;
         return answer;
@@ -236,8 +236,10 @@ public:
     void ResetCurveNames() override { r_->names = {"Achsen"}; }
     void SetCurveName(std::int16_t index, const std::string& name) override {
         if (index < 0 || index > 40) return;
-        if (static_cast<std::size_t>(index) < r_->names.size()) r_->names[static_cast<std::size_t>(index)] = name;
-        else r_->names.push_back(name);
+        if (static_cast<std::size_t>(index) < r_->names.size())
+            r_->names[static_cast<std::size_t>(index)] = name;
+        else
+            r_->names.push_back(name);
     }
     void AllocCurves(std::int16_t curveCount, std::int16_t pointCount) override {
         r_->curves.assign(static_cast<std::size_t>(curveCount),
@@ -249,7 +251,8 @@ public:
         if (r_->curves.empty() || r_->curves[0].size() < 2) return;
         auto& c = r_->curves[0];
         for (std::size_t i = 0; i < c.size(); ++i) {
-            c[i] = static_cast<float>(start + static_cast<double>(i) * (end - start) / static_cast<double>(c.size() - 1));
+            c[i] =
+                static_cast<float>(start + static_cast<double>(i) * (end - start) / static_cast<double>(c.size() - 1));
         }
     }
     void SetPlotTitle(const std::string& title) override { r_->title = title; }
