@@ -1,0 +1,253 @@
+// tavo-run as a script sees it: its exit codes, the memo lines on standard
+// output, the boxes on standard error and the files it writes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/model/block_model.h"
+#include "core/model/simulation_file.h"
+#include "core/run/sim_parameters.h"
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Result runTool(const std::string& args, const test::TempDir& dir) {
+    const std::string outFile = dir.file("stdout.txt");
+    const std::string errFile = dir.file("stderr.txt");
+    const std::string command = std::string(TAVO_RUN) + " " + args + " >" + outFile + " 2>" + errFile;
+    const int status = std::system(command.c_str());
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = test::readBytes(outFile);
+    r.err = test::readBytes(errFile);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// Four types as the default library has them: Sprung, PT1, Plotter and
+// Division (for an arithmetic fault).
+const char* const kLibrary =
+    "[REFOBJECT]\r\n0\r\n3\r\nSprung\r\nSPRUNG.BMP\r\n0\r\n1\r\n3\r\n0\r\n48\r\n16\r\n0\r\n"
+    "1.0\r\nSprungzeit [s]\r\n0.0\r\nAnfangswert\r\n1.0\r\nEndwert\r\n"
+    "[REFOBJECT]\r\n3\r\n42\r\nPT1\r\nPT1.BMP\r\n1\r\n1\r\n2\r\n0\r\n0\r\n16\r\n0\r\n48\r\n16\r\n0\r\n"
+    "1.0\r\nK\r\n1.0\r\nT [s]\r\n"
+    "[REFOBJECT]\r\n1\r\n2\r\nPlotter\r\nPLOTTER.BMP\r\n1\r\n0\r\n0\r\n0\r\n0\r\n16\r\n0\r\n"
+    "[REFOBJECT]\r\n2\r\n15\r\nDivision\r\nDIV.BMP\r\n2\r\n1\r\n0\r\n0\r\n0\r\n8\r\n0\r\n0\r\n24\r\n0\r\n48\r\n16\r\n0\r\n";
+
+class TavoRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::writeBytes(lib, kLibrary); }
+
+    // A wire straight from output `from` of block a to input `to` of block b.
+    static void wire(Diagram& d, MObject& a, int from, MObject& b, int to) {
+        MLogCon* w = d.NewConnection();
+        w->FromObject = a.Number;
+        w->FromPort = static_cast<std::int16_t>(from);
+        w->ToObject = b.Number;
+        w->ToPort = static_cast<std::int16_t>(to);
+        const TPortRec& o = a.Outputs[from - 1];
+        const TPortRec& i = b.Inputs[to - 1];
+        w->AddSegment({static_cast<std::int16_t>(a.X + o.DX), static_cast<std::int16_t>(a.Y + o.DY),
+                       static_cast<std::int16_t>(b.X + i.DX), static_cast<std::int16_t>(b.Y + i.DY)});
+    }
+
+    MRefObject& type(Library& l, int number) { return *l.FindRefObject(number); }
+
+    // Sprung (at 1 s) -> PT1 (K 2, T 0.5) -> Plotter, 5 s in steps of 0.01.
+    std::string writePt1(const std::string& name) {
+        Library l;
+        LoadLibrary(l);
+        Diagram d;
+        MObject& step = *PlaceBlock(d, type(l, 3), 16, 16);
+        MObject& pt1 = *PlaceBlock(d, type(l, 42), 96, 16);
+        pt1.Params[0].Value = 2.0f;
+        pt1.Params[1].Value = 0.5f;
+        pt1.Name = "Strecke";
+        MObject& plot = *PlaceBlock(d, type(l, 2), 176, 16);
+        plot.Name = "Ausgang";
+        wire(d, step, 1, pt1, 1);
+        wire(d, pt1, 1, plot, 1);
+        SimParameters p;
+        p.SetText(SimParameters::Field::SimTime, "5.0");
+        p.SetText(SimParameters::Field::StepTime, "0.01");
+        p.SetText(SimParameters::Field::PlotStepTime, "0.5");
+        const std::string file = dir.file(name);
+        SaveSimulation(d, p, file);
+        return file;
+    }
+
+    void LoadLibrary(Library& l);
+
+    test::TempDir dir;
+    std::string lib = dir.file("TEST.OBD");
+};
+
+void TavoRunTest::LoadLibrary(Library& l) {
+    // Built by hand so the test does not depend on the reader under test.
+    auto add = [&](int group, int number, const char* name, int in, int out, int par) {
+        MRefObject* t = l.NewRefObject();
+        t->Group = static_cast<std::int16_t>(group);
+        t->Number = static_cast<std::int16_t>(number);
+        t->Name = name;
+        t->AllocArrays(in, out, par);
+        for (int i = 0; i < in; ++i) t->Inputs[i] = {0, static_cast<std::int16_t>(in == 1 ? 16 : 8 + 16 * i), 0};
+        for (int i = 0; i < out; ++i) t->Outputs[i] = {48, 16, 0};
+        return t;
+    };
+    MRefObject* s = add(0, 3, "Sprung", 0, 1, 3);
+    s->Params[0].Value = 1.0f;
+    s->Params[2].Value = 1.0f;
+    MRefObject* p = add(3, 42, "PT1", 1, 1, 2);
+    p->Params[0].Value = 1.0f;
+    p->Params[1].Value = 1.0f;
+    add(1, 2, "Plotter", 1, 0, 0);
+    add(2, 15, "Division", 2, 1, 0);
+}
+
+TEST_F(TavoRunTest, RunPrintsTheMemoAndWritesTheCurves) {
+    const std::string sim = writePt1("PT1.SIM");
+    const Result r = runTool("run " + sim + " --lib " + lib + " --csv " + dir.file("out.csv") + " --plt " +
+                                 dir.file("out.PLT"),
+                             dir);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"Verbindungsbaum zerlegen",
+                                                      "Quellenverfolgung ...",
+                                                      " ...Quelle Nr. 1 2 3",
+                                                      "Mehrfacheingaenge - Durchgang #0",
+                                                      "Berrechnungsliste wird erstellt ...",
+                                                      "Speicher für 3 Blöcke wird vorbereitet.",
+                                                      "0 Warnungen. ",
+                                                      "0 Fehler. ",
+                                                      "Simulation laeuft ...",
+                                                      "Simulation beendet !",
+                                                      "Speicher freigeben.",
+                                                      "Scopes schliessen.",
+                                                      "Potentiometer schliessen.",
+                                                      "Voltmeter schliessen."}));
+
+    const std::vector<std::string> csv = lines(test::readBytes(dir.file("out.csv")));
+    ASSERT_EQ(csv.size(), 12u) << "header and 11 rows from 0 to 5 s";
+    EXPECT_EQ(csv[0], "Zeit,Ausgang");
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        double t = 0.0;
+        double y = 0.0;
+        ASSERT_EQ(std::sscanf(csv[i].c_str(), "%lf,%lf", &t, &y), 2) << csv[i];
+        EXPECT_NEAR(t, 0.5 * static_cast<double>(i - 1), 1e-6);
+        const double expected = t < 1.0 ? 0.0 : 2.0 * (1.0 - std::exp(-(t - 1.0) / 0.5));
+        EXPECT_NEAR(y, expected, 1e-5) << "at t = " << t;
+    }
+    EXPECT_NE(test::readBytes(dir.file("out.PLT")).find("Ausgang\r\n"), std::string::npos);
+}
+
+TEST_F(TavoRunTest, ParameterOptionsFollowTheDialogRules) {
+    const std::string sim = writePt1("PT1.SIM");
+    Result r = runTool("run " + sim + " --lib " + lib + " --time 0.5", dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Information: Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!\n");
+    EXPECT_EQ(r.out, "");
+
+    r = runTool("run " + sim + " --lib " + lib + " --time 20000 --plotstep 1 --step 1", dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "Information: Bei dieser Abtastzeit kann nicht so lange gemessen werden. Die Messdauer wird "
+              "angepasst.\n");
+
+    r = runTool("run " + sim + " --lib " + lib + " --step zehn", dir);
+    EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST_F(TavoRunTest, ArithmeticErrorEndsWithExitThree) {
+    Library l;
+    LoadLibrary(l);
+    Diagram d;
+    MObject& one = *PlaceBlock(d, type(l, 3), 16, 16);
+    one.Params[0].Value = 0.0f;
+    MObject& zero = *PlaceBlock(d, type(l, 3), 16, 80);
+    zero.Params[2].Value = 0.0f;
+    MObject& div = *PlaceBlock(d, type(l, 15), 96, 40);
+    MObject& plot = *PlaceBlock(d, type(l, 2), 176, 40);
+    wire(d, one, 1, div, 1);
+    wire(d, zero, 1, div, 2);
+    wire(d, div, 1, plot, 1);
+    SimParameters p;
+    SaveSimulation(d, p, dir.file("DIV.SIM"));
+
+    const Result r = runTool("run " + dir.file("DIV.SIM") + " --lib " + lib, dir);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("Fehler: Abbruch durch Rechenfehler.\n"), std::string::npos) << r.err;
+}
+
+TEST_F(TavoRunTest, CheckAndResave) {
+    const std::string sim = writePt1("PT1.SIM");
+    Result r = runTool("check " + sim + " --lib " + lib, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    r = runTool("resave " + sim + " " + dir.file("COPY.SIM") + " --lib " + lib, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = runTool("resave " + dir.file("COPY.SIM") + " " + dir.file("COPY2.SIM") + " --lib " + lib, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(test::readBytes(dir.file("COPY.SIM")), test::readBytes(dir.file("COPY2.SIM")));
+    EXPECT_NE(test::readBytes(dir.file("COPY.SIM")).find("[PARAMETER]\r\n   5.000\r\n  0.0100\r\n  0.5000\r\n"),
+              std::string::npos);
+
+    std::string bytes = test::readBytes(sim);
+    bytes.replace(bytes.find("[OBJECT]\r\n1\r\n3\r\n"), 15, "[OBJECT]\r\n1\r\n9\r\n");
+    test::writeBytes(dir.file("BAD.SIM"), bytes);
+    r = runTool("check " + dir.file("BAD.SIM") + " --lib " + lib, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Fehler: Die Datei ist fehlerhaft und kann nicht verwendet werden.\n");
+}
+
+TEST_F(TavoRunTest, UsageAndIoErrors) {
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* err;  // start of standard error
+    };
+    const std::string missing = dir.file("FEHLT.SIM");
+    const std::vector<Case> cases = {
+        {"", 2, "tavo-run: kein Befehl"},
+        {"fliegen", 2, "tavo-run: unbekannter Befehl fliegen"},
+        {"check", 2, "tavo-run: falsche Anzahl"},
+        {"run x.SIM --plt", 2, "tavo-run: --plt ohne Wert"},
+        {"run x.SIM --schnell", 2, "tavo-run: unbekannte Option --schnell"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runTool(c.args, dir);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args << ": " << r.err;
+    }
+    const Result r = runTool("check " + missing + " --lib " + lib, dir);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "TAVO: Datei nicht gefunden\n");
+}
+
+TEST_F(TavoRunTest, LibraryListsTheTypes) {
+    const Result r = runTool("library " + lib, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"0\t3\tSprung\t0\t1\t3", "3\t42\tPT1\t1\t1\t2",
+                                                      "1\t2\tPlotter\t1\t0\t0", "2\t15\tDivision\t2\t1\t0"}));
+}
+
+}  // namespace
+}  // namespace tavo
