@@ -381,7 +381,8 @@ void drawSymbol(Canvas& c, const BlockDesc& b) {
     using S = Symbol;
     switch (b.symbol) {
     case S::Constant:
-        drawSourceCurve(c, {{0, 0.6}, {1, 0.6}}, false);
+        drawSourceCurve(c, {{0, 0.75}, {1, 0.75}}, false);
+        c.text(QStringLiteral("konst"), true, 8.0, 26, 18);
         break;
     case S::Step: drawSourceCurve(c, {{0, 0}, {0.35, 0}, {0.35, 1}, {1, 1}}, false); break;
     case S::Ramp: drawSourceCurve(c, {{0, 0}, {0.3, 0}, {1, 1}}, false); break;
@@ -434,7 +435,7 @@ void drawSymbol(Canvas& c, const BlockDesc& b) {
     case S::Min: c.text(QStringLiteral("min"), true, 12.0, 25, 16); break;
     case S::Max: c.text(QStringLiteral("max"), true, 12.0, 25, 16); break;
     case S::Branch: drawBranch(c, b); break;
-    case S::Integrator: c.text(QStringLiteral("∫"), false, 24.0, 24, 16); break;
+    case S::Integrator: c.text(QStringLiteral("∫"), true, 24.0, 24, 16); break;
     case S::Derivative:
         c.text(QStringLiteral("du"), true, 10.0, 24, 9);
         c.hline(15, 33, 16, kInk);
