@@ -28,15 +28,7 @@ public:
             answers.pop_front();
             return a;
         }
-        switch (buttons) {
-        case MsgButtons::Ok:
-        case MsgButtons::OkCancel: return MsgAnswer::Ok;
-        case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel: return MsgAnswer::Yes;
-        case MsgButtons::AbortRetryIgnore: return MsgAnswer::Abort;
-        case MsgButtons::RetryCancel: return MsgAnswer::Retry;
-        }
-        return MsgAnswer::Ok;
+        return FirstButton(buttons);
     }
 
     std::vector<std::string> texts() const {
