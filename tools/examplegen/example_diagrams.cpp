@@ -17,7 +17,7 @@ constexpr int kKonstante = 1, kSprung = 3, kPotentiometer = 31, kPlotter = 2, kO
 constexpr int kSumme = 12, kDifferenz = 13, kVerstaerkung = 16, kVerzweigung = 23, kVerzweigung3 = 24;
 constexpr int kIntegrator = 40, kPT1 = 42, kPT2 = 43, kPID = 45, kTotzeit = 46, kBegrenzer = 47, kZweipunkt = 48;
 
-struct BlockSpec {
+struct BlockPlan {
     std::string key;   // how the wires name the block
     int type;
     int x;             // top-left corner, on the 8-pixel grid
@@ -26,7 +26,7 @@ struct BlockSpec {
     std::vector<std::pair<int, double>> params;  // parameter number (from 1) and value; others keep the default
 };
 
-struct WireSpec {
+struct WirePlan {
     std::string from;
     int fromPort;
     std::string to;
@@ -37,17 +37,17 @@ struct WireSpec {
     std::vector<int> corners;
 };
 
-struct ExampleSpec {
+struct ExamplePlan {
     std::string file;
     std::string time;
     std::string step;
     std::string plotStep;
-    std::vector<BlockSpec> blocks;
-    std::vector<WireSpec> wires;
+    std::vector<BlockPlan> blocks;
+    std::vector<WirePlan> wires;
 };
 
 // Sprung -> PT1 -> Plotter, with the step itself plotted beside the response.
-ExampleSpec pt1Example() {
+ExamplePlan pt1Example() {
     return {"PT1.SIM", "12.0", "0.01", "0.05",
             {
                 {"step", kSprung, 32, 48, "Sprung", {{1, 1.0}, {2, 0.0}, {3, 1.0}}},
@@ -66,7 +66,7 @@ ExampleSpec pt1Example() {
 
 // A PID controller on a PT2 plant: setpoint step, limited actuating signal,
 // a disturbance from the potentiometer added at the plant input.
-ExampleSpec pidExample() {
+ExamplePlan pidExample() {
     return {"PID.SIM", "15.0", "0.01", "0.05",
             {
                 {"setpoint", kSprung, 24, 96, "Sollwert", {{1, 1.0}, {2, 0.0}, {3, 1.0}}},
@@ -104,7 +104,7 @@ ExampleSpec pidExample() {
 
 // Two-point control of a room temperature: relay with hysteresis, heater
 // dead time, the room a PT1 above the ambient temperature.
-ExampleSpec twoPointExample() {
+ExamplePlan twoPointExample() {
     return {"ZWEIPKT.SIM", "150.0", "0.05", "0.25",
             {
                 {"setpoint", kKonstante, 24, 80, "Sollwert", {{1, 60.0}}},
@@ -140,7 +140,7 @@ ExampleSpec twoPointExample() {
 
 // x'' = -w^2 x with w = 2/s: two integrators in a loop closed by a gain of
 // -4; the position starts at 1, so it swings with a period of pi seconds.
-ExampleSpec oscillatorExample() {
+ExamplePlan oscillatorExample() {
     return {"OSZILL.SIM", "20.0", "0.01", "0.05",
             {
                 {"gain", kVerstaerkung, 48, 48, "Rückführung", {{1, -4.0}}},
@@ -164,24 +164,24 @@ ExampleSpec oscillatorExample() {
             }};
 }
 
-std::vector<ExampleSpec> allExamples() { return {pt1Example(), pidExample(), twoPointExample(), oscillatorExample()}; }
+std::vector<ExamplePlan> allExamples() { return {pt1Example(), pidExample(), twoPointExample(), oscillatorExample()}; }
 
-[[noreturn]] void fail(const ExampleSpec& spec, const std::string& what) {
-    throw std::runtime_error(spec.file + ": " + what);
+[[noreturn]] void fail(const ExamplePlan& plan, const std::string& what) {
+    throw std::runtime_error(plan.file + ": " + what);
 }
 
-void requireGrid(const ExampleSpec& spec, int v, const std::string& what) {
-    if (v % 8 != 0) fail(spec, what + " is off the 8-pixel grid");
+void requireGrid(const ExamplePlan& plan, int v, const std::string& what) {
+    if (v % 8 != 0) fail(plan, what + " is off the 8-pixel grid");
 }
 
 // The wire's path from `start` through the corners to `end`, one segment per
 // straight run; every segment is horizontal or vertical.
-std::vector<MGraCon> route(const ExampleSpec& spec, const WireSpec& w, int x0, int y0, int x1, int y1) {
+std::vector<MGraCon> route(const ExamplePlan& plan, const WirePlan& w, int x0, int y0, int x1, int y1) {
     std::vector<int> corners = w.corners;
     if (corners.empty() && y0 != y1) corners.push_back(((x0 + x1) / 2) / 8 * 8);
     std::vector<std::pair<int, int>> points{{x0, y0}};
     for (std::size_t i = 0; i < corners.size(); ++i) {
-        requireGrid(spec, corners[i], "a corner of the wire from " + w.from);
+        requireGrid(plan, corners[i], "a corner of the wire from " + w.from);
         const auto [px, py] = points.back();
         points.emplace_back(i % 2 == 0 ? corners[i] : px, i % 2 == 0 ? py : corners[i]);
     }
@@ -197,56 +197,56 @@ std::vector<MGraCon> route(const ExampleSpec& spec, const WireSpec& w, int x0, i
         s.Y2 = static_cast<std::int16_t>(points[i].second);
         segments.push_back(s);
     }
-    if (segments.empty()) fail(spec, "wire from " + w.from + " has no length");
+    if (segments.empty()) fail(plan, "wire from " + w.from + " has no length");
     return segments;
 }
 
-const ExampleSpec& findSpec(const std::vector<ExampleSpec>& specs, const std::string& fileName) {
-    for (const ExampleSpec& s : specs) {
+const ExamplePlan& findPlan(const std::vector<ExamplePlan>& plans, const std::string& fileName) {
+    for (const ExamplePlan& s : plans) {
         if (s.file == fileName) return s;
     }
     throw std::runtime_error("no example named " + fileName);
 }
 
-void build(const ExampleSpec& spec, const Library& library, Diagram& diagram, SimParameters& params) {
+void build(const ExamplePlan& plan, const Library& library, Diagram& diagram, SimParameters& params) {
     std::map<std::string, MObject*> blocks;
-    for (const BlockSpec& b : spec.blocks) {
+    for (const BlockPlan& b : plan.blocks) {
         const MRefObject* type = library.FindRefObject(b.type);
-        if (!type) fail(spec, "the library has no type " + std::to_string(b.type));
-        requireGrid(spec, b.x, b.key + " x");
-        requireGrid(spec, b.y, b.key + " y");
+        if (!type) fail(plan, "the library has no type " + std::to_string(b.type));
+        requireGrid(plan, b.x, b.key + " x");
+        requireGrid(plan, b.y, b.key + " y");
         MObject* block = PlaceBlock(diagram, *type, static_cast<std::int16_t>(b.x), static_cast<std::int16_t>(b.y));
-        if (!block) fail(spec, "no block number left");
+        if (!block) fail(plan, "no block number left");
         if (!b.name.empty()) block->Name = b.name;
         for (const auto& [index, value] : b.params) {
-            if (index < 1 || index > block->ParCount()) fail(spec, b.key + " has no parameter " + std::to_string(index));
+            if (index < 1 || index > block->ParCount()) fail(plan, b.key + " has no parameter " + std::to_string(index));
             block->Params[static_cast<std::size_t>(index - 1)].Value = static_cast<float>(value);
         }
-        if (!blocks.emplace(b.key, block).second) fail(spec, "two blocks named " + b.key);
+        if (!blocks.emplace(b.key, block).second) fail(plan, "two blocks named " + b.key);
     }
 
     const auto blockOf = [&](const std::string& key) {
         const auto it = blocks.find(key);
-        if (it == blocks.end()) fail(spec, "no block named " + key);
+        if (it == blocks.end()) fail(plan, "no block named " + key);
         return it->second;
     };
-    for (const WireSpec& w : spec.wires) {
+    for (const WirePlan& w : plan.wires) {
         const MObject* from = blockOf(w.from);
         const MObject* to = blockOf(w.to);
-        if (w.fromPort < 1 || w.fromPort > from->OutCount()) fail(spec, w.from + " has no output " + std::to_string(w.fromPort));
-        if (w.toPort < 1 || w.toPort > to->InCount()) fail(spec, w.to + " has no input " + std::to_string(w.toPort));
+        if (w.fromPort < 1 || w.fromPort > from->OutCount()) fail(plan, w.from + " has no output " + std::to_string(w.fromPort));
+        if (w.toPort < 1 || w.toPort > to->InCount()) fail(plan, w.to + " has no input " + std::to_string(w.toPort));
         // An output feeds one wire and an input takes one.
-        if (diagram.FindConnectionFrom(from->Number, w.fromPort)) fail(spec, "output used twice at " + w.from);
-        if (diagram.FindConnectionTo(to->Number, w.toPort)) fail(spec, "input used twice at " + w.to);
+        if (diagram.FindConnectionFrom(from->Number, w.fromPort)) fail(plan, "output used twice at " + w.from);
+        if (diagram.FindConnectionTo(to->Number, w.toPort)) fail(plan, "input used twice at " + w.to);
         const TPortRec& out = from->Outputs[static_cast<std::size_t>(w.fromPort - 1)];
         const TPortRec& in = to->Inputs[static_cast<std::size_t>(w.toPort - 1)];
         MLogCon* wire = diagram.NewConnection();
-        if (!wire) fail(spec, "no wire number left");
+        if (!wire) fail(plan, "no wire number left");
         wire->FromObject = from->Number;
         wire->FromPort = static_cast<std::int16_t>(w.fromPort);
         wire->ToObject = to->Number;
         wire->ToPort = static_cast<std::int16_t>(w.toPort);
-        for (const MGraCon& s : route(spec, w, from->X + out.DX, from->Y + out.DY, to->X + in.DX, to->Y + in.DY)) {
+        for (const MGraCon& s : route(plan, w, from->X + out.DX, from->Y + out.DY, to->X + in.DX, to->Y + in.DY)) {
             wire->AddSegment(s);
         }
     }
@@ -256,17 +256,17 @@ void build(const ExampleSpec& spec, const Library& library, Diagram& diagram, Si
     // The run refuses an open output, and an open input would read nothing.
     for (const auto& block : diagram.ObjectList()) {
         for (int k = 1; k <= block->OutCount(); ++k) {
-            if (!diagram.FindConnectionFrom(block->Number, k)) fail(spec, "open output at " + block->Name.str());
+            if (!diagram.FindConnectionFrom(block->Number, k)) fail(plan, "open output at " + block->Name.str());
         }
         for (int k = 1; k <= block->InCount(); ++k) {
-            if (!diagram.FindConnectionTo(block->Number, k)) fail(spec, "open input at " + block->Name.str());
+            if (!diagram.FindConnectionTo(block->Number, k)) fail(plan, "open input at " + block->Name.str());
         }
     }
 
-    params.SetText(SimParameters::Field::SimTime, spec.time);
+    params.SetText(SimParameters::Field::SimTime, plan.time);
     params.SetText(SimParameters::Field::DelayTime, "0.0");
-    params.SetText(SimParameters::Field::StepTime, spec.step);
-    params.SetText(SimParameters::Field::PlotStepTime, spec.plotStep);
+    params.SetText(SimParameters::Field::StepTime, plan.step);
+    params.SetText(SimParameters::Field::PlotStepTime, plan.plotStep);
     params.SetEchtzeit(false);
     params.SetAutostop(true);
 }
@@ -275,21 +275,21 @@ void build(const ExampleSpec& spec, const Library& library, Diagram& diagram, Si
 
 std::vector<std::string> ExampleFileNames() {
     std::vector<std::string> names;
-    for (const ExampleSpec& s : allExamples()) names.push_back(s.file);
+    for (const ExamplePlan& s : allExamples()) names.push_back(s.file);
     return names;
 }
 
 void BuildExample(const std::string& fileName, const Library& library, Diagram& diagram, SimParameters& params) {
-    const std::vector<ExampleSpec> specs = allExamples();
-    build(findSpec(specs, fileName), library, diagram, params);
+    const std::vector<ExamplePlan> plans = allExamples();
+    build(findPlan(plans, fileName), library, diagram, params);
 }
 
 void WriteExamples(const Library& library, const std::string& folder) {
-    for (const ExampleSpec& spec : allExamples()) {
+    for (const ExamplePlan& plan : allExamples()) {
         Diagram diagram;
         SimParameters params;
-        build(spec, library, diagram, params);
-        SaveSimulation(diagram, params, folder + "/" + spec.file);
+        build(plan, library, diagram, params);
+        SaveSimulation(diagram, params, folder + "/" + plan.file);
     }
 }
 
