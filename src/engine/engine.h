@@ -1,0 +1,225 @@
+// The engine behind kalkul.h: holds the blocks and wires of one diagram,
+// orders them, advances the whole diagram sweep by sweep (stepped or in its own
+// real-time thread) and talks to the I/O driver.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/block_types.h"
+#include "engine/driver_link.h"
+#include "engine/noise_generator.h"
+#include "engine/sample_queue.h"
+
+namespace tavo {
+
+// How well the real-time thread kept its deadlines.
+struct RealTimeStats {
+    int64_t sweeps = 0;
+    double maxLateness = 0;     // s, start of a sweep's computation after its deadline
+    double sumLateness = 0;     // s
+    int64_t overruns = 0;       // sweeps that started more than one step late
+};
+
+class Engine {
+public:
+    static constexpr int kMaxBlocks = 32767;
+    // Enough for the slowest update cycle (2 s) at the smallest real-time step
+    // (0.01 s) ten times over.
+    static constexpr std::size_t kSampleQueueCapacity = 2048;
+    // Integration substeps per sweep are chosen so that the fastest time constant
+    // spans at least two of them; beyond this many the step is simply too large.
+    static constexpr int kMaxSubsteps = 1000;
+    // A dead time may hold at most this many sweeps.
+    static constexpr int64_t kMaxDeadTimeSweeps = int64_t{1} << 24;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool init(int blockCount);
+    bool defineBlock(int index, int typeCode, int inCount, int outCount, int parCount, int engineInfo);
+    bool setParam(int index, int param, double value);
+    bool connect(int srcIndex, int srcOutput, int dstIndex, int dstInput);
+    void stepBlock(int index);
+    double readValue(int index, int port);
+    void release();
+    void start(double step, bool realTime);
+    int run(int run);
+    bool readSample(int index, float& value);
+    double time();
+    void setDriver(const char* path);
+    void configureDriver();
+    bool fault(std::string* text);
+    const char* refusal() const { return refusal_.c_str(); }
+
+    // Computes one sweep as the stepped run does at the first EngStepBlock of a sweep.
+    void computeSweep();
+
+    int blockCount() const { return static_cast<int>(blocks_.size()); }
+    bool isStarted() const { return started_; }
+    bool isRunning() const { return thread_.joinable(); }
+    int substeps() const { return substeps_; }
+    // Whether the wire into dstInput of dstIndex reads the previous sweep's value.
+    bool isCut(int dstIndex, int dstInput) const;
+    RealTimeStats realTimeStats();
+
+private:
+    struct Block {
+        const BlockType* type = nullptr;  // nullptr: reserved, never defined
+        std::array<double, kMaxParams> par{};
+        uint8_t setMask = 0;
+        std::array<int32_t, kMaxInputs> src{-1, -1, -1};  // source block * 4 + output
+        std::array<bool, kMaxOutputs> outUsed{};
+        // Layout, fixed at start.
+        int32_t outSlot = 0;
+        int32_t stateOff = -1;
+        int32_t discOff = -1;
+        int32_t extra = -1;  // queue, ring or noise generator
+        std::array<int32_t, kMaxInputs> cutSlot{0, 0, 0};
+        std::array<int32_t, kMaxInputs> cutDisc{-1, -1, -1};
+        // Plan, rebuilt when parameters change.
+        bool feedthrough = false;
+        bool alias = false;  // output 0 is the block's first state
+        int32_t outLoc = 0;
+        int32_t prevOutLoc = 0;  // outLoc of the plan before the last rebuild
+        std::array<int32_t, kMaxInputs> inLoc{0, 0, 0};
+        std::array<bool, kMaxInputs> cut{};
+    };
+
+    struct OutOp {
+        uint8_t kind;
+        int32_t block;
+        std::array<int32_t, 3> in;
+        int32_t out;
+        int32_t aux;
+        std::array<double, 4> c;
+    };
+
+    struct PostOp {
+        uint8_t kind;
+        int32_t block;
+        int32_t in;
+        int32_t aux;
+        double c0;
+        double c1;
+    };
+
+    // Derivatives of one state x: x' = c0*u - c1*x.
+    struct LagOps {
+        std::vector<int32_t> in, st;
+        std::vector<double> c0, c1;
+        void clear();
+    };
+
+    // Derivatives of a pair (x1, x2): x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
+    struct SecondOps {
+        std::vector<int32_t> in, st;
+        std::vector<double> c0, c1, c2;
+        void clear();
+    };
+
+    struct DeadRing {
+        std::vector<double> buf;
+        int64_t last = -1;  // sweep whose input was stored last
+        double delay = 0;   // in sweeps
+    };
+
+    struct EvalTime {
+        double t;      // time of the evaluation
+        double tEdge;  // time at which steps and edges of sources are judged
+        double pos;    // the same time in sweeps
+    };
+
+    struct Edge {
+        int32_t src;
+        int32_t dst;
+        int32_t input;
+    };
+
+    struct Fault {
+        bool set = false;
+        std::string text;
+    };
+
+    // What an op found wrong beyond a non-finite result.
+    struct DomainError {
+        int32_t block = -1;
+        const char* what = nullptr;
+    };
+
+    bool refuse(std::string text);
+    bool accept();
+    bool validIndex(int index) const { return index >= 0 && index < blockCount(); }
+    std::string blockLabel(int index) const;
+
+    void stopRealTime();
+    void resetAll();
+    bool prepareRun(double step);
+    void buildPlan();
+    void emitOps(int b);
+    void computeSubsteps();
+    void computeSweepLocked();
+    void integrate();
+    bool evaluate(const std::vector<OutOp>& ops, const EvalTime& et);
+    void runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
+    void runDerivatives();
+    void runPost();
+    double delayedValue(const DeadRing& ring, double pos, double present) const;
+    bool allFinite() const;
+    void recordFault(const std::vector<OutOp>& ops, double t);
+    void setFault(int block, const char* what, double t);
+    void realTimeLoop();
+    double driverRequest(unsigned code, unsigned channel, int32_t value);
+
+    std::vector<Block> blocks_;
+    std::string refusal_;
+    std::string driverPath_;
+
+    // Run state; guarded by mutex_ while the real-time thread lives.
+    std::mutex mutex_;
+    bool started_ = false;
+    bool realTime_ = false;
+    bool planDirty_ = false;
+    double step_ = 0;
+    int substeps_ = 1;
+    int64_t sweep_ = -1;  // last computed sweep
+    double lastTime_ = 0;
+    int lastStepIndex_ = -1;
+    Fault fault_;
+    DomainError domain_;
+
+    std::vector<double> v_;  // zero slot, outputs, cut slots, then the stage states
+    std::vector<double> beforeRebuild_;  // v_ at the last sweep before a plan rebuild
+    int32_t stateBase_ = 0;
+    int32_t stateCount_ = 0;
+    std::vector<double> x_, dx_, acc_;
+    std::vector<int32_t> stateOwner_;
+    std::vector<double> disc_;
+    std::vector<DeadRing> rings_;
+    std::vector<NoiseGenerator> noise_;
+    std::vector<SampleQueue> queues_;
+
+    std::vector<OutOp> sweepOps_;  // every output, in evaluation order
+    std::vector<OutOp> stageOps_;  // the outputs that move between sweeps
+    LagOps lag_;
+    SecondOps second_;
+    std::vector<PostOp> postOps_;
+
+    // Scratch of buildPlan, kept to avoid allocating on every rebuild.
+    std::vector<int32_t> order_, sccId_, low_, num_, stack_, indegree_;
+    std::vector<Edge> edges_;
+
+    DriverLink driver_;
+    std::thread thread_;
+    std::atomic<bool> stopRequested_{false};
+    RealTimeStats stats_;
+};
+
+}  // namespace tavo

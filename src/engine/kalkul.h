@@ -1,0 +1,76 @@
+/* libkalkul: the engine that computes TAVO's block diagrams, stepped or in
+   real time, and drives the I/O driver. Plain C; integers are 16-bit, port
+   and parameter numbers 0-based, a block is named by its engine index (its
+   0-based position in the calculation list). */
+#ifndef TAVO_KALKUL_H
+#define TAVO_KALKUL_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define KALKUL_API __attribute__((visibility("default")))
+#else
+#define KALKUL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/// Drops whatever was set up and reserves blockCount (1..32767) engine indices; 1 = ready.
+KALKUL_API int16_t EngInit(int16_t blockCount);
+
+/// Defines the block at index with its type code, port and parameter counts and EngineInfo; 1 = accepted.
+KALKUL_API int16_t EngDefineBlock(int16_t index, int16_t typeCode, int16_t inCount, int16_t outCount,
+                                  int16_t parCount, int16_t engineInfo);
+
+/// Sets a parameter (also during a run: it acts from the next sweep on); 1 = accepted.
+KALKUL_API int16_t EngSetParam(int16_t index, int16_t param, double value);
+
+/// Wires an output to an input; each input and each output takes one wire; 1 = accepted.
+KALKUL_API int16_t EngConnect(int16_t srcIndex, int16_t srcOutput, int16_t dstIndex, int16_t dstInput);
+
+/// Steps a block; an index not above the previous call's starts (and computes) the next sweep.
+KALKUL_API void EngStepBlock(int16_t index);
+
+/// The present value: port 0 of a block without outputs (voltmeter) is its input, else output port.
+KALKUL_API float EngReadValue(int16_t index, int16_t port);
+
+/// Stops a real-time run and drops all blocks.
+KALKUL_API void EngRelease(void);
+
+/// Prepares a run with the step in seconds, stepped (0) or in real time (1); sweep 0 is at t = 0.
+KALKUL_API void EngStart(double step, int16_t realTime);
+
+/// 1 starts the real-time thread (and opens the driver), 0 stops it; returns 1 while it runs, else 0.
+KALKUL_API int16_t EngRun(int16_t run);
+
+/// Takes the oldest queued sample of a plotter or scope block; non-zero when one was stored in *value.
+KALKUL_API int16_t EngReadSample(int16_t index, float* value);
+
+/// Time of the last computed sweep in seconds (in real time it follows the clock).
+KALKUL_API float EngTime(void);
+
+/// Keeps the driver file path for later real-time runs and configuration; a bare name is looked for
+/// beside the engine library, then in the working folder; an empty path means no driver.
+KALKUL_API void EngSetDriver(const char* path);
+
+/// Opens the driver if it is not open, lets it show its configuration dialog, closes what it opened.
+KALKUL_API void EngConfigureDriver(void);
+
+/* Additions to the classic interface. */
+
+/// Non-zero once an arithmetic fault stopped the computation (or EngStart could not prepare the run);
+/// copies the German UTF-8 text (block index and type, time, inputs) into text, at most size bytes
+/// with the terminating zero. Kept until the next EngInit or EngStart; EngRelease keeps it.
+KALKUL_API int16_t EngFault(char* text, int16_t size);
+
+/// The German UTF-8 text of why the last refused call answered 0 ("" if it was accepted);
+/// valid until the next engine call.
+KALKUL_API const char* EngRefusal(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
