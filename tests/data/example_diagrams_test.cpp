@@ -14,6 +14,7 @@
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
 #include "core/model/simulation_file.h"
+#include "core/run/calc_order.h"
 #include "core/run/sim_parameters.h"
 #include "examplegen/example_diagrams.h"
 #include "support/recording_ui.h"
@@ -118,6 +119,22 @@ TEST_F(ExampleDiagrams, AreLaidOutOnTheGridWithOrthogonalConnectedWires) {
                             after[k].X2 == before[i][k].X2 && after[k].Y2 == before[i][k].Y2);
             }
         }
+    }
+}
+
+// The calculation order enters a loop only at a block with several inputs;
+// a block left out would not be computed at all.
+TEST_F(ExampleDiagrams, EveryBlockEntersTheCalculationOrder) {
+    for (const std::string& file : examples::ExampleFileNames()) {
+        SCOPED_TRACE(file);
+        Diagram diagram;
+        SimParameters params;
+        load(file, diagram, params);
+        CalcOrder order;
+        test::RecordingUi ui;
+        ASSERT_TRUE(order.BuildCalcList(diagram, ui, [](const std::string&) {}));
+        EXPECT_EQ(order.CalcCount(), diagram.ObjectCount());
+        EXPECT_EQ(order.CalcCount(), order.BlockCount());
     }
 }
 

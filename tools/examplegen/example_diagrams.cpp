@@ -138,29 +138,35 @@ ExamplePlan twoPointExample() {
             }};
 }
 
-// x'' = -w^2 x with w = 2/s: two integrators in a loop closed by a gain of
-// -4; the position starts at 1, so it swings with a period of pi seconds.
+// x'' = F - w^2 x with w = 2/s: two integrators in a loop closed by a gain
+// of -4; the position starts at 1, so it swings with a period of pi seconds.
+// The loop passes a sum with the force F: the calculation order enters a
+// loop only at a block with several inputs.
 ExamplePlan oscillatorExample() {
     return {"OSZILL.SIM", "20.0", "0.01", "0.05",
             {
-                {"gain", kVerstaerkung, 48, 48, "Rückführung", {{1, -4.0}}},
-                {"intV", kIntegrator, 144, 48, "Integrator v", {{1, 1.0}, {2, 0.0}}},
-                {"vBranch", kVerzweigung, 240, 48, "", {}},
-                {"intX", kIntegrator, 320, 40, "Integrator x", {{1, 1.0}, {2, 1.0}}},
-                {"xBranch", kVerzweigung3, 416, 32, "", {}},
-                {"plotX", kPlotter, 496, 16, "Auslenkung x", {}},
-                {"scopeX", kOszilloskop, 496, 80, "Auslenkung x", {}},
-                {"plotV", kPlotter, 320, 104, "Geschwindigkeit v", {}},
+                {"force", kKonstante, 40, 24, "Kraft", {{1, 0.0}}},
+                {"gain", kVerstaerkung, 40, 64, "Rückführung", {{1, -4.0}}},
+                {"sum", kSumme, 128, 56, "Kräftesumme", {{1, 1.0}, {2, 1.0}}},
+                {"intV", kIntegrator, 216, 56, "Integrator v", {{1, 1.0}, {2, 0.0}}},
+                {"vBranch", kVerzweigung, 304, 56, "", {}},
+                {"intX", kIntegrator, 376, 48, "Integrator x", {{1, 1.0}, {2, 1.0}}},
+                {"xBranch", kVerzweigung3, 464, 40, "", {}},
+                {"plotX", kPlotter, 544, 24, "Auslenkung x", {}},
+                {"scopeX", kOszilloskop, 544, 88, "Auslenkung x", {}},
+                {"plotV", kPlotter, 376, 112, "Geschwindigkeit v", {}},
             },
             {
-                {"gain", 1, "intV", 1, {}},
+                {"force", 1, "sum", 1, {104}},
+                {"gain", 1, "sum", 2, {}},
+                {"sum", 1, "intV", 1, {}},
                 {"intV", 1, "vBranch", 1, {}},
                 {"vBranch", 1, "intX", 1, {}},
-                {"vBranch", 2, "plotV", 1, {288}},
+                {"vBranch", 2, "plotV", 1, {352}},
                 {"intX", 1, "xBranch", 1, {}},
                 {"xBranch", 1, "plotX", 1, {}},
-                {"xBranch", 2, "scopeX", 1, {472}},
-                {"xBranch", 3, "gain", 1, {456, 176, 24}},
+                {"xBranch", 2, "scopeX", 1, {520}},
+                {"xBranch", 3, "gain", 1, {504, 200, 16}},
             }};
 }
 
