@@ -1,0 +1,177 @@
+// Throughput of a whole stepped run: a chain of 200 PT1 blocks fed by a sine
+// with a plotter at the end, 100,000 sweeps, driven through the run control
+// and the engine library. The reference is a hand-written loop that computes
+// the same chain by exact zero-order-hold steps, the least any engine has to
+// do per block and sweep.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "core/model/block_model.h"
+#include "core/platform/ui.h"
+#include "core/plot/plot_data.h"
+#include "core/run/kalkul_engine.h"
+#include "core/run/run_control.h"
+#include "core/run/sim_parameters.h"
+
+namespace tavo {
+namespace {
+
+constexpr int kChain = 200;
+constexpr double kStep = 0.001;
+constexpr int kSweeps = 100000;
+constexpr double kT = 0.05;
+
+class SilentUi : public Ui {
+public:
+    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
+        return FirstButton(buttons);
+    }
+};
+
+class SilentWindow : public RunWindow {
+public:
+    void MemoAppend(const std::string&) override {}
+    void MemoClear() override {}
+    void SetGaugeMin(int) override {}
+    void SetGaugeMax(int) override {}
+    void SetGaugeProgress(int) override {}
+    void SetCancelEnabled(bool) override {}
+    void SetCaption(const std::string&) override {}
+    void Show() override {}
+    void Hide() override {}
+    void SetTimerEnabled(bool) override {}
+    void SetBusyCursor(bool) override {}
+    void BringMainWindowToFront() override {}
+};
+
+class NoPump : public MessagePump {
+public:
+    void ProcessMessages() override {}
+};
+
+class Plot : public PlotSink {
+public:
+    explicit Plot(Ui& ui) : ui_(ui) {}
+    void ResetCurveNames() override { data.ResetCurveNames(); }
+    void SetCurveName(std::int16_t i, const std::string& n) override { data.SetCurveName(i, n); }
+    void AllocCurves(std::int16_t c, std::int16_t p) override { data.AllocCurves(c, p, ui_); }
+    void SetTimeAxis(double a, double b) override { data.SetTimeAxis(a, b); }
+    void SetPlotTitle(const std::string& t) override { data.SetPlotTitle(t); }
+    void SetPoint(std::int16_t c, std::int16_t i, float v) override { data.SetPoint(c, i, v); }
+    void Rescale() override { data.RescaleData(); }
+    void Show() override {}
+    void Close() override {}
+    PlotData data;
+
+private:
+    Ui& ui_;
+};
+
+class Instruments : public InstrumentFactory {
+public:
+    explicit Instruments(Ui& ui) : ui_(ui) {}
+    std::shared_ptr<PlotSink> CreatePlot() override {
+        plot = std::make_shared<Plot>(ui_);
+        return plot;
+    }
+    std::unique_ptr<ScopeView> CreateScope() override { return nullptr; }
+    std::unique_ptr<VoltView> CreateVolt() override { return nullptr; }
+    std::unique_ptr<PotiView> CreatePoti() override { return nullptr; }
+    std::shared_ptr<Plot> plot;
+
+private:
+    Ui& ui_;
+};
+
+MRefObject& addType(Library& lib, int number, int in, int out, int par) {
+    MRefObject& t = *lib.NewRefObject();
+    t.Number = static_cast<std::int16_t>(number);
+    t.AllocArrays(in, out, par);
+    for (auto& p : t.Inputs) p = {0, 16, 0};
+    for (auto& p : t.Outputs) p = {48, 16, 0};
+    return t;
+}
+
+void wire(Diagram& d, const MObject& a, const MObject& b) {
+    MLogCon& w = *d.NewConnection();
+    w.FromObject = a.Number;
+    w.FromPort = 1;
+    w.ToObject = b.Number;
+    w.ToPort = 1;
+    w.AddSegment({static_cast<std::int16_t>(a.X + 48), static_cast<std::int16_t>(a.Y + 16),
+                  static_cast<std::int16_t>(b.X), static_cast<std::int16_t>(b.Y + 16)});
+}
+
+// Sinus (amplitude 1, 1 Hz) -> 200 x PT1 (K 1, T 0.05 s) -> Plotter.
+void buildChain(Library& lib, Diagram& d) {
+    MRefObject& sine = addType(lib, 5, 0, 1, 4);
+    sine.Params[0].Value = 1.0f;
+    sine.Params[1].Value = 1.0f;
+    MRefObject& pt1 = addType(lib, 42, 1, 1, 2);
+    pt1.Params[0].Value = 1.0f;
+    pt1.Params[1].Value = static_cast<float>(kT);
+    MRefObject& plotter = addType(lib, 2, 1, 0, 0);
+    const MObject* prev = PlaceBlock(d, sine, 0, 0);
+    for (int i = 0; i < kChain; ++i) {
+        const MObject* b = PlaceBlock(d, pt1, static_cast<std::int16_t>(64 * (i + 1)), 0);
+        wire(d, *prev, *b);
+        prev = b;
+    }
+    wire(d, *prev, *PlaceBlock(d, plotter, static_cast<std::int16_t>(64 * (kChain + 1)), 0));
+}
+
+void BM_RunControlChain(benchmark::State& state) {
+    Library lib;
+    Diagram d;
+    buildChain(lib, d);
+    SimParameters params;
+    params.SetText(SimParameters::Field::SimTime, "100");
+    params.SetText(SimParameters::Field::StepTime, "0.001");
+    params.SetText(SimParameters::Field::PlotStepTime, "0.1");
+    SilentUi ui;
+    SilentWindow window;
+    NoPump pump;
+    Instruments instruments(ui);
+    KalkulEngine engine;
+    RunControl control(d, params, engine, ui, window, pump, instruments);
+    std::int64_t sweeps = 0;
+    for (auto _ : state) {
+        control.StartRun();
+        sweeps = control.SweepsDone();
+    }
+    state.counters["sweeps"] = static_cast<double>(sweeps);
+    state.counters["block_steps/s"] = benchmark::Counter(static_cast<double>(sweeps) * (kChain + 2),
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+    const float last = instruments.plot ? instruments.plot->data.point(1, instruments.plot->data.PointCount() - 1) : 0.0f;
+    benchmark::DoNotOptimize(last);
+}
+BENCHMARK(BM_RunControlChain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ZohReferenceChain(benchmark::State& state) {
+    const double a = std::exp(-kStep / kT);
+    std::vector<double> y(kChain);
+    for (auto _ : state) {
+        std::fill(y.begin(), y.end(), 0.0);
+        for (int k = 0; k < kSweeps; ++k) {
+            double u = std::sin(2.0 * M_PI * k * kStep);
+            for (int i = 0; i < kChain; ++i) {
+                const double next = a * y[i] + (1.0 - a) * u;
+                u = y[i];
+                y[i] = next;
+            }
+        }
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["block_steps/s"] = benchmark::Counter(static_cast<double>(kSweeps) * (kChain + 2),
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ZohReferenceChain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace tavo
+
+BENCHMARK_MAIN();
