@@ -31,7 +31,9 @@ test-asan: deps build/asan/build.ninja
 test: test-main test-asan
 
 bench: build
-	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b" || true; done
+	@set -e; for b in build/bench/bench_*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$(basename $$b)"; "$$b"; fi; \
+	done
 
 clean:
 	rm -rf build
