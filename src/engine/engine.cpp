@@ -12,6 +12,7 @@
 #include <ctime>
 #include <new>
 #include <sched.h>
+#include <sys/prctl.h>
 
 namespace tavo {
 
@@ -71,6 +72,30 @@ bool sweepOnly(uint8_t kind)
     }
 }
 
+// Ops whose output depends on the time alone.
+bool timeSource(uint8_t kind)
+{
+    switch (kind) {
+    case kStep:
+    case kRamp:
+    case kSine:
+    case kSquare:
+    case kTriangle:
+    case kPulse:
+    case kTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Time sources without jumps: at a sweep they show what the stage just before
+// computed for the same time.
+bool smoothSource(uint8_t kind)
+{
+    return kind == kRamp || kind == kSine || kind == kTriangle || kind == kTime;
+}
+
 int outputsOf(uint8_t kind)
 {
     return kind == kBranch2 ? 2 : (kind == kBranch3 ? 3 : 1);
@@ -99,11 +124,74 @@ double maxRootMagnitude(double a2, double a1, double a0)
     return 0;
 }
 
-bool finiteBits(double d)
+// 1 for an infinity or a NaN: only then does the exponent field carry into
+// the sign bit. Plain integer arithmetic, so loops over many values vectorise.
+inline uint64_t nonFinite(double d)
 {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    return (bits & 0x7FF0000000000000ULL) != 0x7FF0000000000000ULL;
+    return ((bits & 0x7FF0000000000000ULL) + 0x0010000000000000ULL) >> 63;
+}
+
+// The loops over all states run once per stage; where the processor has
+// wider vectors, the loader picks a build of them that uses them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVO_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define TAVO_WIDE_LOOP
+#endif
+
+// The Runge-Kutta steps over the whole state vector, one pass each.
+TAVO_WIDE_LOOP void firstStage(std::size_t n, double* __restrict__ vs, double* __restrict__ acc, const double* __restrict__ x,
+                const double* __restrict__ dx, double a)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        acc[i] = dx[i];
+        vs[i] = x[i] + a * dx[i];
+    }
+}
+
+TAVO_WIDE_LOOP void middleStage(std::size_t n, double* __restrict__ vs, double* __restrict__ acc, const double* __restrict__ x,
+                 const double* __restrict__ dx, double a)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        acc[i] += 2 * dx[i];
+        vs[i] = x[i] + a * dx[i];
+    }
+}
+
+// Returns non-zero when a state is no longer finite.
+TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double* __restrict__ x, const double* __restrict__ acc,
+                   const double* __restrict__ dx, double sixth)
+{
+    uint64_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double next = x[i] + sixth * (acc[i] + dx[i]);
+        x[i] = next;
+        vs[i] = next;
+        bad |= nonFinite(next);
+    }
+    return bad;
+}
+
+// The same with the inputs in consecutive slots (they may be the states themselves).
+TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u, const double* __restrict__ c0,
+                  const double* __restrict__ c1, const double* __restrict__ xs)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        dx[i] = c0[i] * u[i] - c1[i] * xs[i];
+}
+
+TAVO_WIDE_LOOP void lagSlopes(std::size_t n, double* __restrict__ dx, const double* __restrict__ v, const int32_t* __restrict__ in,
+               const double* __restrict__ c0, const double* __restrict__ c1, const double* __restrict__ xs)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        dx[i] = c0[i] * v[in[i]] - c1[i] * xs[i];
+}
+
+bool finiteBits(double d)
+{
+    return nonFinite(d) == 0;
 }
 
 std::string number(double d)
@@ -124,10 +212,40 @@ int64_t monotonicNs()
 
 void Engine::LagOps::clear()
 {
+    contiguous = false;
+    inputRuns.clear();
     in.clear();
     st.clear();
     c0.clear();
     c1.clear();
+}
+
+void Engine::LagOps::sortByState()
+{
+    std::vector<std::size_t> order(st.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
+    auto permute = [&](auto& values) {
+        auto copy = values;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            values[i] = copy[order[i]];
+    };
+    permute(in);
+    permute(st);
+    permute(c0);
+    permute(c1);
+    contiguous = true;
+    for (std::size_t i = 1; i < st.size(); ++i)
+        contiguous = contiguous && st[i] == st[0] + static_cast<int32_t>(i);
+    inputRuns.clear();
+    for (std::size_t b = 0; b < in.size();) {
+        std::size_t e = b + 1;
+        while (e < in.size() && in[e] == in[e - 1] + 1)
+            ++e;
+        inputRuns.emplace_back(b, e);
+        b = e;
+    }
 }
 
 void Engine::SecondOps::clear()
@@ -180,13 +298,14 @@ void Engine::stopRealTime()
 
 void Engine::resetAll()
 {
+    stepLimit_ = 0;
     blocks_.clear();
     started_ = false;
     realTime_ = false;
     planDirty_ = false;
     sweep_ = -1;
     lastTime_ = 0;
-    lastStepIndex_ = -1;
+    lastStepIndex_ = kNoStepYet;
     v_.clear();
     x_.clear();
     dx_.clear();
@@ -198,6 +317,8 @@ void Engine::resetAll()
     queues_.clear();
     sweepOps_.clear();
     stageOps_.clear();
+    repeatOps_.clear();
+    afterStageOps_.clear();
     lag_.clear();
     second_.clear();
     postOps_.clear();
@@ -330,6 +451,7 @@ void Engine::start(double step, bool realTime)
     fault_ = {};
     domain_ = {};
     started_ = false;
+    stepLimit_ = 0;
     realTime_ = realTime;
     if (blocks_.empty()) {
         refuse("Die Engine ist nicht initialisiert.");
@@ -348,6 +470,7 @@ void Engine::start(double step, bool realTime)
         return;
     }
     started_ = true;
+    stepLimit_ = realTime_ ? 0u : static_cast<unsigned>(blockCount());
     accept();
 }
 
@@ -368,7 +491,7 @@ bool Engine::prepareRun(double step)
     step_ = step;
     sweep_ = -1;
     lastTime_ = 0;
-    lastStepIndex_ = -1;
+    lastStepIndex_ = kNoStepYet;
     stats_ = {};
 
     // Layout: slot 0 always reads 0, then every output, then one slot per wire
@@ -673,9 +796,16 @@ void Engine::buildPlan()
             emitOps(i);
     for (int32_t i : topo)
         emitOps(i);
-    for (const OutOp& op : sweepOps_)
+    repeatOps_.clear();
+    afterStageOps_.clear();
+    for (const OutOp& op : sweepOps_) {
         if (!sweepOnly(op.kind))
             stageOps_.push_back(op);
+        if (!sweepOnly(op.kind) && !timeSource(op.kind))
+            repeatOps_.push_back(op);
+        if (!smoothSource(op.kind))
+            afterStageOps_.push_back(op);
+    }
     for (int i = 0; i < n; ++i) {
         const Block& b = blocks_[i];
         if (b.type == nullptr)
@@ -701,6 +831,7 @@ void Engine::buildPlan()
             postOps_.push_back(PostOp{pStore, i, sb.outLoc + (sb.alias ? 0 : b.src[k] % 4), b.cutDisc[k], 0, 0});
         }
     }
+    lag_.sortByState();
     computeSubsteps();
 }
 
@@ -951,16 +1082,8 @@ bool Engine::isCut(int dstIndex, int dstInput) const
 
 // ---------------------------------------------------------------- sweep
 
-void Engine::stepBlock(int index)
+void Engine::beginSweep()
 {
-    // Only the program's thread steps, and only in a stepped run, so the
-    // bookkeeping of the sweep boundary needs no lock.
-    if (!started_ || realTime_ || !validIndex(index))
-        return;
-    const bool newSweep = lastStepIndex_ < 0 || index <= lastStepIndex_;
-    lastStepIndex_ = index;
-    if (!newSweep)
-        return;
     std::lock_guard<std::mutex> lock(mutex_);
     computeSweepLocked();
 }
@@ -977,7 +1100,8 @@ void Engine::computeSweepLocked()
         return;
     if (planDirty_)
         beforeRebuild_ = v_;
-    if (sweep_ >= 0) {
+    const bool integrated = sweep_ >= 0;
+    if (integrated) {
         integrate();
         if (fault_.set)
             return;
@@ -985,12 +1109,13 @@ void Engine::computeSweepLocked()
     ++sweep_;
     // Parameter changes act from this sweep on; the interval before it was
     // integrated with the old values.
-    if (planDirty_)
+    const bool rebuild = planDirty_;
+    if (rebuild)
         buildPlan();
     const double t = static_cast<double>(sweep_) * step_;
     const double edge = step_ / substeps_ * 1e-6;
     const EvalTime et{t, t + edge, static_cast<double>(sweep_)};
-    if (!evaluate(sweepOps_, et))
+    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepOps_, et))
         return;
     runPost();
     if (domain_.block >= 0) {
@@ -1009,49 +1134,44 @@ void Engine::integrate()
     const std::size_t n = x_.size();
     double* const vs = v_.data() + stateBase_;
     double* const x = x_.data();
-    double* const dx = dx_.data();
+    const double* const dx = dx_.data();
     double* const acc = acc_.data();
+    // A state that stops being finite at a stage also spoils the states at
+    // the end of the substep, so checking those (and every output) suffices.
     for (int j = 0; j < m; ++j) {
         const double t0 = tk + j * hs;
         const double p0 = static_cast<double>(sweep_) + static_cast<double>(j) / m;
         // The sweep's own evaluation already left the first slope in dx.
         if (j > 0 && !evaluate(stageOps_, EvalTime{t0, t0 + edge, p0}))
             return;
-        for (std::size_t i = 0; i < n; ++i) {
-            acc[i] = dx[i];
-            vs[i] = x[i] + 0.5 * hs * dx[i];
-        }
+        firstStage(n, vs, acc, x, dx, 0.5 * hs);
         const double tm = t0 + 0.5 * hs;
         const EvalTime mid{tm, tm, p0 + 0.5 / m};
         if (!evaluate(stageOps_, mid))
             return;
-        for (std::size_t i = 0; i < n; ++i) {
-            acc[i] += 2 * dx[i];
-            vs[i] = x[i] + 0.5 * hs * dx[i];
-        }
-        if (!evaluate(stageOps_, mid))
+        middleStage(n, vs, acc, x, dx, 0.5 * hs);
+        // The same time again: the sources still hold their values.
+        if (!evaluate(repeatOps_, mid))
             return;
-        for (std::size_t i = 0; i < n; ++i) {
-            acc[i] += 2 * dx[i];
-            vs[i] = x[i] + hs * dx[i];
-        }
+        middleStage(n, vs, acc, x, dx, hs);
         // The end of the interval sees sources from the left: a step that lies
         // on the next sweep acts from that sweep on, not in this interval.
-        const double t1 = tk + (j + 1) * hs;
+        const double t1 = j + 1 == m ? static_cast<double>(sweep_ + 1) * step_ : tk + (j + 1) * hs;
         if (!evaluate(stageOps_, EvalTime{t1, t1 - edge, p0 + 1.0 / m}))
             return;
-        for (std::size_t i = 0; i < n; ++i) {
-            x[i] += hs / 6 * (acc[i] + dx[i]);
-            vs[i] = x[i];
+        if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
+            recordFault({}, t1);
+            return;
         }
     }
 }
 
 bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et)
 {
-    runOutputs(ops, et);
+    // States are checked where the integration writes them; here the outputs.
+    const bool finite = runOutputs(ops, et);
     runDerivatives();
-    if (domain_.block >= 0 || !allFinite()) {
+    if (domain_.block >= 0 || !finite) {
         recordFault(ops, et.t);
         return false;
     }
@@ -1085,9 +1205,10 @@ double Engine::delayedValue(const DeadRing& ring, double pos, double present) co
     return a + w * (present - a);
 }
 
-void Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et)
+bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et)
 {
     double* const v = v_.data();
+    uint64_t bad = 0;
     for (const OutOp& op : ops) {
         const double u = v[op.in[0]];
         double& y = v[op.out];
@@ -1211,7 +1332,10 @@ void Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et)
         default:
             break;
         }
+        // The outputs of a branch are copies of its input, checked at its source.
+        bad |= nonFinite(y);
     }
+    return bad == 0;
 }
 
 void Engine::runDerivatives()
@@ -1221,12 +1345,23 @@ void Engine::runDerivatives()
     double* const dx = dx_.data();
     {
         const std::size_t n = lag_.in.size();
-        const int32_t* in = lag_.in.data();
-        const int32_t* st = lag_.st.data();
-        const double* c0 = lag_.c0.data();
-        const double* c1 = lag_.c1.data();
-        for (std::size_t i = 0; i < n; ++i)
-            dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];
+        const int32_t* __restrict__ in = lag_.in.data();
+        const int32_t* __restrict__ st = lag_.st.data();
+        const double* __restrict__ c0 = lag_.c0.data();
+        const double* __restrict__ c1 = lag_.c1.data();
+        if (lag_.contiguous) {
+            // The usual case: the states lie one after the other.
+            const int32_t first = n > 0 ? st[0] : 0;
+            for (const auto& [b, e] : lag_.inputRuns) {
+                if (e - b > 1)
+                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
+                else
+                    lagSlopes(e - b, dx + first + b, v, in + b, c0 + b, c1 + b, vs + first + b);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];
+        }
     }
     {
         const std::size_t n = second_.in.size();
@@ -1283,20 +1418,6 @@ double Engine::driverRequest(unsigned code, unsigned channel, int32_t value)
     return driver_.request(code, channel, value);
 }
 
-bool Engine::allFinite() const
-{
-    // Bit test rather than std::isfinite so the loop vectorises.
-    const double* const v = v_.data();
-    const std::size_t n = v_.size();
-    uint64_t bad = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        uint64_t bits;
-        std::memcpy(&bits, v + i, sizeof bits);
-        bad |= static_cast<uint64_t>((bits & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL);
-    }
-    return bad == 0;
-}
-
 void Engine::recordFault(const std::vector<OutOp>& ops, double t)
 {
     if (domain_.block >= 0) {
@@ -1313,10 +1434,11 @@ void Engine::recordFault(const std::vector<OutOp>& ops, double t)
             }
         }
     }
+    // Outputs were all finite, so a state left the range of numbers on its own:
+    // the integration overflowed (a NaN there is what infinities make of each other).
     for (int32_t i = 0; i < stateCount_; ++i) {
-        const double d = v_[stateBase_ + i];
-        if (!finiteBits(d)) {
-            setFault(stateOwner_[i], kindOf(d), t);
+        if (!finiteBits(v_[stateBase_ + i])) {
+            setFault(stateOwner_[i], "Überlauf", t);
             return;
         }
     }
@@ -1435,6 +1557,9 @@ int Engine::run(int run)
 
 void Engine::realTimeLoop()
 {
+    // Wake as close to each deadline as the kernel allows (the default timer
+    // slack alone is 50 microseconds).
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const int64_t begin = monotonicNs();
     const double stepNs = step_ * 1e9;
     for (int64_t n = 0;; ++n) {

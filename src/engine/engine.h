@@ -47,7 +47,18 @@ public:
     bool defineBlock(int index, int typeCode, int inCount, int outCount, int parCount, int engineInfo);
     bool setParam(int index, int param, double value);
     bool connect(int srcIndex, int srcOutput, int dstIndex, int dstInput);
-    void stepBlock(int index);
+    // Called for every block of every sweep, so the test for a sweep boundary
+    // is inline. Only the program's thread steps, and only in a stepped run,
+    // so this bookkeeping needs no lock.
+    void stepBlock(int index)
+    {
+        if (static_cast<unsigned>(index) >= stepLimit_)
+            return;
+        const int previous = lastStepIndex_;
+        lastStepIndex_ = index;
+        if (index <= previous)
+            beginSweep();
+    }
     double readValue(int index, int port);
     void release();
     void start(double step, bool realTime);
@@ -115,7 +126,12 @@ private:
     struct LagOps {
         std::vector<int32_t> in, st;
         std::vector<double> c0, c1;
+        bool contiguous = false;  // st[i] == st[0] + i
+        // Runs [first, second) whose inputs lie in consecutive slots, as in a
+        // chain of lags each fed by the one before.
+        std::vector<std::pair<std::size_t, std::size_t>> inputRuns;
         void clear();
+        void sortByState();
     };
 
     // Derivatives of a pair (x1, x2): x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
@@ -159,6 +175,7 @@ private:
     bool validIndex(int index) const { return index >= 0 && index < blockCount(); }
     std::string blockLabel(int index) const;
 
+    void beginSweep();
     void stopRealTime();
     void resetAll();
     bool prepareRun(double step);
@@ -168,11 +185,10 @@ private:
     void computeSweepLocked();
     void integrate();
     bool evaluate(const std::vector<OutOp>& ops, const EvalTime& et);
-    void runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
+    bool runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
     void runDerivatives();
     void runPost();
     double delayedValue(const DeadRing& ring, double pos, double present) const;
-    bool allFinite() const;
     void recordFault(const std::vector<OutOp>& ops, double t);
     void setFault(int block, const char* what, double t);
     void realTimeLoop();
@@ -191,7 +207,9 @@ private:
     int substeps_ = 1;
     int64_t sweep_ = -1;  // last computed sweep
     double lastTime_ = 0;
-    int lastStepIndex_ = -1;
+    static constexpr int kNoStepYet = 0x7FFFFFFF;
+    int lastStepIndex_ = kNoStepYet;
+    unsigned stepLimit_ = 0;  // block count while a stepped run is started, else 0
     Fault fault_;
     DomainError domain_;
 
@@ -208,6 +226,8 @@ private:
 
     std::vector<OutOp> sweepOps_;  // every output, in evaluation order
     std::vector<OutOp> stageOps_;  // the outputs that move between sweeps
+    std::vector<OutOp> repeatOps_;  // stageOps_ without sources: a stage at the same time again
+    std::vector<OutOp> afterStageOps_;  // sweepOps_ without smooth sources, right after the stage at that time
     LagOps lag_;
     SecondOps second_;
     std::vector<PostOp> postOps_;

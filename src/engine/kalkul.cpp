@@ -9,10 +9,13 @@
 
 namespace {
 
+// The one engine of the process. At namespace scope rather than inside a
+// function so the calls made for every block of every sweep need no guard.
+tavo::Engine theOneEngine;
+
 tavo::Engine& theEngine()
 {
-    static tavo::Engine engine;
-    return engine;
+    return theOneEngine;
 }
 
 }  // namespace
