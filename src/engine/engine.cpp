@@ -4,8 +4,6 @@
 #include "engine/engine.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -774,6 +772,18 @@ void Engine::buildPlan()
                 std::push_heap(ready.begin(), ready.end(), std::greater<>());
             }
         }
+    }
+    // Cutting every backward wire inside a loop leaves no cycle, so every
+    // pass-through block is placed; should one be left, it still gets computed.
+    if (static_cast<int>(topo.size()) < std::count_if(blocks_.begin(), blocks_.end(), [](const Block& b) {
+            return b.type != nullptr && b.feedthrough;
+        })) {
+        std::vector<bool> placed(static_cast<std::size_t>(n), false);
+        for (int32_t i : topo)
+            placed[i] = true;
+        for (int i = 0; i < n; ++i)
+            if (isNode(i) && !placed[i])
+                topo.push_back(i);
     }
 
     sweepOps_.clear();

@@ -249,3 +249,46 @@ TEST(Misuse, CallsInTheWrongOrderDoNothing)
 
 }  // namespace
 }  // namespace tavo::test
+
+namespace tavo::test {
+namespace {
+
+TEST(SetParam, DeadTimeMayShrinkButNotGrowDuringARun)
+{
+    DiagramBuilder d;
+    const int ramp = d.add(B::Rampe, {0, 1, 0});
+    const int dead = d.add(B::Totzeit, {0.5});
+    d.wire(ramp, 0, dead, 0);
+    Engine engine;
+    d.start(engine, 0.1);
+    for (int k = 0; k <= 10; ++k)
+        engine.computeSweep();
+    EXPECT_NEAR(engine.readValue(dead, 0), 0.5, 1e-12);
+    EXPECT_FALSE(engine.setParam(dead, 0, 0.8)) << "the ring holds only what 0.5 s needs";
+    EXPECT_NE(std::string(engine.refusal()).find("Totzeit"), std::string::npos) << engine.refusal();
+    EXPECT_TRUE(engine.setParam(dead, 0, 0.2)) << engine.refusal();
+    engine.computeSweep();
+    EXPECT_NEAR(engine.readValue(dead, 0), 0.9, 1e-12);
+}
+
+TEST(Start, AgainBeginsAtTimeZeroWithTheInitialStates)
+{
+    DiagramBuilder d;
+    const int one = d.add(B::Konstante, {1});
+    const int integ = d.add(B::Integrator, {1, 2});
+    d.wire(one, 0, integ, 0);
+    Engine engine;
+    d.start(engine, 0.5);
+    for (int k = 0; k < 4; ++k)
+        engine.computeSweep();
+    EXPECT_DOUBLE_EQ(engine.readValue(integ, 0), 3.5);
+    engine.start(0.25, false);
+    EXPECT_EQ(engine.time(), 0.0);
+    engine.computeSweep();
+    EXPECT_DOUBLE_EQ(engine.readValue(integ, 0), 2.0);
+    engine.computeSweep();
+    EXPECT_DOUBLE_EQ(engine.readValue(integ, 0), 2.25);
+}
+
+}  // namespace
+}  // namespace tavo::test
