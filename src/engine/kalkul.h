@@ -1,7 +1,28 @@
 /* libkalkul: the engine that computes TAVO's block diagrams, stepped or in
    real time, and drives the I/O driver. Plain C; integers are 16-bit, port
    and parameter numbers 0-based, a block is named by its engine index (its
-   0-based position in the calculation list). */
+   0-based position in the calculation list).
+
+   Sweeps: sweep k shows every block's output at t = k * step (k = 0 first).
+   A stepped run computes the whole sweep at the first EngStepBlock of it; a
+   real-time run computes the sweeps in its own thread against the monotonic
+   clock. EngTime is the time of the last computed sweep in both.
+
+   Parameters set after EngStart act from the next sweep on; a potentiometer's
+   value (parameter 0) may be set at any time. A dead time cannot grow beyond
+   what it held at the start.
+
+   The two additions at the end: EngFault tells, once an arithmetic fault has
+   stopped the computation (or EngStart could not prepare the run), what went
+   wrong, in German, naming block index and type, the time and the inputs;
+   it keeps its text until the next EngInit or EngStart, so it can be read
+   after EngRelease too. EngRefusal gives the German reason of the last call
+   that answered 0 (or left nothing done), "" after an accepted call; the
+   text stays valid until the next engine call.
+
+   The driver path: a bare file name is looked for beside the engine library
+   (the program folder), then in the working folder; an empty path means that
+   real-time runs go without a driver (I/O inputs read 0). */
 #ifndef TAVO_KALKUL_H
 #define TAVO_KALKUL_H
 
@@ -51,8 +72,7 @@ KALKUL_API int16_t EngReadSample(int16_t index, float* value);
 /// Time of the last computed sweep in seconds (in real time it follows the clock).
 KALKUL_API float EngTime(void);
 
-/// Keeps the driver file path for later real-time runs and configuration; a bare name is looked for
-/// beside the engine library, then in the working folder; an empty path means no driver.
+/// Keeps the driver file path (zero-terminated) for later real-time runs and configuration.
 KALKUL_API void EngSetDriver(const char* path);
 
 /// Opens the driver if it is not open, lets it show its configuration dialog, closes what it opened.
@@ -60,13 +80,10 @@ KALKUL_API void EngConfigureDriver(void);
 
 /* Additions to the classic interface. */
 
-/// Non-zero once an arithmetic fault stopped the computation (or EngStart could not prepare the run);
-/// copies the German UTF-8 text (block index and type, time, inputs) into text, at most size bytes
-/// with the terminating zero. Kept until the next EngInit or EngStart; EngRelease keeps it.
+/// Non-zero once a fault stopped the computation; copies its UTF-8 text (at most size bytes with the zero).
 KALKUL_API int16_t EngFault(char* text, int16_t size);
 
-/// The German UTF-8 text of why the last refused call answered 0 ("" if it was accepted);
-/// valid until the next engine call.
+/// The German UTF-8 text of why the last call was refused ("" if it was accepted).
 KALKUL_API const char* EngRefusal(void);
 
 #ifdef __cplusplus
