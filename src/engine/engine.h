@@ -36,7 +36,7 @@ public:
     // spans at least two of them; beyond this many the step is simply too large.
     static constexpr int kMaxSubsteps = 1000;
     // A dead time may hold at most this many sweeps.
-    static constexpr int64_t kMaxDeadTimeSweeps = int64_t{1} << 24;
+    static constexpr int64_t kMaxDeadTimeSweeps = int64_t{1} << 22;
 
     Engine();
     ~Engine();
