@@ -17,15 +17,15 @@ public:
     // Adds a block at the next engine index; params override the defaults from the front.
     int add(BlockCode code, std::vector<double> params = {})
     {
-        Spec s;
+        Entry s;
         s.type = findBlockType(static_cast<int>(code));
         EXPECT_NE(s.type, nullptr);
         s.params.assign(s.type->defaults.begin(), s.type->defaults.begin() + s.type->parCount);
         std::size_t i = 0;
         for (double p : params)
             s.params.at(i++) = p;
-        specs_.push_back(s);
-        return static_cast<int>(specs_.size()) - 1;
+        entries_.push_back(s);
+        return static_cast<int>(entries_.size()) - 1;
     }
 
     void wire(int src, int srcOut, int dst, int dstIn) { wires_.push_back({src, srcOut, dst, dstIn}); }
@@ -33,16 +33,16 @@ public:
     // Defines, sets and wires everything on engine; reserve adds unused indices.
     void build(Engine& engine, int reserve = 0) const
     {
-        ASSERT_TRUE(engine.init(static_cast<int>(specs_.size()) + reserve)) << engine.refusal();
-        for (std::size_t i = 0; i < specs_.size(); ++i) {
-            const BlockType& t = *specs_[i].type;
+        ASSERT_TRUE(engine.init(static_cast<int>(entries_.size()) + reserve)) << engine.refusal();
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const BlockType& t = *entries_[i].type;
             ASSERT_TRUE(engine.defineBlock(static_cast<int>(i), static_cast<int>(t.code), t.inCount, t.outCount,
                                            t.parCount, 0))
                 << engine.refusal();
         }
-        for (std::size_t i = 0; i < specs_.size(); ++i) {
-            for (std::size_t p = 0; p < specs_[i].params.size(); ++p)
-                ASSERT_TRUE(engine.setParam(static_cast<int>(i), static_cast<int>(p), specs_[i].params[p]))
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            for (std::size_t p = 0; p < entries_[i].params.size(); ++p)
+                ASSERT_TRUE(engine.setParam(static_cast<int>(i), static_cast<int>(p), entries_[i].params[p]))
                     << engine.refusal();
             for (const Wire& w : wires_) {
                 if (w.src == static_cast<int>(i)) {
@@ -60,14 +60,14 @@ public:
     }
 
 private:
-    struct Spec {
+    struct Entry {
         const BlockType* type = nullptr;
         std::vector<double> params;
     };
     struct Wire {
         int src, srcOut, dst, dstIn;
     };
-    std::vector<Spec> specs_;
+    std::vector<Entry> entries_;
     std::vector<Wire> wires_;
 };
 
