@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps build test test-main test-asan bench clean
+.PHONY: all deps build test test-main test-asan bench screenshots clean
 
 all: build
 
@@ -34,6 +34,9 @@ bench: build
 	@set -e; for b in build/bench/bench_*; do \
 	  if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$(basename $$b)"; "$$b"; fi; \
 	done
+
+screenshots: build
+	cmake --build build --target screenshots
 
 clean:
 	rm -rf build
