@@ -452,9 +452,7 @@ void RunControl::StepLoop() {
     s.SimNow = 0.0f;
     sweepsDone_ = 0;
     while (!s.Idle && serial == runSerial_) {
-        for (int sweep = 0; sweep < kSweepsPerCycle; ++sweep) {
-            for (int i = 0; i < s.BlockCount; ++i) engine_.EngStepBlock(static_cast<std::int16_t>(i));
-        }
+        engine_.StepSweeps(s.BlockCount, kSweepsPerCycle);
         sweepsDone_ += kSweepsPerCycle;
         CollectValues();
         s.SimNow = static_cast<float>(static_cast<double>(sweepsDone_) * s.Step);
