@@ -1,0 +1,21 @@
+#include "app/instruments/font_substitutes.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace tavo {
+
+void InstallFontSubstitutes() {
+    // Metric-compatible faces first, so texts take the room they were laid
+    // out for; DejaVu where those are missing.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Times New Roman"),
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+}
+
+}  // namespace tavo
