@@ -11,7 +11,10 @@
 
 #include "core/model/block_model.h"
 #include "core/model/simulation_file.h"
+#include "core/plot/plot_data.h"
+#include "core/plot/plot_file.h"
 #include "core/run/sim_parameters.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -247,6 +250,59 @@ TEST_F(TavoRunTest, LibraryListsTheTypes) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{"0\t3\tSprung\t0\t1\t3", "3\t42\tPT1\t1\t1\t2",
                                                       "1\t2\tPlotter\t1\t0\t0", "2\t15\tDivision\t2\t1\t0"}));
+}
+
+
+// The shipped examples, run with the shipped library beside the program:
+// each ends normally, its plot file loads again and its curves do what the
+// example is about.
+struct Example {
+    const char* file;
+    int curve;        // the curve the check looks at
+    double from;      // over the rows from this time on
+    double low;       // every value at least this
+    double high;      // and at most this
+};
+
+TEST(TavoRunExamples, EveryExampleRunsAndItsPlotLoads) {
+    const std::vector<Example> examples = {
+        {"PT1.SIM", 1, 11.0, 0.99, 1.01},        // settled step response
+        {"PID.SIM", 2, 12.0, 0.99, 1.01},        // the loop holds the setpoint
+        {"ZWEIPKT.SIM", 2, 75.0, 54.0, 66.0},    // the relay keeps it near 60
+        {"OSZILL.SIM", 1, 0.0, -1.001, 1.001},   // no growing amplitude
+    };
+    test::TempDir dir;
+    for (const Example& e : examples) {
+        const std::string plt = dir.file("out.PLT");
+        const Result r = runTool(std::string("run ") + TAVO_PROGRAM_DIR + "/DATA/" + e.file + " --plt " + plt, dir);
+        ASSERT_EQ(r.exitCode, 0) << e.file << r.out << r.err;
+        EXPECT_EQ(r.err, "") << e.file;
+        const std::vector<std::string> memo = lines(r.out);
+        ASSERT_GE(memo.size(), 6u);
+        EXPECT_EQ(memo.front(), "Verbindungsbaum zerlegen");
+        EXPECT_EQ(std::vector<std::string>(memo.end() - 6, memo.end()),
+                  (std::vector<std::string>{"Simulation laeuft ...", "Simulation beendet !", "Speicher freigeben.",
+                                            "Scopes schliessen.", "Potentiometer schliessen.",
+                                            "Voltmeter schliessen."}))
+            << e.file;
+
+        PlotData plot;
+        plot.ResetCurveNames();
+        test::RecordingUi ui;
+        LoadPlot(plot, plt, ui);
+        EXPECT_TRUE(ui.messages.empty()) << e.file;
+        ASSERT_GT(plot.CurveCount(), e.curve) << e.file;
+        ASSERT_GT(plot.PointCount(), 10) << e.file;
+        int checked = 0;
+        for (int i = 0; i < plot.PointCount(); ++i) {
+            if (plot.point(0, i) < e.from) continue;
+            const float v = plot.point(e.curve, i);
+            EXPECT_GE(v, e.low) << e.file << " at t = " << plot.point(0, i);
+            EXPECT_LE(v, e.high) << e.file << " at t = " << plot.point(0, i);
+            ++checked;
+        }
+        EXPECT_GT(checked, 5) << e.file;
+    }
 }
 
 }  // namespace
