@@ -65,7 +65,7 @@ struct PlotRange {
 };
 
 // Default colour of curve i for i in 0..40 (index 0 = the axes); black
-// beyond the Part's table.
+// beyond the fifteen named colours and index 40.
 std::int32_t DefaultCurveColor(int index);
 
 class PlotData {
@@ -120,7 +120,7 @@ public:
     // ---- display attributes ------------------------------------------------
 
     // Safe lookups for any index: indices outside 0..99 give the attributes
-    // of a curve past the Part's table (black, solid, hidden).
+    // of a curve past index 40 (black, solid, hidden).
     std::int32_t curveColor(int index) const;
     bool curveVisible(int index) const;
     std::uint8_t curveStyle(int index) const;
@@ -147,7 +147,7 @@ public:
     PlotRange DataRange;
     PlotRange ViewRange;
     PlotRange PrevView;
-    // One entry per possible curve. Entries 0..40 are the Part's tables with
+    // One entry per possible curve. Entries 0..40 are the display tables with
     // their defaults (40 hidden, like every entry above it); 41..99 hold what
     // a file with that many curves brings, so such a plot is written back as
     // it was read.
