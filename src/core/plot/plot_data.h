@@ -65,7 +65,7 @@ struct PlotRange {
 };
 
 // Default colour of curve i for i in 0..40 (index 0 = the axes); black
-// beyond the fifteen named colours and index 40.
+// above index 40.
 std::int32_t DefaultCurveColor(int index);
 
 class PlotData {
