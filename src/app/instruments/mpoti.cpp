@@ -171,11 +171,14 @@ void MPoti::paintEvent(QPaintEvent* event) {
     p.setBrush(potiColor_);
     p.drawEllipse(outlineRect(knob_.Face(height())));
 
+    // A light pointer on a light face needs an edge to be seen: a faint
+    // dark line under the two-pixel mark.
     const KnobLine pointer = knob_.Pointer(height());
-    QPen markPen(markColor_, 1.0);
-    markPen.setCapStyle(Qt::RoundCap);
-    p.setPen(markPen);
-    p.drawLine(pixelCentre(pointer.from), pixelCentre(pointer.to));
+    const QLineF line(pixelCentre(pointer.from), pixelCentre(pointer.to));
+    p.setPen(QPen(QColor(0, 0, 0, 70), 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(line);
+    p.setPen(QPen(markColor_, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(line);
 }
 
 // The knob takes the press itself so that the moves of the drag keep
