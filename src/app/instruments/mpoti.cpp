@@ -158,7 +158,11 @@ void MPoti::RenderStaticFace() {
 }
 
 void MPoti::paintEvent(QPaintEvent* event) {
-    if (!staticFaceValid_ || staticFace_.deviceIndependentSize().toSize() != size()) {
+    // A pointer redraw leaves the rim as it was, as the face and pointer
+    // alone are drawn then; a changed colour or scale shows with the next
+    // repaint of the whole knob.
+    const bool sizeChanged = staticFace_.deviceIndependentSize().toSize() != size();
+    if (sizeChanged || (!staticFaceValid_ && !FaceRect().contains(event->rect()))) {
         RenderStaticFace();
         staticFaceValid_ = true;
     }
