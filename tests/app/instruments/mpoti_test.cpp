@@ -198,7 +198,10 @@ private slots:
         knob_->SetValue(20);
         QCoreApplication::processEvents();
         QVERIFY(!recorder.rects.empty());
-        for (const QRect& r : recorder.rects) QVERIFY2(face.contains(r), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        for (const QRect& r : recorder.rects) {
+            const QString seen = QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            QVERIFY2(face.contains(r), qPrintable(seen));
+        }
 
         // A new size redraws everything.
         recorder.rects.clear();
