@@ -1,0 +1,229 @@
+// The oscilloscope window: controls at their form places, the screen drawn
+// into a picture that its paint event only copies, so repaints cost no trace
+// drawing. Sweeps, thinning and readouts are decided by Scope.
+#include "app/instruments/tmscope.h"
+
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstring>
+
+#include "app/instruments/mpoti.h"
+
+namespace tavo {
+
+namespace {
+
+// The screen's look: a dark tube, a dim dotted graticule, a bright trace.
+const QColor kScreenColour(12, 24, 18);
+const QColor kFrameColour(0, 0, 0);
+const QColor kGridColour(70, 104, 86);
+const QColor kTraceColour(90, 255, 140);
+constexpr double kTraceWidth = 1.6;
+
+// The paint box: copies the picture, pixel for pixel.
+class ScopeScreen : public QWidget {
+public:
+    ScopeScreen(QWidget* parent, const QImage* picture) : QWidget(parent), picture_(picture) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.drawImage(event->rect(), *picture_, event->rect());
+    }
+
+private:
+    const QImage* picture_;
+};
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->move(left, top);
+    l->adjustSize();
+    // The labels lie over the knobs' corners; the knobs keep the mouse.
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+QRadioButton* radio(QWidget* parent, const char* name, const QString& text, int top) {
+    auto* r = new QRadioButton(text, parent);
+    r->setObjectName(QString::fromLatin1(name));
+    r->setGeometry(344, top, 421 - 344, 16);
+    r->setFocusPolicy(Qt::TabFocus);
+    return r;
+}
+
+QScrollBar* bar(QWidget* parent, const char* name, Qt::Orientation orientation, const QRect& geometry, int position) {
+    auto* b = new QScrollBar(orientation, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    b->setRange(0, kScopeBarMax);
+    b->setSingleStep(1);
+    b->setPageStep(10);
+    b->setValue(position);
+    return b;
+}
+
+MPoti* knob(QWidget* parent, const char* name, int top, int min, int max) {
+    auto* k = new MPoti(parent);
+    k->setObjectName(QString::fromLatin1(name));
+    k->setGeometry(320, top, 100, 100);
+    // Max first: each bound is only taken while Min stays below Max.
+    k->SetMax(static_cast<std::int16_t>(max));
+    k->SetMin(static_cast<std::int16_t>(min));
+    k->SetValue(static_cast<std::int16_t>((min + max) / 2));
+    return k;
+}
+
+}  // namespace
+
+TMScope::TMScope(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      background_(kScopeDataWidth, kScopeDataHeight, QImage::Format_ARGB32_Premultiplied),
+      picture_(kScopeDataWidth, kScopeDataHeight, QImage::Format_ARGB32_Premultiplied) {
+    setWindowTitle(QStringLiteral("MScope"));
+    setFixedSize(421, 253);
+    move(206, 105);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    data_ = new ScopeScreen(this, &picture_);
+    data_->setObjectName(QStringLiteral("Data"));
+    data_->setGeometry(16, 16, kScopeDataWidth, kScopeDataHeight);
+
+    // Created bottom to top of the stack, so that where the form's controls
+    // overlap, the bars and buttons lie over the knobs' empty corners.
+    timeKnob_ = knob(this, "MPoti1", 8, kScopeTimeKnobMin, kScopeTimeKnobMax);
+    amplKnob_ = knob(this, "MPoti2", 88, kScopeAmplKnobMin, kScopeAmplKnobMax);
+    label(this, "Label1", QStringLiteral("Time"), 334, 9);
+    label(this, "Label2", QStringLiteral("Ampl."), 334, 90);
+    label(this, "Label3", QStringLiteral("Trig."), 358, 169);
+
+    timeLabel_ = label(this, "TimeLabel", QString(), 128, 232);
+    ampLabel_ = label(this, "AmpLabel", QString(), 16, 232);
+    trigLabel_ = label(this, "TrigLabel", QString(), 240, 232);
+
+    triggerPos_ = radio(this, "TriggerPos", QStringLiteral("Positiv"), 184);
+    triggerNeg_ = radio(this, "TriggerNeg", QStringLiteral("Negativ"), 200);
+    triggerCont_ = radio(this, "TriggerCont", QStringLiteral("Kont."), 216);
+    triggerCont_->setChecked(true);
+
+    triggerBar_ = bar(this, "TriggerBar", Qt::Vertical, QRect(320, 16, 9, 201), kScopeBarMax / 2);
+    delayBar_ = bar(this, "DelayBar", Qt::Horizontal, QRect(16, 220, kScopeDataWidth, 9), 0);
+
+    connect(timeKnob_, &MPoti::OnChange, this, &TMScope::MPotiChange);
+    connect(amplKnob_, &MPoti::OnChange, this, &TMScope::MPotiChange);
+    connect(triggerBar_, &QScrollBar::valueChanged, this, &TMScope::TriggerBarChange);
+    for (QRadioButton* r : {triggerPos_, triggerNeg_, triggerCont_}) {
+        connect(r, &QRadioButton::toggled, this, &TMScope::TriggerModeChange);
+    }
+
+    MPotiChange();
+    TriggerBarChange(triggerBar_->value());
+    DrawBackground();
+    DrawTrace();
+}
+
+void TMScope::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void TMScope::SetPosition(int left, int top) { move(left, top); }
+
+void TMScope::SetSampleTime(float seconds) {
+    scope_.SetSampleTime(seconds);
+    MPotiChange();
+}
+
+void TMScope::AddSample(float value) {
+    if (scope_.AddSample(value)) DrawTrace();
+}
+
+void TMScope::RefreshTrace() {
+    if (scope_.RefreshTrace()) DrawTrace();
+}
+
+void TMScope::Show() { show(); }
+
+// Closing, by the run or through the system menu, only hides the window;
+// the run frees it at the stop.
+void TMScope::Close() { close(); }
+
+void TMScope::MPotiChange() {
+    scope_.MPotiChange(timeKnob_->Value(), amplKnob_->Value());
+    // A turned pointer snaps to its whole step.
+    timeKnob_->SetValue(static_cast<std::int16_t>(scope_.TimeKnob()));
+    amplKnob_->SetValue(static_cast<std::int16_t>(scope_.AmplKnob()));
+    ShowReadouts();
+}
+
+void TMScope::TriggerBarChange(int position) {
+    scope_.TriggerBarChange(position);
+    ShowReadouts();
+}
+
+void TMScope::TriggerModeChange() {
+    if (triggerPos_->isChecked()) scope_.SetTriggerMode(TriggerMode::Positive);
+    else if (triggerNeg_->isChecked()) scope_.SetTriggerMode(TriggerMode::Negative);
+    else scope_.SetTriggerMode(TriggerMode::Continuous);
+}
+
+void TMScope::ShowReadouts() {
+    const ScopeState& s = scope_.State();
+    const std::pair<QLabel*, const std::string*> readouts[] = {
+        {timeLabel_, &s.TimeLabel}, {ampLabel_, &s.AmpLabel}, {trigLabel_, &s.TrigLabel}};
+    for (const auto& [l, text] : readouts) {
+        l->setText(QString::fromStdString(*text));
+        l->adjustSize();
+    }
+}
+
+void TMScope::DrawBackground() {
+    background_.fill(kScreenColour);
+    QPainter p(&background_);
+    p.setPen(kFrameColour);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, kScopeDataWidth - 1, kScopeDataHeight - 1);
+    // Dotted: every other pixel, crisp, one pixel wide.
+    const int rowStep = kScopeDataHeight / 10;
+    const int columnStep = kScopeDataWidth / 10;
+    for (int i = 1; i <= 9; ++i) {
+        const int y = i * rowStep;
+        for (int x = 0; x < kScopeDataWidth; x += 2) background_.setPixelColor(x, y, kGridColour);
+        const int x = i * columnStep;
+        for (int y2 = 0; y2 < kScopeDataHeight; y2 += 2) background_.setPixelColor(x, y2, kGridColour);
+    }
+}
+
+void TMScope::DrawTrace() {
+    std::memcpy(picture_.bits(), background_.constBits(), static_cast<std::size_t>(background_.sizeInBytes()));
+    const auto rows = scope_.SweepRows(delayBar_->value());
+    // Pixel centres; the edge row 200 and column 300 are the last pixels.
+    constexpr double kLastX = kScopeDataWidth - 0.5;
+    constexpr double kLastY = kScopeDataHeight - 0.5;
+    const int step = kScopeDataWidth / (kScopeSweepPoints - 1);
+    QPointF points[kScopeSweepPoints];
+    for (int i = 0; i < kScopeSweepPoints; ++i) {
+        points[i] = QPointF(std::min(i * step + 0.5, kLastX), std::min(rows[i] + 0.5, kLastY));
+    }
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(kTraceColour, kTraceWidth);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    p.drawPolyline(points, kScopeSweepPoints);
+    ++traceDraws_;
+    data_->update();
+}
+
+}  // namespace tavo
