@@ -9,7 +9,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "app/instruments/mpoti.h"
 
@@ -23,6 +25,130 @@ const QColor kFrameColour(0, 0, 0);
 const QColor kGridColour(70, 104, 86);
 const QColor kTraceColour(90, 255, 140);
 constexpr double kTraceWidth = 1.6;
+
+}  // namespace
+
+// Draws the trace, a smoothed polyline of one colour, into an opaque image.
+// Each segment lays its coverage into a mask, overlapping segments keep the
+// larger share, so joins show no seams; the mask is then blended once. The
+// painter's own wide smoothed pen costs milliseconds on a dense zigzag,
+// which a fast engine on the shortest time step produces a thousand times a
+// second; this stays within microseconds.
+class TracePen {
+    // Without SSE4.1 in the baseline, std::floor is a library call; the
+    // pen calls it twice per pixel line.
+    static int floorInt(double v) {
+        const int i = static_cast<int>(v);
+        return v < i ? i - 1 : i;
+    }
+
+public:
+    TracePen(int width, int height)
+        : width_(width), height_(height), cover_(static_cast<std::size_t>(width * height), 0),
+          firstRow_(static_cast<std::size_t>(width), height), lastRow_(static_cast<std::size_t>(width), -1) {}
+
+    // A segment of the line, `half` pixels to either side of its centre
+    // line; coordinates are continuous, pixel (c, r) spans [c, c+1) x [r, r+1).
+    void segment(QPointF a, QPointF b, double half) {
+        const double dx = b.x() - a.x();
+        const double dy = b.y() - a.y();
+        if (std::abs(dx) >= std::abs(dy)) {
+            if (a.x() > b.x()) std::swap(a, b);
+            const double slope = dx == 0.0 ? 0.0 : (b.y() - a.y()) / (b.x() - a.x());
+            const double across = half * std::sqrt(1.0 + slope * slope);
+            for (int c = floorInt(a.x() - half); c <= floorInt(b.x() + half); ++c) {
+                const double centre = c + 0.5;
+                const double on = std::clamp(centre, a.x(), b.x());
+                const double cap = std::clamp(half + 0.5 - std::abs(centre - on), 0.0, 1.0);
+                const double y = a.y() + slope * (on - a.x());
+                span<true>(c, y - across, y + across, cap);
+            }
+        } else {
+            if (a.y() > b.y()) std::swap(a, b);
+            const double slope = (b.x() - a.x()) / (b.y() - a.y());
+            const double across = half * std::sqrt(1.0 + slope * slope);
+            for (int r = floorInt(a.y() - half); r <= floorInt(b.y() + half); ++r) {
+                const double centre = r + 0.5;
+                const double on = std::clamp(centre, a.y(), b.y());
+                const double cap = std::clamp(half + 0.5 - std::abs(centre - on), 0.0, 1.0);
+                const double x = a.x() + slope * (on - a.y());
+                span<false>(r, x - across, x + across, cap);
+            }
+        }
+    }
+
+    // Blends the mask into `image` in `colour` and clears it for the next.
+    void composite(QImage& image, const QColor& colour) {
+        const int tr = colour.red(), tg = colour.green(), tb = colour.blue();
+        uchar* bits = image.bits();
+        const qsizetype stride = image.bytesPerLine();
+        for (int c = 0; c < width_; ++c) {
+            const auto ci = static_cast<std::size_t>(c);
+            for (int r = firstRow_[ci]; r <= lastRow_[ci]; ++r) {
+                std::uint8_t& a = cover_[static_cast<std::size_t>(r * width_ + c)];
+                if (a == 0) continue;
+                QRgb* pixel = reinterpret_cast<QRgb*>(bits + r * stride) + c;
+                const int keep = 255 - a;
+                *pixel = qRgb((qRed(*pixel) * keep + tr * a + 127) / 255, (qGreen(*pixel) * keep + tg * a + 127) / 255,
+                              (qBlue(*pixel) * keep + tb * a + 127) / 255);
+                a = 0;
+            }
+            firstRow_[ci] = height_;
+            lastRow_[ci] = -1;
+        }
+    }
+
+private:
+    // Coverage along one pixel line (a column when `Column`, else a row) of
+    // the interval [lo, hi] across it, scaled by `weight`.
+    template <bool Column>
+    void span(int line, double lo, double hi, double weight) {
+        if (weight <= 0.0 || line < 0 || line >= (Column ? width_ : height_)) return;
+        const int limit = Column ? height_ : width_;
+        const int first = std::max(floorInt(lo), 0);
+        const int last = std::min(floorInt(hi), limit - 1);
+        if (first > last) return;
+        // Successive pixels of a column lie a row apart in the mask.
+        const std::size_t step = Column ? static_cast<std::size_t>(width_) : 1;
+        std::uint8_t* at = cover_.data() + (Column ? static_cast<std::size_t>(first) * step + static_cast<std::size_t>(line)
+                                                   : static_cast<std::size_t>(line * width_ + first));
+        auto lay = [weight](std::uint8_t* cell, double share) {
+            const auto value = static_cast<std::uint8_t>(std::min(share * weight, 1.0) * 255.0 + 0.5);
+            if (value > *cell) *cell = value;
+        };
+        // Only the two end pixels are partly covered.
+        if (first == last) {
+            lay(at, std::min(hi, first + 1.0) - std::max(lo, static_cast<double>(first)));
+        } else {
+            lay(at, first + 1.0 - std::max(lo, static_cast<double>(first)));
+            const auto full = static_cast<std::uint8_t>(std::min(weight, 1.0) * 255.0 + 0.5);
+            for (int k = first + 1; k < last; ++k) {
+                at += step;
+                if (full > *at) *at = full;
+            }
+            lay(at + step, std::min(hi, last + 1.0) - last);
+        }
+        if constexpr (Column) {
+            const auto ci = static_cast<std::size_t>(line);
+            firstRow_[ci] = std::min(firstRow_[ci], first);
+            lastRow_[ci] = std::max(lastRow_[ci], last);
+        } else {
+            for (int k = first; k <= last; ++k) {
+                const auto ci = static_cast<std::size_t>(k);
+                firstRow_[ci] = std::min(firstRow_[ci], line);
+                lastRow_[ci] = std::max(lastRow_[ci], line);
+            }
+        }
+    }
+
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> cover_;
+    std::vector<int> firstRow_;
+    std::vector<int> lastRow_;
+};
+
+namespace {
 
 // The paint box: copies the picture, pixel for pixel.
 class ScopeScreen : public QWidget {
@@ -83,11 +209,14 @@ MPoti* knob(QWidget* parent, const char* name, int top, int min, int max) {
 
 }  // namespace
 
+TMScope::~TMScope() = default;
+
 TMScope::TMScope(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       background_(kScopeDataWidth, kScopeDataHeight, QImage::Format_ARGB32_Premultiplied),
-      picture_(kScopeDataWidth, kScopeDataHeight, QImage::Format_ARGB32_Premultiplied) {
+      picture_(kScopeDataWidth, kScopeDataHeight, QImage::Format_ARGB32_Premultiplied),
+      tracePen_(std::make_unique<TracePen>(kScopeDataWidth, kScopeDataHeight)) {
     setWindowTitle(QStringLiteral("MScope"));
     setFixedSize(421, 253);
     move(206, 105);
@@ -215,13 +344,8 @@ void TMScope::DrawTrace() {
     for (int i = 0; i < kScopeSweepPoints; ++i) {
         points[i] = QPointF(std::min(i * step + 0.5, kLastX), std::min(rows[i] + 0.5, kLastY));
     }
-    QPainter p(&picture_);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(kTraceColour, kTraceWidth);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    p.drawPolyline(points, kScopeSweepPoints);
+    for (int i = 1; i < kScopeSweepPoints; ++i) tracePen_->segment(points[i - 1], points[i], kTraceWidth / 2);
+    tracePen_->composite(picture_, kTraceColour);
     ++traceDraws_;
     data_->update();
 }

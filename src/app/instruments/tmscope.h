@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 #include "core/instruments/scope.h"
@@ -17,12 +18,14 @@ class QScrollBar;
 namespace tavo {
 
 class MPoti;
+class TracePen;
 
 class TMScope : public QWidget, public ScopeView {
     Q_OBJECT
 
 public:
     explicit TMScope(QWidget* parent = nullptr);
+    ~TMScope() override;
 
     // ScopeView: the run captions, places and shows the window, gives it the
     // time between two samples, feeds it one sample at a time, asks it to
@@ -69,6 +72,7 @@ private:
     // Frame and grid, which never change: each drawing starts from a copy.
     QImage background_;
     QImage picture_;
+    std::unique_ptr<TracePen> tracePen_;
     int traceDraws_ = 0;
 
     QWidget* data_;

@@ -1,0 +1,95 @@
+// The oscilloscope window under a fast engine: one iteration is one
+// simulated second of 100,000 samples, with a redraw request every 500 ms as
+// the run's timer gives them, and every sweep drawn into the off-screen
+// picture. Counter core_pct: CPU time per simulated second as a percentage
+// of one core; draws: pictures drawn per simulated second.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QRadioButton>
+#include <cmath>
+#include <ctime>
+#include <numbers>
+#include <vector>
+
+#include "app/instruments/mpoti.h"
+#include "app/instruments/tmscope.h"
+
+namespace {
+
+constexpr int kSamplesPerSecond = 100000;
+constexpr int kSamplesPerRefresh = kSamplesPerSecond / 2;
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+enum Mode { Free = 0, Rising = 1 };
+
+// Arguments: time knob (3: every sample is a point, 7: the default, every
+// 20th), trigger mode, signal frequency in Hz. 50,000 Hz alternates the
+// sign from sample to sample: a full-height zigzag on every pixel column,
+// the most the trace can cost.
+void BM_ScopeSimulatedSecond(benchmark::State& state) {
+    const int timeKnob = static_cast<int>(state.range(0));
+    const Mode mode = static_cast<Mode>(state.range(1));
+    const double frequency = static_cast<double>(state.range(2));
+
+    tavo::TMScope scope;
+    scope.MPoti1()->SetValue(static_cast<std::int16_t>(timeKnob));
+    scope.SetSampleTime(1.0f / kSamplesPerSecond);  // takes the knob's step too
+    if (mode == Rising) scope.TriggerPos()->setChecked(true);
+
+    std::vector<float> second(kSamplesPerSecond);
+    for (int n = 0; n < kSamplesPerSecond; ++n) {
+        const double phase = 2.0 * std::numbers::pi * frequency * n / kSamplesPerSecond;
+        second[n] = static_cast<float>(frequency * 2 == kSamplesPerSecond ? (n % 2 ? -4.5 : 4.5) : 2.5 * std::sin(phase));
+    }
+
+    double cpu = 0.0;
+    const int drawsBefore = scope.traceDraws();
+    for (auto _ : state) {
+        const double start = threadCpuSeconds();
+        for (int n = 0; n < kSamplesPerSecond; ++n) {
+            scope.AddSample(second[n]);
+            if ((n + 1) % kSamplesPerRefresh == 0) scope.RefreshTrace();
+        }
+        cpu += threadCpuSeconds() - start;
+    }
+    // One iteration is one simulated second.
+    state.counters["core_pct"] = benchmark::Counter(100.0 * cpu, benchmark::Counter::kAvgIterations);
+    state.counters["draws"] =
+        benchmark::Counter(scope.traceDraws() - drawsBefore, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_ScopeSimulatedSecond)
+    ->ArgNames({"time_knob", "rising", "hz"})
+    ->Args({7, Free, 50})
+    ->Args({7, Rising, 50})
+    ->Args({3, Free, 1000})
+    ->Args({3, Rising, 1000})
+    ->Args({3, Rising, 5000})
+    ->Args({3, Free, 50000})
+    ->Unit(benchmark::kMillisecond);
+
+// One picture: grid and trace into the off-screen image.
+void BM_ScopeDrawTrace(benchmark::State& state) {
+    tavo::TMScope scope;
+    for (int n = 0; n < 20 * 201; ++n) scope.AddSample(static_cast<float>(3.0 * std::sin(n / 100.0)));
+    for (auto _ : state) scope.DrawTrace();
+}
+BENCHMARK(BM_ScopeDrawTrace)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
