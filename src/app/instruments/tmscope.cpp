@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,9 +32,9 @@ constexpr double kTraceWidth = 1.6;
 // Draws the trace, a smoothed polyline of one colour, into an opaque image.
 // Each segment lays its coverage into a mask, overlapping segments keep the
 // larger share, so joins show no seams; the mask is then blended once. The
-// painter's own wide smoothed pen costs milliseconds on a dense zigzag,
-// which a fast engine on the shortest time step produces a thousand times a
-// second; this stays within microseconds.
+// painter's own wide smoothed pen costs milliseconds on a dense zigzag, and
+// a fast engine on the shortest time step asks for a thousand sweeps a
+// second; this pen takes microseconds for a sweep.
 class TracePen {
     // Without SSE4.1 in the baseline, std::floor is a library call; the
     // pen calls it twice per pixel line.
@@ -200,7 +201,6 @@ MPoti* knob(QWidget* parent, const char* name, int top, int min, int max) {
     auto* k = new MPoti(parent);
     k->setObjectName(QString::fromLatin1(name));
     k->setGeometry(320, top, 100, 100);
-    // Max first: each bound is only taken while Min stays below Max.
     k->SetMax(static_cast<std::int16_t>(max));
     k->SetMin(static_cast<std::int16_t>(min));
     k->SetValue(static_cast<std::int16_t>((min + max) / 2));
