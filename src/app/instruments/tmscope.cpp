@@ -20,11 +20,12 @@ namespace tavo {
 
 namespace {
 
-// The screen's look: a dark tube, a dim dotted graticule, a bright trace.
-const QColor kScreenColour(12, 24, 18);
+// The screen's look: white, framed black, a grey dotted graticule and a
+// black trace.
+const QColor kScreenColour(255, 255, 255);
 const QColor kFrameColour(0, 0, 0);
-const QColor kGridColour(70, 104, 86);
-const QColor kTraceColour(90, 255, 140);
+const QColor kGridColour(128, 128, 128);
+const QColor kTraceColour(0, 0, 0);
 constexpr double kTraceWidth = 1.6;
 
 }  // namespace

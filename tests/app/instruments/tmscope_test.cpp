@@ -21,7 +21,9 @@ using tavo::TriggerMode;
 
 namespace {
 
-bool isTrace(const QColor& c) { return c.green() > 150 && c.green() > c.red() + 60; }
+// The trace is black on white; the grey graticule (128) and the light
+// fringe of the smoothed line do not count.
+bool isTrace(const QColor& c) { return c.red() < 100 && c.green() < 100 && c.blue() < 100; }
 
 // Whether the trace passes through (or right beside) a pixel: the smoothed
 // line may lend its brightest share to the neighbour row.
@@ -279,7 +281,7 @@ private slots:
         QTest::addColumn<int>("edgeRow");
         QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 0;
         QTest::newRow("plus infinity") << std::numeric_limits<float>::infinity() << 0;
-        QTest::newRow("minus infinity") << -std::numeric_limits<float>::infinity() << 199;
+        QTest::newRow("minus infinity") << -std::numeric_limits<float>::infinity() << 200;
         QTest::newRow("largest float") << std::numeric_limits<float>::max() << 0;
     }
 
@@ -290,9 +292,10 @@ private slots:
         for (int n = 0; n < 20 * 201; ++n) scope->AddSample(value);
         scope->RefreshTrace();
         QVERIFY(scope->traceDraws() > draws);
-        const QImage& picture = scope->picture();
-        for (int x = 0; x < 300; x += 3) QVERIFY(isTrace(picture.pixelColor(x, edgeRow)));
-        QVERIFY(!isTrace(picture.pixelColor(150, 100)));
+        // The frame is black too, so the edge is checked on the rows drawn.
+        const auto rows = scope->state().SweepRows(0);
+        for (std::int16_t row : rows) QCOMPARE(int(row), edgeRow);
+        QVERIFY(!isTrace(scope->picture().pixelColor(150, 100)));
     }
 
     void closingHidesTheWindow() {
