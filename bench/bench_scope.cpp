@@ -1,8 +1,10 @@
 // The oscilloscope window under a fast engine: one iteration is one
 // simulated second of 100,000 samples, with a redraw request every 500 ms as
-// the run's timer gives them, and every sweep drawn into the off-screen
-// picture. Counter core_pct: CPU time per simulated second as a percentage
-// of one core; draws: pictures drawn per simulated second.
+// the run's timer gives them, and the screen painted every `paint_every`
+// samples: 50 as a stepped run's message pump does (one sample a sweep, a
+// pump every 50 sweeps), 50,000 as a real-time run's timer does. Counter
+// core_pct: CPU time per simulated second as a percentage of one core;
+// draws: sweeps completed per simulated second.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -36,6 +38,7 @@ void BM_ScopeSimulatedSecond(benchmark::State& state) {
     const int timeKnob = static_cast<int>(state.range(0));
     const Mode mode = static_cast<Mode>(state.range(1));
     const double frequency = static_cast<double>(state.range(2));
+    const int paintEvery = static_cast<int>(state.range(3));
 
     tavo::TMScope scope;
     scope.MPoti1()->SetValue(static_cast<std::int16_t>(timeKnob));
@@ -55,6 +58,7 @@ void BM_ScopeSimulatedSecond(benchmark::State& state) {
         for (int n = 0; n < kSamplesPerSecond; ++n) {
             scope.AddSample(second[n]);
             if ((n + 1) % kSamplesPerRefresh == 0) scope.RefreshTrace();
+            if ((n + 1) % paintEvery == 0) benchmark::DoNotOptimize(scope.picture().constBits());
         }
         cpu += threadCpuSeconds() - start;
     }
@@ -65,20 +69,19 @@ void BM_ScopeSimulatedSecond(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ScopeSimulatedSecond)
-    ->ArgNames({"time_knob", "rising", "hz"})
-    ->Args({7, Free, 50})
-    ->Args({7, Rising, 50})
-    ->Args({3, Free, 1000})
-    ->Args({3, Rising, 1000})
-    ->Args({3, Rising, 5000})
-    ->Args({3, Free, 50000})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgNames({"time_knob", "rising", "hz", "paint_every"})
+    ->ArgsProduct({{7}, {Free, Rising}, {50}, {50, 50000}})
+    ->ArgsProduct({{3}, {Free, Rising}, {1000, 5000, 50000}, {50, 50000}})
+->Unit(benchmark::kMillisecond);
 
 // One picture: grid and trace into the off-screen image.
 void BM_ScopeDrawTrace(benchmark::State& state) {
     tavo::TMScope scope;
     for (int n = 0; n < 20 * 201; ++n) scope.AddSample(static_cast<float>(3.0 * std::sin(n / 100.0)));
-    for (auto _ : state) scope.DrawTrace();
+    for (auto _ : state) {
+        scope.DrawTrace();
+        benchmark::DoNotOptimize(scope.picture().constBits());
+    }
 }
 BENCHMARK(BM_ScopeDrawTrace)->Unit(benchmark::kMicrosecond);
 

@@ -155,18 +155,18 @@ namespace {
 // The paint box: copies the picture, pixel for pixel.
 class ScopeScreen : public QWidget {
 public:
-    ScopeScreen(QWidget* parent, const QImage* picture) : QWidget(parent), picture_(picture) {
+    ScopeScreen(QWidget* parent, const TMScope* scope) : QWidget(parent), scope_(scope) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
-        p.drawImage(event->rect(), *picture_, event->rect());
+        p.drawImage(event->rect(), scope_->picture(), event->rect());
     }
 
 private:
-    const QImage* picture_;
+    const TMScope* scope_;
 };
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
@@ -228,7 +228,7 @@ TMScope::TMScope(QWidget* parent)
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
-    data_ = new ScopeScreen(this, &picture_);
+    data_ = new ScopeScreen(this, this);
     data_->setObjectName(QStringLiteral("Data"));
     data_->setGeometry(16, 16, kScopeDataWidth, kScopeDataHeight);
 
@@ -335,8 +335,17 @@ void TMScope::DrawBackground() {
 }
 
 void TMScope::DrawTrace() {
+    sweepRows_ = scope_.SweepRows(delayBar_->value());
+    sweepPending_ = true;
+    ++traceDraws_;
+    data_->update();
+}
+
+const QImage& TMScope::picture() const {
+    if (!sweepPending_) return picture_;
+    sweepPending_ = false;
     std::memcpy(picture_.bits(), background_.constBits(), static_cast<std::size_t>(background_.sizeInBytes()));
-    const auto rows = scope_.SweepRows(delayBar_->value());
+    const auto& rows = sweepRows_;
     // Pixel centres; the edge row 200 and column 300 are the last pixels.
     constexpr double kLastX = kScopeDataWidth - 0.5;
     constexpr double kLastY = kScopeDataHeight - 0.5;
@@ -347,8 +356,7 @@ void TMScope::DrawTrace() {
     }
     for (int i = 1; i < kScopeSweepPoints; ++i) tracePen_->segment(points[i - 1], points[i], kTraceWidth / 2);
     tracePen_->composite(picture_, kTraceColour);
-    ++traceDraws_;
-    data_->update();
+    return picture_;
 }
 
 }  // namespace tavo

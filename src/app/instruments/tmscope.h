@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -39,11 +40,14 @@ public:
     void Close() override;
 
     // Grid and the sweep to show into the picture, then the screen follows.
+    // The sweep is taken at once; its pixels are laid when the picture is
+    // next looked at, so sweeps that a later one replaces before the screen
+    // is painted cost nothing (a fast run completes a thousand a second).
     void DrawTrace();
 
     const Scope& state() const { return scope_; }
     // The screen's picture; painting only copies it.
-    const QImage& picture() const { return picture_; }
+    const QImage& picture() const;
     // How many times the picture was drawn.
     int traceDraws() const { return traceDraws_; }
 
@@ -71,9 +75,12 @@ private:
     Scope scope_;
     // Frame and grid, which never change: each drawing starts from a copy.
     QImage background_;
-    QImage picture_;
+    mutable QImage picture_;
     std::unique_ptr<TracePen> tracePen_;
     int traceDraws_ = 0;
+    // The sweep DrawTrace took and whether its pixels are still to be laid.
+    std::array<std::int16_t, kScopeSweepPoints> sweepRows_{};
+    mutable bool sweepPending_ = false;
 
     QWidget* data_;
     MPoti* timeKnob_;
