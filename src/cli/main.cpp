@@ -1,4 +1,5 @@
-// tavo-run: loads, checks, runs and converts diagrams without windows. Memo
+// tavo-run: loads, checks, runs and converts diagrams without windows, and
+// draws plot files where the plot window's drawing is built in. Memo
 // lines go to standard output, message boxes to standard error as
 // "Caption: text". Exit codes: 0 ended normally, 1 set-up, parameter or
 // consistency check failed, 2 bad usage or an I/O error, 3 the run ended
@@ -12,6 +13,9 @@
 
 #include "cli/recorders.h"
 #include "cli/stderr_ui.h"
+#ifdef TAVO_RUN_PLOT
+#include "cli/plot_command.h"
+#endif
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
 #include "core/model/simulation_file.h"
@@ -39,6 +43,11 @@ const char* const kUsage =
     "  tavo-run check DATEI.SIM [--lib DATEI.OBD]\n"
     "  tavo-run resave EIN.SIM AUS.SIM [--lib DATEI.OBD]\n"
     "  tavo-run library [DATEI.OBD]\n";
+#ifdef TAVO_RUN_PLOT
+const char* const kMoreUsage = kPlotUsage;
+#else
+const char* const kMoreUsage = "";
+#endif
 
 struct UsageError {
     std::string text;
@@ -223,9 +232,18 @@ int dispatch(int argc, char** argv) {
         if (command == "check") return commandCheck(argc, argv, ui, false);
         if (command == "resave") return commandCheck(argc, argv, ui, true);
         if (command == "library") return commandLibrary(argc, argv, ui);
+#ifdef TAVO_RUN_PLOT
+        if (command == "plot") {
+            try {
+                return RunPlotCommand(argc, argv, ui);
+            } catch (const PlotUsageError& e) {
+                throw UsageError{e.text};
+            }
+        }
+#endif
         throw UsageError{"unbekannter Befehl " + command};
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "tavo-run: %s\n%s", e.text.c_str(), kUsage);
+        std::fprintf(stderr, "tavo-run: %s\n%s%s", e.text.c_str(), kUsage, kMoreUsage);
         return kExitUsage;
     } catch (const IoError& e) {
         ui.message(MsgKind::Error, "TAVO", e.what());

@@ -1,0 +1,393 @@
+// Drawing steps of the plot. Coordinates come from PlotView as the old
+// integer device coordinates, which name pixels; a one-unit pen is centred on
+// a pixel by adding half a unit, so axis lines stay crisp while curves are
+// anti-aliased.
+#include "app/plot/plot_paint.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPalette>
+#include <QPen>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+#include <algorithm>
+#include <cmath>
+
+#include "core/platform/short_string.h"
+
+namespace tavo {
+
+namespace {
+
+QString qs(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// The dash patterns of the old one-pixel pen styles, in pen widths.
+void applyStyle(QPen& pen, std::uint8_t style) {
+    switch (style) {
+    case psSolid: pen.setStyle(Qt::SolidLine); break;
+    case psDash: pen.setDashPattern({18, 6}); break;
+    case psDot: pen.setDashPattern({3, 3}); break;
+    case psDashDot: pen.setDashPattern({9, 6, 3, 6}); break;
+    case psDashDotDot: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+    case 5: pen.setStyle(Qt::NoPen); break;  // the old "null" pen style
+    default: pen.setStyle(Qt::SolidLine); break;
+    }
+}
+
+// Half a unit for odd pen widths: the centre of the pixel an integer names.
+double pixelOffset(int penWidth) { return penWidth % 2 != 0 ? 0.5 : 0.0; }
+
+void line(QPainter& p, IntPoint a, IntPoint b, double off) {
+    p.drawLine(QPointF(a.X + off, a.Y + off), QPointF(b.X + off, b.Y + off));
+}
+
+// A rectangle as the old call drew it: right and bottom are outside.
+void frameRect(QPainter& p, int l, int t, int r, int b, double off) {
+    if (r - l < 1 || b - t < 1) return;
+    p.drawRect(QRectF(l + off, t + off, r - l - 1, b - t - 1));
+}
+
+// Text with its top left corner at pos, in the pen's colour.
+void textAt(QPainter& p, IntPoint pos, const QString& text) {
+    p.drawText(QPointF(pos.X, pos.Y + p.fontMetrics().ascent()), text);
+}
+
+void textRightAt(QPainter& p, IntPoint pos, const QString& text) {
+    const int w = p.fontMetrics().horizontalAdvance(text);
+    p.drawText(QPointF(pos.X - w, pos.Y + p.fontMetrics().ascent()), text);
+}
+
+void useAxisFont(QPainter& p, const PlotData& data, const QPalette& palette) {
+    p.setFont(ToQFont(data.AxisFont));
+    p.setPen(QPen(WinColor(data.AxisFont.Color, palette)));
+}
+
+void drawMark(QPainter& p, int x, int y, double off) { p.drawRect(QRectF(x - 2 + off, y - 2 + off, 3, 3)); }
+
+// Collects the points of a curve into polylines drawn in one call each. A
+// run of points in one pixel column becomes its first, lowest, highest and
+// last point: the line covers exactly the same pixels.
+class PolylineSink {
+public:
+    PolylineSink(QPainter& p, double off, bool thinOut) : p_(p), off_(off), thinOut_(thinOut) { buf_.reserve(4096); }
+    ~PolylineSink() { flush(); }
+
+    void moveTo(int x, int y) {
+        flush();
+        start(x, y);
+    }
+    void lineTo(int x, int y) {
+        if (!thinOut_) {
+            push(x, y);
+            return;
+        }
+        if (x == colX_) {
+            if (y < minY_) {
+                minY_ = y;
+                minSeq_ = ++seq_;
+            }
+            if (y > maxY_) {
+                maxY_ = y;
+                maxSeq_ = ++seq_;
+            }
+            lastY_ = y;
+            return;
+        }
+        closeColumn();
+        openColumn(x, y);
+        push(x, y);
+    }
+    void mark(int x, int y) { drawMark(p_, x, y, off_); }
+
+private:
+    void start(int x, int y) {
+        openColumn(x, y);
+        push(x, y);
+    }
+    void openColumn(int x, int y) {
+        colX_ = x;
+        minY_ = maxY_ = lastY_ = y;
+        minSeq_ = maxSeq_ = seq_ = 0;
+    }
+    void closeColumn() {
+        if (buf_.isEmpty() || !thinOut_) return;
+        if (minSeq_ < maxSeq_) {
+            push(colX_, minY_);
+            push(colX_, maxY_);
+        } else {
+            push(colX_, maxY_);
+            push(colX_, minY_);
+        }
+        push(colX_, lastY_);
+    }
+    void push(int x, int y) {
+        const QPointF p(x + off_, y + off_);
+        if (!buf_.isEmpty() && buf_.back() == p) return;
+        buf_.append(p);
+    }
+    void flush() {
+        closeColumn();
+        if (buf_.size() >= 2) p_.drawPolyline(buf_.constData(), static_cast<int>(buf_.size()));
+        buf_.clear();
+    }
+
+    QPainter& p_;
+    double off_;
+    bool thinOut_;
+    QVector<QPointF> buf_;
+    int colX_ = 0;
+    int minY_ = 0;
+    int maxY_ = 0;
+    int lastY_ = 0;
+    int minSeq_ = 0;
+    int maxSeq_ = 0;
+    int seq_ = 0;
+};
+
+// Lines and marks in their old order: each mark is drawn over the end of the
+// line that leads to it, the next line starts over the mark. The dash
+// pattern runs on across the segments as one pen stroke did.
+class SegmentSink {
+public:
+    SegmentSink(QPainter& p, double off, const QPen& pen) : p_(p), off_(off), pen_(pen) {
+        dashed_ = pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen;
+        unit_ = std::max(1.0, pen.widthF());
+    }
+
+    void moveTo(int x, int y) {
+        x_ = x;
+        y_ = y;
+    }
+    void lineTo(int x, int y) {
+        if (dashed_) {
+            pen_.setDashOffset(length_ / unit_);
+            p_.setPen(pen_);
+        }
+        p_.drawLine(QPointF(x_ + off_, y_ + off_), QPointF(x + off_, y + off_));
+        if (dashed_) length_ += std::hypot(double(x - x_), double(y - y_));
+        x_ = x;
+        y_ = y;
+    }
+    void mark(int x, int y) { drawMark(p_, x, y, off_); }
+
+private:
+    QPainter& p_;
+    double off_;
+    QPen pen_;
+    bool dashed_ = false;
+    double unit_ = 1.0;
+    double length_ = 0.0;
+    int x_ = 0;
+    int y_ = 0;
+};
+
+// The widest character of code page 1252, as the old metrics measured a
+// font's maximum width over the characters it held.
+int maxCp1252Width(const QFontMetrics& fm) {
+    static const QString chars = [] {
+        std::string all;
+        for (int c = 0x20; c <= 0xFF; ++c) {
+            if (c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) continue;
+            all.push_back(static_cast<char>(c));
+        }
+        return qs(cp1252ToUtf8(all));
+    }();
+    int widest = 0;
+    for (const QChar ch : chars) widest = std::max(widest, fm.horizontalAdvance(ch));
+    return widest;
+}
+
+}  // namespace
+
+QColor WinColor(std::int32_t value, const QPalette& palette) {
+    if (value < 0) {
+        // The old system colour numbers that name text colours.
+        switch (value & 0xFF) {
+        case 5: return palette.color(QPalette::Base);                  // window
+        case 6:                                                         // window frame
+        case 7:                                                         // menu text
+        case 8: return palette.color(QPalette::WindowText);            // window text
+        case 9:                                                         // caption text
+        case 14: return palette.color(QPalette::HighlightedText);      // highlighted text
+        case 13: return palette.color(QPalette::Highlight);
+        case 16: return palette.color(QPalette::Dark);                  // button shadow
+        case 17: return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
+        case 18: return palette.color(QPalette::ButtonText);
+        case 20: return palette.color(QPalette::Light);                 // button highlight
+        default: return palette.color(QPalette::Button);                // button face and the rest
+        }
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+std::int32_t WinColorValue(const QColor& color) {
+    const QColor c = color.toRgb();
+    return static_cast<std::int32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
+}
+
+QFont ToQFont(const FontDesc& desc) {
+    QFont font(qs(desc.Name.str()));
+    int size = desc.Size;
+    if (size < 0) size = -size;  // the old negative sizes are cell heights
+    if (size == 0) size = 8;
+    font.setPointSize(std::min(size, 500));
+    font.setBold((desc.Style & fsBold) != 0);
+    font.setItalic((desc.Style & fsItalic) != 0);
+    font.setUnderline((desc.Style & fsUnderline) != 0);
+    font.setStrikeOut((desc.Style & fsStrikeOut) != 0);
+    return font;
+}
+
+FontDesc FromQFont(const QFont& font, const FontDesc& previous) {
+    FontDesc desc = previous;
+    desc.Name = font.family().toStdString();
+    double points = font.pointSizeF();
+    if (points <= 0 && font.pixelSize() > 0) points = font.pixelSize() * 72.0 / 96.0;
+    desc.Size = static_cast<std::int16_t>(std::clamp(std::lround(points), 1L, 32767L));
+    desc.Style = static_cast<std::uint8_t>((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
+                                           (font.underline() ? fsUnderline : 0) |
+                                           (font.strikeOut() ? fsStrikeOut : 0));
+    return desc;
+}
+
+TextMetrics MeasureFont(const QFont& font, QPaintDevice* device) {
+    const QFontMetrics fm = device ? QFontMetrics(font, device) : QFontMetrics(font);
+    return {fm.height(), fm.averageCharWidth(), maxCp1252Width(fm)};
+}
+
+QPen LinePen(const QColor& color, std::uint8_t style, int width) {
+    QPen pen(color);
+    pen.setWidth(std::max(1, width));
+    pen.setCapStyle(width > 1 ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(width > 1 ? Qt::RoundJoin : Qt::MiterJoin);
+    applyStyle(pen, style);
+    return pen;
+}
+
+QPen CurvePen(const PlotData& data, int index, int width, const QPalette& palette) {
+    return LinePen(WinColor(data.curveColor(index), palette), data.curveStyle(index), width);
+}
+
+void LayoutPlot(PlotView& view, QPaintDevice* device, int width, int height, int screenWidth) {
+    const PlotData& data = view.data();
+    view.Layout(MeasureFont(ToQFont(data.TitleFont), device), MeasureFont(ToQFont(data.AxisFont), device), width,
+                height, screenWidth);
+}
+
+void DrawAxes(QPainter& painter, const PlotView& view, const QPalette& palette) {
+    const PlotData& data = view.data();
+    const QPen axisPen = CurvePen(data, 0, view.PenWidth, palette);
+    const double off = pixelOffset(view.PenWidth);
+    const IntRect& r = view.PlotRect;
+
+    const std::vector<AxisMark> time = view.TimeMarks();
+    const std::vector<AxisMark> values = view.ValueMarks();
+    useAxisFont(painter, data, palette);
+    for (const AxisMark& m : time) textAt(painter, m.TextPos, qs(m.Text));
+    textAt(painter, view.TimeCaptionPos(), QString::fromLatin1(kTimeCaption));
+    for (const AxisMark& m : values) textRightAt(painter, m.TextPos, qs(m.Text));
+
+    painter.setPen(axisPen);
+    for (const AxisMark& m : time) line(painter, m.TickFrom, m.TickTo, off);
+    for (const AxisMark& m : values) line(painter, m.TickFrom, m.TickTo, off);
+    line(painter, {r.Left, r.Bottom}, {r.Left, r.Top}, off);
+    line(painter, {r.Left, r.Bottom}, {r.Right, r.Bottom}, off);
+}
+
+void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette, bool thinOut) {
+    const PlotData& data = view.data();
+    const IntRect& r = view.PlotRect;
+    if (r.width() <= 0 || r.height() <= 0 || data.CurveCount() < 2) return;
+    painter.save();
+    painter.setClipRect(QRect(r.Left, r.Top, r.width(), r.height()));
+    painter.setBrush(fill);
+    const double off = pixelOffset(view.PenWidth);
+    const PointRange range = view.VisiblePoints(3 + view.PenWidth);
+    for (int k = 1; k < data.CurveCount(); ++k) {
+        if (!data.curveVisible(k)) continue;
+        const QPen pen = CurvePen(data, k, view.PenWidth, palette);
+        if (pen.style() == Qt::NoPen) continue;
+        painter.setPen(pen);
+        if (data.MarkPoints && data.DrawLines) {
+            SegmentSink sink(painter, off, pen);
+            WalkCurve(view, data, k, range, sink);
+        } else {
+            // Thinning keeps the pixels of a solid line; a dash pattern runs
+            // along the path and would shift.
+            PolylineSink sink(painter, off, thinOut && pen.style() == Qt::SolidLine);
+            WalkCurve(view, data, k, range, sink);
+        }
+    }
+    painter.restore();
+}
+
+void DrawLegend(QPainter& painter, const PlotView& view, const QPalette& palette) {
+    const PlotData& data = view.data();
+    const double off = pixelOffset(view.PenWidth);
+    const std::vector<LegendEntry> entries = view.LegendEntries();
+    for (const LegendEntry& e : entries) {
+        painter.setPen(CurvePen(data, e.Index, view.PenWidth, palette));
+        line(painter, e.SampleFrom, e.SampleTo, off);
+    }
+    useAxisFont(painter, data, palette);
+    for (const LegendEntry& e : entries) textAt(painter, e.TextPos, qs(e.Name));
+}
+
+void DrawInfoBox(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette) {
+    const IntRect& r = view.InfoRect;
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(fill);
+    frameRect(painter, r.Left, r.Top, r.Right, r.Bottom, 0.5);
+    useAxisFont(painter, view.data(), palette);
+    for (const TextLine& t : view.InfoLines()) textAt(painter, t.Pos, qs(t.Text));
+}
+
+void DrawTitleLabel(QPainter& painter, const PlotView& view, int width, const QPalette& palette) {
+    const PlotData& data = view.data();
+    painter.setFont(ToQFont(data.TitleFont));
+    painter.setPen(QPen(WinColor(data.TitleFont.Color, palette)));
+    const QString title = qs(data.Title.str());
+    const QFontMetrics fm = painter.fontMetrics();
+    textAt(painter, view.TitleLabelPos(width, fm.horizontalAdvance(title), fm.height()), title);
+}
+
+void DrawPageTitle(QPainter& painter, const PlotView& view, int width, const QPalette& palette) {
+    const PlotData& data = view.data();
+    painter.setFont(ToQFont(data.TitleFont));
+    painter.setPen(QPen(WinColor(data.TitleFont.Color, palette)));
+    const int chars = static_cast<int>(cp1252Length(data.Title.str()));
+    textAt(painter, view.PageTitlePos(width, chars), qs(data.Title.str()));
+}
+
+void PaintPlot(QPainter& painter, const PlotView& view, int width, int height, const QColor& background,
+               const QPalette& palette) {
+    painter.fillRect(QRect(0, 0, width, height), background);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setBrush(background);
+    if (view.data().curveVisible(0)) DrawAxes(painter, view, palette);
+    DrawCurves(painter, view, background, palette);
+    DrawLegend(painter, view, palette);
+    DrawInfoBox(painter, view, background, palette);
+}
+
+void PaintPlotPage(QPainter& painter, PlotView& view, int width, int height, int screenWidth,
+                   const QPalette& palette) {
+    painter.fillRect(QRect(0, 0, width, height), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    frameRect(painter, 2, 2, width - 2, height - 2, 0.5);
+    LayoutPlot(view, painter.device(), width, height, screenWidth);
+    painter.setBrush(Qt::white);
+    if (view.data().curveVisible(0)) DrawAxes(painter, view, palette);
+    DrawCurves(painter, view, Qt::white, palette);
+    DrawLegend(painter, view, palette);
+    DrawInfoBox(painter, view, Qt::white, palette);
+    DrawPageTitle(painter, view, width, palette);
+}
+
+}  // namespace tavo

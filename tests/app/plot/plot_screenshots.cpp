@@ -1,0 +1,106 @@
+// Pictures of the plot window and its configuration dialog, for looking at
+// them: the PID example's measurement in full (plot_pid.png), with a rubber
+// band being drawn (plot_pid_dragging.png), zoomed into the overshoot
+// (plot_pid_zoomed.png), the configuration dialog filled from it
+// (plot_config.png) and its style list open (plot_config_styles.png).
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/instruments/font_substitutes.h"
+#include "app/plot/plot_registry.h"
+#include "app/plot/tplotcfg.h"
+#include "app/plot/txplot.h"
+#include "core/platform/ui.h"
+
+namespace {
+
+bool save(const QPixmap& picture, const QDir& folder, const char* name) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    if (!picture.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+class SilentUi : public tavo::Ui {
+public:
+    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons buttons,
+                            int) override {
+        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
+        return tavo::FirstButton(buttons);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    tavo::InstallFontSubstitutes();
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) return 1;
+
+    SilentUi ui;
+    tavo::PlotRegistry registry(ui);
+    auto* plot = new tavo::TXPlot(registry, "PID.SIM");
+    plot->ResetCurveNames();
+    plot->LoadFile(TAVO_TEST_DATA_DIR "/PID.PLT");
+    plot->resize(640, 400);
+    plot->show();
+    QApplication::processEvents();
+    bool ok = save(plot->grab(), folder, "plot_pid.png");
+
+    // A band over the overshoot, drawn and then let go.
+    const tavo::IntRect& r = plot->view().PlotRect;
+    const QPoint from(r.Left + r.width() / 8, r.Top + 2);
+    const QPoint to(r.Left + r.width() * 5 / 8, r.Top + r.height() / 3);
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(plot, to);
+    QApplication::processEvents();
+    ok = save(plot->grab(), folder, "plot_pid_dragging.png") && ok;
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, to);
+    QApplication::processEvents();
+    ok = save(plot->grab(), folder, "plot_pid_zoomed.png") && ok;
+
+    // The dialog as Configure fills it, with the controlled value selected.
+    tavo::TPlotCfg& cfg = registry.PlotCfg();
+    QTimer::singleShot(0, [&] {
+        cfg.CBLineName()->setCurrentIndex(2);
+        QApplication::processEvents();
+        ok = save(cfg.grab(), folder, "plot_config.png") && ok;
+        cfg.CBLineStyle()->showPopup();
+        QApplication::processEvents();
+        // The open list is a window of its own; put it where it stands over
+        // the dialog.
+        QWidget* popup = cfg.CBLineStyle()->view()->window();
+        const QPoint at = cfg.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
+        const QRect all = QRect(QPoint(0, 0), cfg.size()).united(QRect(at, popup->size()));
+        QPixmap open(all.size());
+        open.fill(Qt::white);
+        {
+            QPainter painter(&open);
+            painter.drawPixmap(-all.topLeft(), cfg.grab());
+            painter.drawPixmap(at - all.topLeft(), popup->grab());
+        }
+        ok = save(open, folder, "plot_config_styles.png") && ok;
+        cfg.CBLineStyle()->hidePopup();
+        cfg.reject();
+    });
+    plot->Konfigurieren1Click();
+
+    plot->setAttribute(Qt::WA_DeleteOnClose, false);
+    delete plot;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,177 @@
+// tavo-run plot as a script sees it: the pictures and the CSV it writes from
+// a plot file, its exit codes and what it says on standard error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QColor>
+#include <QImage>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "core/plot/plot_csv.h"
+#include "core/plot/plot_data.h"
+#include "core/plot/plot_file.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Result runTool(const std::string& args, const test::TempDir& dir) {
+    const std::string outFile = dir.file("stdout.txt");
+    const std::string errFile = dir.file("stderr.txt");
+    // No display and no platform named: the runner must pick one itself.
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TAVO_RUN) + " " + args + " >" +
+        outFile + " 2>" + errFile;
+    const int status = std::system(command.c_str());
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = test::readBytes(outFile);
+    r.err = test::readBytes(errFile);
+    return r;
+}
+
+const std::string kPidPlot = std::string(TAVO_PLOT_DATA_DIR) + "/PID.PLT";
+
+// Pixels of exactly this colour: where a line covers a pixel fully.
+int countColor(const QImage& image, QRgb color) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+    return n;
+}
+
+// A plot file with `points` points of one curve, written by the program's
+// own writer.
+std::string writePlot(const test::TempDir& dir, const std::string& name, int points, float value) {
+    test::RecordingUi ui;
+    PlotData plot("X.SIM");
+    plot.ResetCurveNames();
+    plot.SetCurveName(1, "Kurve");
+    plot.AllocCurves(2, points, ui);
+    plot.SetTimeAxis(0.0, 1.0);
+    for (int i = 0; i < points; ++i) plot.SetPoint(1, i, value);
+    const std::string file = dir.file(name);
+    SavePlot(plot, file);
+    return file;
+}
+
+TEST(TavoRunPlot, PngIsTheWindowPictureAtTheAskedSize) {
+    test::TempDir dir;
+    const Result r = runTool("plot " + kPidPlot + " --png " + dir.file("pid.png") + " --size 640x400", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const QImage image(QString::fromStdString(dir.file("pid.png")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 400));
+    // The set point is red, the controlled value blue; the flat parts of
+    // both cover whole pixels.
+    EXPECT_GT(countColor(image, qRgb(255, 0, 0)), 100);
+    EXPECT_GT(countColor(image, qRgb(0, 0, 255)), 100);
+    // The axes and the info box are black.
+    EXPECT_GT(countColor(image, qRgb(0, 0, 0)), 500);
+}
+
+TEST(TavoRunPlot, PngWithoutSizeTakesTheDefault) {
+    test::TempDir dir;
+    const Result r = runTool("plot " + kPidPlot + " --png " + dir.file("pid.png"), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(QImage(QString::fromStdString(dir.file("pid.png"))).size(), QSize(800, 500));
+}
+
+TEST(TavoRunPlot, PdfIsOnePage) {
+    test::TempDir dir;
+    const Result r = runTool("plot " + kPidPlot + " --pdf " + dir.file("pid.pdf"), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string pdf = test::readBytes(dir.file("pid.pdf"));
+    ASSERT_GT(pdf.size(), 1000u);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_NE(pdf.find("/Count 1"), std::string::npos);
+}
+
+TEST(TavoRunPlot, CsvIsWhatTheRunWritesForTheSameCurves) {
+    test::TempDir dir;
+    const Result r = runTool("plot " + kPidPlot + " --csv " + dir.file("pid.csv"), dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    test::RecordingUi ui;
+    PlotData plot;
+    plot.ResetCurveNames();
+    LoadPlot(plot, kPidPlot, ui);
+    std::ostringstream expected;
+    WritePlotCsv(plot, expected);
+    const std::string csv = test::readBytes(dir.file("pid.csv"));
+    EXPECT_EQ(csv, expected.str());
+    EXPECT_EQ(csv.substr(0, csv.find('\n')), "Zeit,Sollwert,Regelgröße");
+}
+
+TEST(TavoRunPlot, PlotsWithoutPointsOrWithOneDrawAnEmptyFrame) {
+    test::TempDir dir;
+    for (int points : {0, 1}) {
+        const std::string in = writePlot(dir, "P" + std::to_string(points) + ".PLT", points, 3.0f);
+        const std::string png = dir.file("p" + std::to_string(points) + ".png");
+        const Result r = runTool("plot " + in + " --png " + png + " --size 300x200 --pdf " + png + ".pdf", dir);
+        EXPECT_EQ(r.exitCode, 0) << points << ": " << r.err;
+        EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(300, 200)) << points;
+    }
+}
+
+TEST(TavoRunPlot, TinyAndHugeSizesStillDraw) {
+    test::TempDir dir;
+    for (const char* size : {"1x1", "8x5", "8000x20"}) {
+        const Result r = runTool("plot " + kPidPlot + " --png " + dir.file("s.png") + " --size " + size, dir);
+        EXPECT_EQ(r.exitCode, 0) << size << ": " << r.err;
+    }
+}
+
+TEST(TavoRunPlot, MessagesOfTheFileGoToStandardError) {
+    test::TempDir dir;
+    std::string text = test::readBytes(kPidPlot);
+    text.replace(text.find("0.994"), 5, "0.993");
+    test::writeBytes(dir.file("OLD.PLT"), text);
+    const Result r = runTool("plot " + dir.file("OLD.PLT") + " --csv " + dir.file("old.csv"), dir);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "Information: Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.\n");
+}
+
+TEST(TavoRunPlot, BadUsageAndFileErrorsEndWithTwo) {
+    test::TempDir dir;
+    struct Case {
+        std::string args;
+        std::string err;  // start of standard error
+    };
+    const Case cases[] = {
+        {"plot", "tavo-run: genau eine Plotdatei erwartet\n"},
+        {"plot " + kPidPlot, "tavo-run: --png, --pdf oder --csv erwartet\n"},
+        {"plot " + kPidPlot + " " + kPidPlot + " --csv x.csv", "tavo-run: genau eine Plotdatei erwartet\n"},
+        {"plot " + kPidPlot + " --png", "tavo-run: --png ohne Wert\n"},
+        {"plot " + kPidPlot + " --gif a.gif", "tavo-run: unbekannte Option --gif\n"},
+        {"plot " + kPidPlot + " --png a.png --size 0x10", "tavo-run: --size: "},
+        {"plot " + kPidPlot + " --png a.png --size 640", "tavo-run: --size: "},
+        {"plot " + kPidPlot + " --png a.png --size 9000x10", "tavo-run: --size: "},
+        {"plot " + kPidPlot + " --csv a.csv --size 64x64", "tavo-run: --size gilt nur mit --png\n"},
+        {"plot " + dir.file("FEHLT.PLT") + " --csv " + dir.file("a.csv"), "TAVO: Datei nicht gefunden\n"},
+        {"plot " + kPidPlot + " --png " + dir.file("fehlt/a.png"), "TAVO: "},
+        {"plot " + kPidPlot + " --pdf " + dir.file("fehlt/a.pdf"), "TAVO: "},
+    };
+    for (const Case& c : cases) {
+        const Result r = runTool(c.args, dir);
+        EXPECT_EQ(r.exitCode, 2) << c.args;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.args << "\n" << r.err;
+    }
+    // The usage lists the command.
+    EXPECT_NE(runTool("plot", dir).err.find("tavo-run plot EIN.PLT --csv AUS.csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavo
