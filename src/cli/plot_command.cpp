@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QSize>
+#include <QtGlobal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -41,6 +43,13 @@ QSize parseSize(const std::string& text) {
             return QSize(static_cast<int>(*w), static_cast<int>(*h));
     }
     throw PlotUsageError{"--size: Breite x Höhe von 1 bis " + std::to_string(kMaxSide) + " erwartet: " + text};
+}
+
+// Standard error carries the runner's messages, one "Caption: text" line
+// each; the platform's notes about its environment (no runtime folder, no
+// window manager) are not among them. Errors still get through.
+void platformMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "Qt: %s\n", qPrintable(text));
 }
 
 PlotArguments parse(int argc, char** argv) {
@@ -80,6 +89,7 @@ int RunPlotCommand(int argc, char** argv, Ui& ui) {
     if (a.png.empty() && a.pdf.empty()) return 0;
 
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(platformMessage);
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     QGuiApplication app(appArgc, appArgv);

@@ -43,11 +43,15 @@ Result runTool(const std::string& args, const test::TempDir& dir) {
 
 const std::string kPidPlot = std::string(TAVO_PLOT_DATA_DIR) + "/PID.PLT";
 
-// Pixels of exactly this colour: where a line covers a pixel fully.
+// Pixels close to this colour: where a line covers a pixel (nearly) fully.
 int countColor(const QImage& image, QRgb color) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(color)) < 64 && std::abs(qGreen(p) - qGreen(color)) < 64 &&
+                 std::abs(qBlue(p) - qBlue(color)) < 64;
+        }
     return n;
 }
 

@@ -1,7 +1,8 @@
 // Drawing steps of the plot. Coordinates come from PlotView as the old
 // integer device coordinates, which name pixels; a one-unit pen is centred on
-// a pixel by adding half a unit, so axis lines stay crisp while curves are
-// anti-aliased.
+// a pixel by adding half a unit. Axes, ticks, frames and marks run along the
+// pixel grid and are drawn without smoothing, exactly on their pixels; the
+// curves are anti-aliased.
 #include "app/plot/plot_paint.h"
 
 #include <QFontMetrics>
@@ -64,7 +65,12 @@ void useAxisFont(QPainter& p, const PlotData& data, const QPalette& palette) {
     p.setPen(QPen(WinColor(data.AxisFont.Color, palette)));
 }
 
-void drawMark(QPainter& p, int x, int y, double off) { p.drawRect(QRectF(x - 2 + off, y - 2 + off, 3, 3)); }
+void drawMark(QPainter& p, int x, int y, double off) {
+    const bool smooth = p.testRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawRect(QRectF(x - 2 + off, y - 2 + off, 3, 3));
+    p.setRenderHint(QPainter::Antialiasing, smooth);
+}
 
 // Collects the points of a curve into polylines drawn in one call each. A
 // run of points in one pixel column becomes its first, lowest, highest and
@@ -289,11 +295,14 @@ void DrawAxes(QPainter& painter, const PlotView& view, const QPalette& palette) 
     textAt(painter, view.TimeCaptionPos(), QString::fromLatin1(kTimeCaption));
     for (const AxisMark& m : values) textRightAt(painter, m.TextPos, qs(m.Text));
 
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(axisPen);
     for (const AxisMark& m : time) line(painter, m.TickFrom, m.TickTo, off);
     for (const AxisMark& m : values) line(painter, m.TickFrom, m.TickTo, off);
     line(painter, {r.Left, r.Bottom}, {r.Left, r.Top}, off);
     line(painter, {r.Left, r.Bottom}, {r.Right, r.Bottom}, off);
+    painter.restore();
 }
 
 void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette, bool thinOut) {
@@ -327,19 +336,25 @@ void DrawLegend(QPainter& painter, const PlotView& view, const QPalette& palette
     const PlotData& data = view.data();
     const double off = pixelOffset(view.PenWidth);
     const std::vector<LegendEntry> entries = view.LegendEntries();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     for (const LegendEntry& e : entries) {
         painter.setPen(CurvePen(data, e.Index, view.PenWidth, palette));
         line(painter, e.SampleFrom, e.SampleTo, off);
     }
+    painter.restore();
     useAxisFont(painter, data, palette);
     for (const LegendEntry& e : entries) textAt(painter, e.TextPos, qs(e.Name));
 }
 
 void DrawInfoBox(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette) {
     const IntRect& r = view.InfoRect;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(fill);
     frameRect(painter, r.Left, r.Top, r.Right, r.Bottom, 0.5);
+    painter.restore();
     useAxisFont(painter, view.data(), palette);
     for (const TextLine& t : view.InfoLines()) textAt(painter, t.Pos, qs(t.Text));
 }
@@ -380,7 +395,9 @@ void PaintPlotPage(QPainter& painter, PlotView& view, int width, int height, int
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     frameRect(painter, 2, 2, width - 2, height - 2, 0.5);
+    painter.setRenderHint(QPainter::Antialiasing, true);
     LayoutPlot(view, painter.device(), width, height, screenWidth);
     painter.setBrush(Qt::white);
     if (view.data().curveVisible(0)) DrawAxes(painter, view, palette);

@@ -11,7 +11,10 @@ PlotRegistry::PlotRegistry(Ui& ui, FontColorDialogs* dialogs)
     : ui_(ui),
       ownDialogs_(dialogs ? nullptr : std::make_unique<StandardFontColorDialogs>()),
       dialogs_(dialogs ? dialogs : ownDialogs_.get()),
-      plotCfg_(std::make_unique<TPlotCfg>(*dialogs_)) {}
+      plotCfg_(std::make_unique<TPlotCfg>(*dialogs_)) {
+    // So ActivePlotChanged can also be queued and watched.
+    qRegisterMetaType<TXPlot*>();
+}
 
 PlotRegistry::~PlotRegistry() = default;
 
