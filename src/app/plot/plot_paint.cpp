@@ -72,12 +72,19 @@ void drawMark(QPainter& p, int x, int y, double off) {
     p.setRenderHint(QPainter::Antialiasing, smooth);
 }
 
+// Wide pens are stroked as outlines, whose cost grows faster than their
+// length; solid lines are drawn in pieces of this many segments, joined by
+// their round ends.
+constexpr int kWideChunk = 16;
+
 // Collects the points of a curve into polylines drawn in one call each. A
 // run of points in one pixel column becomes its first, lowest, highest and
 // last point: the line covers exactly the same pixels.
 class PolylineSink {
 public:
-    PolylineSink(QPainter& p, double off, bool thinOut) : p_(p), off_(off), thinOut_(thinOut) { buf_.reserve(4096); }
+    PolylineSink(QPainter& p, double off, bool thinOut, int chunk) : p_(p), off_(off), thinOut_(thinOut), chunk_(chunk) {
+        buf_.reserve(4096);
+    }
     ~PolylineSink() { flush(); }
 
     void moveTo(int x, int y) {
@@ -135,13 +142,21 @@ private:
     }
     void flush() {
         closeColumn();
-        if (buf_.size() >= 2) p_.drawPolyline(buf_.constData(), static_cast<int>(buf_.size()));
+        const int n = static_cast<int>(buf_.size());
+        if (n >= 2) {
+            if (chunk_ <= 0) {
+                p_.drawPolyline(buf_.constData(), n);
+            } else {
+                for (int i = 0; i < n - 1; i += chunk_) p_.drawPolyline(buf_.constData() + i, std::min(chunk_ + 1, n - i));
+            }
+        }
         buf_.clear();
     }
 
     QPainter& p_;
     double off_;
     bool thinOut_;
+    int chunk_;
     QVector<QPointF> buf_;
     int colX_ = 0;
     int minY_ = 0;
@@ -325,7 +340,8 @@ void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, con
         } else {
             // Thinning keeps the pixels of a solid line; a dash pattern runs
             // along the path and would shift.
-            PolylineSink sink(painter, off, thinOut && pen.style() == Qt::SolidLine);
+            PolylineSink sink(painter, off, thinOut && pen.style() == Qt::SolidLine,
+                              pen.style() == Qt::SolidLine && view.PenWidth > 1 ? kWideChunk : 0);
             WalkCurve(view, data, k, range, sink);
         }
     }
