@@ -108,6 +108,12 @@ void TXPlot::LoadFile(const std::string& file) {
     Relayout();
 }
 
+void TXPlot::PrintPage(QPainter& painter, int width, int height) {
+    PaintPlotPage(painter, view_, width, height, screenWidth(), palette());
+    // The page's layout replaced the window's.
+    Rescale();
+}
+
 std::shared_ptr<PlotSink> TXPlot::Sink() { return std::make_shared<TXPlotSink>(this); }
 
 void TXPlot::SetAxisFont(const FontDesc& font) {

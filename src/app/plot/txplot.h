@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPainter;
 
 namespace tavo {
 
@@ -49,6 +50,12 @@ public:
     // A handle for the run: forwards to this window while it exists and
     // ignores every call once it has freed itself.
     std::shared_ptr<PlotSink> Sink();
+
+    // Draws the measurement as one printed page of width x height device
+    // units on `painter` (frame, plot, title), then lays the window out for
+    // the screen again. A zoomed view stays zoomed on the page. The print
+    // command runs its printer dialog and job around this.
+    void PrintPage(QPainter& painter, int width, int height);
 
     // ---- layout and drawing ------------------------------------------------
     // The resize handler: layout for the client area, the minimum size, the

@@ -2,7 +2,8 @@
 // them: the PID example's measurement in full (plot_pid.png), with a rubber
 // band being drawn (plot_pid_dragging.png), zoomed into the overshoot
 // (plot_pid_zoomed.png), the configuration dialog filled from it
-// (plot_config.png) and its style list open (plot_config_styles.png).
+// (plot_config.png), its style list open (plot_config_styles.png), and the
+// zoomed view with marked points and a dashed curve (plot_pid_marks.png).
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -99,6 +100,13 @@ int main(int argc, char** argv) {
         cfg.reject();
     });
     plot->Konfigurieren1Click();
+
+    // Marked points and a dashed set point, in the zoomed view.
+    plot->data().MarkPoints = true;
+    plot->data().CurveStyle[1] = tavo::psDash;
+    plot->Rescale();
+    QApplication::processEvents();
+    ok = save(plot->grab(), folder, "plot_pid_marks.png") && ok;
 
     plot->setAttribute(Qt::WA_DeleteOnClose, false);
     delete plot;

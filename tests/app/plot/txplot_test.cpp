@@ -521,6 +521,47 @@ private slots:
         QVERIFY(maxDelta <= 64);
     }
 
+    void aPrintedPageKeepsTheZoomAndLeavesTheWindowAsItWas() {
+        fillRampAndSine(plot);
+        showAt(plot, 600, 400);
+        const IntRect& r = plot->view().PlotRect;
+        drag({r.width() / 4, r.height() / 4}, {r.width() * 3 / 4, r.height() * 3 / 4});
+        const PlotRange zoomed = plot->data().ViewRange;
+        const QImage window = plot->grab().toImage();
+        const IntRect plotRect = plot->view().PlotRect;
+
+        QImage page(2400, 1700, QImage::Format_RGB32);
+        {
+            QPainter painter(&page);
+            plot->PrintPage(painter, page.width(), page.height());
+        }
+        QCOMPARE(plot->data().ViewRange, zoomed);
+        QVERIFY(!plot->data().AutoScale);
+        QCOMPARE(plot->view().PlotRect, plotRect);
+        QCOMPARE(plot->grab().toImage(), window);
+        // The page: white, its frame, the curves and the title.
+        QCOMPARE(page.pixel(1, 1), qRgb(255, 255, 255));
+        QCOMPARE(page.pixel(2, 500), qRgb(0, 0, 0));
+        QVERIFY(countNear(page, Qt::red) > 1000);
+        QVERIFY(countNear(page, Qt::black, QRect(0, 5, page.width(), 150)) > 100);
+        QVERIFY(ui->messages.empty());
+    }
+
+    void aPageWithoutAxesHasNoAxes() {
+        fillRampAndSine(plot);
+        plot->data().CurveVisible[0] = false;
+        QImage page(2400, 1700, QImage::Format_RGB32);
+        tavo::PlotView view(plot->data(), *ui);
+        {
+            QPainter painter(&page);
+            tavo::PaintPlotPage(painter, view, page.width(), page.height(), 1200, QApplication::palette());
+        }
+        const IntRect& r = view.PlotRect;
+        QCOMPARE(view.PenWidth, 2);
+        QCOMPARE(countNear(page, Qt::black, QRect(5, r.Top, r.Left - 5, r.height() + 100)), 0);
+        QVERIFY(countNear(page, Qt::black, QRect(view.InfoRect.Left, view.InfoRect.Top, 3, 3)) > 0);
+    }
+
     void theMenuOpensTheConfiguration() {
         fillRampAndSine(plot);
         bool shown = false;
