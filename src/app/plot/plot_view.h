@@ -5,6 +5,7 @@
 // export all draw what this decides. (No Qt here.)
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
