@@ -2,7 +2,9 @@
 // simulated second of 100,000 samples, with a redraw request every 500 ms as
 // the run's timer gives them, and the screen painted every `paint_every`
 // samples: 50 as a stepped run's message pump does (one sample a sweep, a
-// pump every 50 sweeps), 50,000 as a real-time run's timer does. Counter
+// pump every 50 sweeps), 50,000 as a real-time run's timer does. These
+// paints lay every new sweep (picture()), without the screen's frame cap,
+// so they show what the cap saves. Counter
 // core_pct: CPU time per simulated second as a percentage of one core;
 // draws: sweeps completed per simulated second.
 #include <benchmark/benchmark.h>
@@ -74,16 +76,27 @@ BENCHMARK(BM_ScopeSimulatedSecond)
     ->ArgsProduct({{3}, {Free, Rising}, {1000, 5000, 50000}, {50, 50000}})
 ->Unit(benchmark::kMillisecond);
 
-// One picture: grid and trace into the off-screen image.
+// One frame: grid and trace into the off-screen image, for a smooth sine
+// and for the full-height zigzag, the dearest sweep there is. The screen lays
+// at most one frame every kScopeFrameMs, so this times 1000 / kScopeFrameMs
+// bounds what painting can cost a second.
 void BM_ScopeDrawTrace(benchmark::State& state) {
+    const bool zigzag = state.range(0) != 0;
     tavo::TMScope scope;
-    for (int n = 0; n < 20 * 201; ++n) scope.AddSample(static_cast<float>(3.0 * std::sin(n / 100.0)));
+    scope.MPoti1()->SetValue(3);
+    scope.SetSampleTime(1.0f / kSamplesPerSecond);
+    for (int n = 0; n < 20 * 201; ++n) {
+        scope.AddSample(static_cast<float>(zigzag ? (n % 2 ? -4.5 : 4.5) : 3.0 * std::sin(n / 100.0)));
+    }
+    const double start = threadCpuSeconds();
     for (auto _ : state) {
         scope.DrawTrace();
         benchmark::DoNotOptimize(scope.picture().constBits());
     }
+    const double perFrame = (threadCpuSeconds() - start) / static_cast<double>(state.iterations());
+    state.counters["frame_cap_core_pct"] = 100.0 * perFrame * (1000.0 / tavo::kScopeFrameMs);
 }
-BENCHMARK(BM_ScopeDrawTrace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScopeDrawTrace)->ArgName("zigzag")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

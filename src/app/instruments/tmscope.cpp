@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <algorithm>
@@ -155,18 +156,18 @@ namespace {
 // The paint box: copies the picture, pixel for pixel.
 class ScopeScreen : public QWidget {
 public:
-    ScopeScreen(QWidget* parent, const TMScope* scope) : QWidget(parent), scope_(scope) {
+    ScopeScreen(QWidget* parent, TMScope* scope) : QWidget(parent), scope_(scope) {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
-        p.drawImage(event->rect(), scope_->picture(), event->rect());
+        p.drawImage(event->rect(), scope_->screenPicture(), event->rect());
     }
 
 private:
-    const TMScope* scope_;
+    TMScope* scope_;
 };
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
@@ -339,6 +340,26 @@ void TMScope::DrawTrace() {
     sweepPending_ = true;
     ++traceDraws_;
     data_->update();
+}
+
+const QImage& TMScope::screenPicture() {
+    if (sweepPending_) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto frame = std::chrono::milliseconds(kScopeFrameMs);
+        if (now - lastLaid_ < frame) {
+            if (!repaintScheduled_) {
+                repaintScheduled_ = true;
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(frame - (now - lastLaid_));
+                QTimer::singleShot(static_cast<int>(wait.count()) + 1, data_, [this] {
+                    repaintScheduled_ = false;
+                    data_->update();
+                });
+            }
+            return picture_;
+        }
+        lastLaid_ = now;
+    }
+    return picture();
 }
 
 const QImage& TMScope::picture() const {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ namespace tavo {
 
 class MPoti;
 class TracePen;
+
+inline constexpr int kScopeFrameMs = 20;
 
 class TMScope : public QWidget, public ScopeView {
     Q_OBJECT
@@ -48,6 +51,11 @@ public:
     const Scope& state() const { return scope_; }
     // The screen's picture; painting only copies it.
     const QImage& picture() const;
+    // What the screen paints: the picture, but a new sweep's pixels are laid
+    // at most once a frame (kScopeFrameMs); a sweep that comes sooner waits
+    // for a repaint scheduled at the frame's end. A fast stepped run pumps
+    // messages two thousand times a second; nobody sees more than the frames.
+    const QImage& screenPicture();
     // How many times the picture was drawn.
     int traceDraws() const { return traceDraws_; }
 
@@ -81,6 +89,8 @@ private:
     // The sweep DrawTrace took and whether its pixels are still to be laid.
     std::array<std::int16_t, kScopeSweepPoints> sweepRows_{};
     mutable bool sweepPending_ = false;
+    std::chrono::steady_clock::time_point lastLaid_{};
+    bool repaintScheduled_ = false;
 
     QWidget* data_;
     MPoti* timeKnob_;

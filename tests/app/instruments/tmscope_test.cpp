@@ -136,6 +136,17 @@ private slots:
         QCOMPARE(shown, scope->picture().convertToFormat(QImage::Format_RGB32));
     }
 
+    // A sweep that follows the last laid frame too soon waits for the
+    // frame's end; the repaint then shows it.
+    void screenLaysAtMostOneFrameAtATime() {
+        QVERIFY(feedSineUntilDrawn(3.0, 400));
+        const QImage first = scope->screenPicture().copy();
+        QVERIFY(feedSineUntilDrawn(3.0, 400, 1.0));
+        QCOMPARE(scope->screenPicture(), first);
+        QTRY_VERIFY_WITH_TIMEOUT(scope->screenPicture() != first, 1000);
+        QCOMPARE(scope->screenPicture(), scope->picture());
+    }
+
     void triggeredSineSweep_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("levelBar");
