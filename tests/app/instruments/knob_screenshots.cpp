@@ -5,33 +5,15 @@
 #include <QPixmap>
 #include <cstdio>
 
-#include "app/instruments/font_substitutes.h"
 #include "app/instruments/mpoti.h"
 #include "app/instruments/tmpoti.h"
-
-namespace {
-
-bool save(const QPixmap& picture, const QDir& folder, const char* name) {
-    const QString path = folder.filePath(QString::fromLatin1(name));
-    if (!picture.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-}  // namespace
+#include "support/screenshots.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    tavo::InstallFontSubstitutes();
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.mkpath(QStringLiteral("."))) return 1;
+    const auto folderOrNothing = tavo::test::screenshotFolder(argc, argv);
+    if (!folderOrNothing) return 2;
+    const QDir& folder = *folderOrNothing;
 
     // The knob paints no background of its own; it sits on a face-coloured
     // panel as it does in its windows.
@@ -47,7 +29,7 @@ int main(int argc, char** argv) {
     poti.Show();
     QApplication::processEvents();
 
-    bool ok = save(panel.grab(), folder, "knob_30.png");
-    ok = save(poti.grab(), folder, "potentiometer.png") && ok;
+    bool ok = tavo::test::savePicture(panel.grab(), folder, "knob_30.png");
+    ok = tavo::test::savePicture(poti.grab(), folder, "potentiometer.png") && ok;
     return ok ? 0 : 1;
 }

@@ -10,33 +10,15 @@
 #include <cstdio>
 #include <numbers>
 
-#include "app/instruments/font_substitutes.h"
 #include "app/instruments/tmscope.h"
 #include "app/instruments/tmvolt.h"
-
-namespace {
-
-bool save(const QPixmap& picture, const QDir& folder, const char* name) {
-    const QString path = folder.filePath(QString::fromLatin1(name));
-    if (!picture.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-}  // namespace
+#include "support/screenshots.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    tavo::InstallFontSubstitutes();
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.mkpath(QStringLiteral("."))) return 1;
+    const auto folderOrNothing = tavo::test::screenshotFolder(argc, argv);
+    if (!folderOrNothing) return 2;
+    const QDir& folder = *folderOrNothing;
 
     // One-millisecond steps, 20 ms a point: a 1 Hz sine of 3 units shows
     // two periods at 0.2 s and 1 unit a division, caught where it rises
@@ -64,8 +46,8 @@ int main(int argc, char** argv) {
     outOfRange.Show();
     QApplication::processEvents();
 
-    bool ok = save(scope.grab(), folder, "scope_sine.png");
-    ok = save(inRange.grab(), folder, "voltmeter_in_range.png") && ok;
-    ok = save(outOfRange.grab(), folder, "voltmeter_out_of_range.png") && ok;
+    bool ok = tavo::test::savePicture(scope.grab(), folder, "scope_sine.png");
+    ok = tavo::test::savePicture(inRange.grab(), folder, "voltmeter_in_range.png") && ok;
+    ok = tavo::test::savePicture(outOfRange.grab(), folder, "voltmeter_out_of_range.png") && ok;
     return ok ? 0 : 1;
 }

@@ -14,23 +14,13 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/instruments/font_substitutes.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"
 #include "core/platform/ui.h"
+#include "support/screenshots.h"
 
 namespace {
-
-bool save(const QPixmap& picture, const QDir& folder, const char* name) {
-    const QString path = folder.filePath(QString::fromLatin1(name));
-    if (!picture.save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
 
 class SilentUi : public tavo::Ui {
 public:
@@ -45,13 +35,9 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    tavo::InstallFontSubstitutes();
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.mkpath(QStringLiteral("."))) return 1;
+    const auto folderOrNothing = tavo::test::screenshotFolder(argc, argv);
+    if (!folderOrNothing) return 2;
+    const QDir& folder = *folderOrNothing;
 
     SilentUi ui;
     tavo::PlotRegistry registry(ui);
@@ -61,7 +47,7 @@ int main(int argc, char** argv) {
     plot->resize(640, 400);
     plot->show();
     QApplication::processEvents();
-    bool ok = save(plot->grab(), folder, "plot_pid.png");
+    bool ok = tavo::test::savePicture(plot->grab(), folder, "plot_pid.png");
 
     // A band over the overshoot, drawn and then let go.
     const tavo::IntRect& r = plot->view().PlotRect;
@@ -70,17 +56,17 @@ int main(int argc, char** argv) {
     QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(plot, to);
     QApplication::processEvents();
-    ok = save(plot->grab(), folder, "plot_pid_dragging.png") && ok;
+    ok = tavo::test::savePicture(plot->grab(), folder, "plot_pid_dragging.png") && ok;
     QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, to);
     QApplication::processEvents();
-    ok = save(plot->grab(), folder, "plot_pid_zoomed.png") && ok;
+    ok = tavo::test::savePicture(plot->grab(), folder, "plot_pid_zoomed.png") && ok;
 
     // The dialog as Configure fills it, with the controlled value selected.
     tavo::TPlotCfg& cfg = registry.PlotCfg();
     QTimer::singleShot(0, [&] {
         cfg.CBLineName()->setCurrentIndex(2);
         QApplication::processEvents();
-        ok = save(cfg.grab(), folder, "plot_config.png") && ok;
+        ok = tavo::test::savePicture(cfg.grab(), folder, "plot_config.png") && ok;
         cfg.CBLineStyle()->showPopup();
         QApplication::processEvents();
         // The open list is a window of its own; put it where it stands over
@@ -95,7 +81,7 @@ int main(int argc, char** argv) {
             painter.drawPixmap(-all.topLeft(), cfg.grab());
             painter.drawPixmap(at - all.topLeft(), popup->grab());
         }
-        ok = save(open, folder, "plot_config_styles.png") && ok;
+        ok = tavo::test::savePicture(open, folder, "plot_config_styles.png") && ok;
         cfg.CBLineStyle()->hidePopup();
         cfg.reject();
     });
@@ -106,7 +92,7 @@ int main(int argc, char** argv) {
     plot->data().CurveStyle[1] = tavo::psDash;
     plot->Rescale();
     QApplication::processEvents();
-    ok = save(plot->grab(), folder, "plot_pid_marks.png") && ok;
+    ok = tavo::test::savePicture(plot->grab(), folder, "plot_pid_marks.png") && ok;
 
     plot->setAttribute(Qt::WA_DeleteOnClose, false);
     delete plot;
