@@ -20,7 +20,7 @@
 #include "app/instruments/font_substitutes.h"
 #include "app/plot/plot_paint.h"
 #include "app/plot/plot_registry.h"
-#include "app/plot/plot_view.h"
+#include "core/plot/plot_view.h"
 #include "app/plot/txplot.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_data.h"

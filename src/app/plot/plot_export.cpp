@@ -11,7 +11,7 @@
 #include <QSaveFile>
 
 #include "app/plot/plot_paint.h"
-#include "app/plot/plot_view.h"
+#include "core/plot/plot_view.h"
 #include "core/platform/io_error.h"
 #include "core/plot/plot_data.h"
 

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <cstdint>
 
-#include "app/plot/plot_view.h"
+#include "core/plot/plot_view.h"
 #include "core/plot/plot_data.h"
 
 class QPainter;

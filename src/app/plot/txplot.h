@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/plot/plot_view.h"
+#include "core/plot/plot_view.h"
 #include "core/plot/plot_data.h"
 
 class QAction;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/plot/plot_view.h"
+#include "core/plot/plot_view.h"
 #include "core/plot/plot_data.h"
 #include "support/recording_ui.h"
 

@@ -2,7 +2,7 @@
 // in wide integers and saturated where they are kept: a digits field of 30000
 // or a font read from a damaged file makes a nonsense layout, never an
 // overflow.
-#include "app/plot/plot_view.h"
+#include "core/plot/plot_view.h"
 
 #include <algorithm>
 #include <limits>
