@@ -112,10 +112,11 @@ public:
     // Version, source name and date, each with its top left corner.
     std::vector<TextLine> InfoLines() const;
 
-    // The points of the curves to draw: the spec's range over curve 0, ended
-    // just past the right edge when the time axis rises, since nothing after
-    // that can show. `markReach` is how far beyond the edge a point can
-    // still paint (its mark and pen).
+    // The points of the curves to draw. When the time axis rises, the range
+    // starts at the last point left of the plot area and ends just past its
+    // right edge, since nothing outside can show; otherwise it is every
+    // point. `markReach` is how far beyond the edge a point can still paint
+    // (its mark and pen).
     PointRange VisiblePoints(int markReach) const;
 
     // The title label: centred, and centred in the title height when lower.
