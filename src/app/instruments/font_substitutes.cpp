@@ -1,7 +1,9 @@
 #include "app/instruments/font_substitutes.h"
 
 #include <QFont>
+#include <QPalette>
 #include <QStringList>
+#include <QWidget>
 
 namespace tavo {
 
@@ -16,6 +18,15 @@ void InstallFontSubstitutes() {
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QFont::insertSubstitutions(QStringLiteral("Courier New"),
                                {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
+}
+
+void ApplyFormFont(QWidget& form) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    form.setFont(font);
+    QPalette pal = form.palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    form.setPalette(pal);
 }
 
 }  // namespace tavo

@@ -1,6 +1,7 @@
 // The potentiometer window: a raised frame, a sunken frame around the knob,
 // and the three numbers beside it. The mapping lives in Potentiometer.
 #include "app/instruments/tmpoti.h"
+#include "app/instruments/font_substitutes.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -30,12 +31,7 @@ TMPoti::TMPoti(QWidget* parent)
     setWindowTitle(QStringLiteral("MPoti"));
     setFixedSize(187, 94);
     move(422, 125);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    ApplyFormFont(*this);
 
     outerBevel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     outerBevel_->setLineWidth(1);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/instruments/mpoti.h"
+#include "app/instruments/font_substitutes.h"
 
 namespace tavo {
 
@@ -222,12 +223,7 @@ TMScope::TMScope(QWidget* parent)
     setWindowTitle(QStringLiteral("MScope"));
     setFixedSize(421, 253);
     move(206, 105);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    ApplyFormFont(*this);
 
     data_ = new ScopeScreen(this, this);
     data_->setObjectName(QStringLiteral("Data"));

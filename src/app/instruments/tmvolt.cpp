@@ -3,6 +3,7 @@
 // the lamp into the face; painting copies the face. The arithmetic lives in
 // Voltmeter.
 #include "app/instruments/tmvolt.h"
+#include "app/instruments/font_substitutes.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -59,9 +60,7 @@ TMVolt::TMVolt(QWidget* parent)
     setWindowTitle(QStringLiteral("MVolt"));
     setFixedSize(kVoltClientWidth, kVoltClientHeight);
     move(385, 188);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    ApplyFormFont(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     DrawDial();

@@ -18,6 +18,7 @@
 
 #include "app/plot/font_color_dialogs.h"
 #include "app/plot/plot_paint.h"
+#include "app/instruments/font_substitutes.h"
 
 namespace tavo {
 
@@ -103,12 +104,7 @@ TPlotCfg::TPlotCfg(FontColorDialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("PlotCfg"));
     setWindowTitle(QStringLiteral("Plot Konfiguration"));
     setFixedSize(392, 273);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    ApplyFormFont(*this);
 
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
