@@ -1,7 +1,6 @@
 // tavo-run plot as a script sees it: the pictures and the CSV it writes from
 // a plot file, its exit codes and what it says on standard error.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QColor>
 #include <QImage>
@@ -15,30 +14,18 @@
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_file.h"
 #include "support/recording_ui.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Result = test::ProgramResult;
 
 Result runTool(const std::string& args, const test::TempDir& dir) {
-    const std::string outFile = dir.file("stdout.txt");
-    const std::string errFile = dir.file("stderr.txt");
     // No display and no platform named: the runner must pick one itself.
-    const std::string command =
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TAVO_RUN) + " " + args + " >" +
-        outFile + " 2>" + errFile;
-    const int status = std::system(command.c_str());
-    Result r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = test::readBytes(outFile);
-    r.err = test::readBytes(errFile);
-    return r;
+    return test::runProgram("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TAVO_RUN) + " " + args,
+                            dir);
 }
 
 const std::string kPidPlot = std::string(TAVO_PLOT_DATA_DIR) + "/PID.PLT";

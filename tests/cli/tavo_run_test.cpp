@@ -1,7 +1,6 @@
 // tavo-run as a script sees it: its exit codes, the memo lines on standard
 // output, the boxes on standard error and the files it writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -15,27 +14,16 @@
 #include "core/plot/plot_file.h"
 #include "core/run/sim_parameters.h"
 #include "support/recording_ui.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Result = test::ProgramResult;
 
 Result runTool(const std::string& args, const test::TempDir& dir) {
-    const std::string outFile = dir.file("stdout.txt");
-    const std::string errFile = dir.file("stderr.txt");
-    const std::string command = std::string(TAVO_RUN) + " " + args + " >" + outFile + " 2>" + errFile;
-    const int status = std::system(command.c_str());
-    Result r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = test::readBytes(outFile);
-    r.err = test::readBytes(errFile);
-    return r;
+    return test::runProgram(std::string(TAVO_RUN) + " " + args, dir);
 }
 
 std::vector<std::string> lines(const std::string& text) {
