@@ -22,8 +22,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kBlocks = kChain + 2;  // sine, chain, plotter
 
 // Sinus (1, 1 Hz) at index 0, PT1 (1, kT) at 1..kChain, Plotter last.
-void buildChain(Engine& e)
-{
+void buildChain(Engine& e) {
     e.init(kBlocks);
     e.defineBlock(0, 5, 0, 1, 4, 0);
     for (int i = 1; i <= kChain; ++i) {
@@ -31,12 +30,10 @@ void buildChain(Engine& e)
         e.setParam(i, 1, kT);
     }
     e.defineBlock(kBlocks - 1, 2, 1, 0, 0, 0);
-    for (int i = 0; i <= kChain; ++i)
-        e.connect(i, 0, i + 1, 0);
+    for (int i = 0; i <= kChain; ++i) e.connect(i, 0, i + 1, 0);
 }
 
-void buildChainThroughApi()
-{
+void buildChainThroughApi() {
     EngInit(kBlocks);
     EngDefineBlock(0, 5, 0, 1, 4, 0);
     for (int16_t i = 1; i <= kChain; ++i) {
@@ -45,8 +42,7 @@ void buildChainThroughApi()
         EngSetParam(i, 1, kT);
     }
     EngDefineBlock(kBlocks - 1, 2, 1, 0, 0, 0);
-    for (int16_t i = 0; i <= kChain; ++i)
-        EngConnect(i, 0, static_cast<int16_t>(i + 1), 0);
+    for (int16_t i = 0; i <= kChain; ++i) EngConnect(i, 0, static_cast<int16_t>(i + 1), 0);
 }
 
 // The exact zero-order-hold step of each block with its input held over the
@@ -54,8 +50,7 @@ void buildChainThroughApi()
 // sweep before. The blocks do not wait for each other, so the processor
 // overlaps them; this is the reference the engine is measured against. Kept
 // out of line with its own vector, which makes it run fastest here.
-__attribute__((noinline)) double zohHeldInputs()
-{
+__attribute__((noinline)) double zohHeldInputs() {
     const double a = std::exp(-kStep / kT);
     std::vector<double> y(kChain, 0.0);
     for (int k = 0; k < kSweeps; ++k) {
@@ -71,8 +66,7 @@ __attribute__((noinline)) double zohHeldInputs()
 
 // Each block sees its predecessor's value of this sweep, as a per-block
 // engine in list order would: one long chain of dependent multiply-adds.
-__attribute__((noinline)) double zohSequential()
-{
+__attribute__((noinline)) double zohSequential() {
     const double a = std::exp(-kStep / kT);
     std::vector<double> y(kChain, 0.0);
     for (int k = 0; k < kSweeps; ++k) {
@@ -85,31 +79,25 @@ __attribute__((noinline)) double zohSequential()
     return y.back();
 }
 
-void setRate(benchmark::State& state)
-{
-    state.counters["block_steps/s"] = benchmark::Counter(static_cast<double>(kSweeps) * (kChain + 1),
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+void setRate(benchmark::State& state) {
+    state.counters["block_steps/s"] =
+        benchmark::Counter(static_cast<double>(kSweeps) * (kChain + 1), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_ZohHeldInputs(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zohHeldInputs());
+void BM_ZohHeldInputs(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(zohHeldInputs());
     setRate(state);
 }
 BENCHMARK(BM_ZohHeldInputs)->Unit(benchmark::kMillisecond);
 
-void BM_ZohSequential(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zohSequential());
+void BM_ZohSequential(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(zohSequential());
     setRate(state);
 }
 BENCHMARK(BM_ZohSequential)->Unit(benchmark::kMillisecond);
 
 // The engine's sweeps alone, samples collected every 50 sweeps.
-void BM_EngineChain(benchmark::State& state)
-{
+void BM_EngineChain(benchmark::State& state) {
     Engine engine;
     for (auto _ : state) {
         state.PauseTiming();
@@ -120,8 +108,7 @@ void BM_EngineChain(benchmark::State& state)
         for (int k = 0; k < kSweeps; ++k) {
             engine.computeSweep();
             if (k % 50 == 49)
-                while (engine.readSample(kBlocks - 1, sample)) {
-                }
+                while (engine.readSample(kBlocks - 1, sample)) {}
         }
         benchmark::DoNotOptimize(sample);
     }
@@ -132,8 +119,7 @@ BENCHMARK(BM_EngineChain)->Unit(benchmark::kMillisecond);
 
 // Through the C interface as a stepped run calls it: every index stepped
 // each sweep, samples read every 50 sweeps.
-void BM_EngineChainThroughApi(benchmark::State& state)
-{
+void BM_EngineChainThroughApi(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         buildChainThroughApi();
@@ -141,11 +127,9 @@ void BM_EngineChainThroughApi(benchmark::State& state)
         state.ResumeTiming();
         float sample = 0;
         for (int k = 0; k < kSweeps; ++k) {
-            for (int16_t i = 0; i < kBlocks; ++i)
-                EngStepBlock(i);
+            for (int16_t i = 0; i < kBlocks; ++i) EngStepBlock(i);
             if (k % 50 == 49)
-                while (EngReadSample(kBlocks - 1, &sample) != 0) {
-                }
+                while (EngReadSample(kBlocks - 1, &sample) != 0) {}
         }
         benchmark::DoNotOptimize(sample);
     }
@@ -155,8 +139,7 @@ void BM_EngineChainThroughApi(benchmark::State& state)
 BENCHMARK(BM_EngineChainThroughApi)->Unit(benchmark::kMillisecond);
 
 // Engine and references timed side by side, as ratios.
-void BM_EngineToZohRatio(benchmark::State& state)
-{
+void BM_EngineToZohRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     Engine engine;
     double engineS = 0, heldS = 0, sequentialS = 0;
@@ -164,8 +147,7 @@ void BM_EngineToZohRatio(benchmark::State& state)
         buildChain(engine);
         engine.start(kStep, false);
         auto t0 = Clock::now();
-        for (int k = 0; k < kSweeps; ++k)
-            engine.computeSweep();
+        for (int k = 0; k < kSweeps; ++k) engine.computeSweep();
         auto t1 = Clock::now();
         benchmark::DoNotOptimize(zohHeldInputs());
         auto t2 = Clock::now();

@@ -16,8 +16,7 @@ namespace {
 
 constexpr double kStep = 0.01;
 
-double runSeconds()
-{
+double runSeconds() {
     const char* text = std::getenv("TAVO_BENCH_REALTIME_SECONDS");
     const double s = text != nullptr ? std::atof(text) : 10.0;
     return s > 0 ? s : 10.0;
@@ -25,21 +24,20 @@ double runSeconds()
 
 // Sprung -> Differenz -> PID -> Begrenzer -> PT1 -> PT1 -> Verzweigung back and
 // to a plotter; a sine through a potentiometer-set gain to a second plotter.
-void buildDiagram(Engine& e)
-{
+void buildDiagram(Engine& e) {
     e.init(12);
-    e.defineBlock(0, 3, 0, 1, 3, 0);   // Sprung
-    e.defineBlock(1, 13, 2, 1, 0, 0);  // Differenz
-    e.defineBlock(2, 45, 1, 1, 4, 0);  // PID
-    e.defineBlock(3, 47, 1, 1, 2, 0);  // Begrenzer
-    e.defineBlock(4, 42, 1, 1, 2, 0);  // PT1
-    e.defineBlock(5, 42, 1, 1, 2, 0);  // PT1
-    e.defineBlock(6, 23, 1, 2, 0, 0);  // Verzweigung
-    e.defineBlock(7, 2, 1, 0, 0, 0);   // Plotter
-    e.defineBlock(8, 5, 0, 1, 4, 0);   // Sinus
-    e.defineBlock(9, 31, 0, 1, 3, 0);  // Potentiometer
-    e.defineBlock(10, 14, 2, 1, 0, 0); // Produkt
-    e.defineBlock(11, 2, 1, 0, 0, 0);  // Plotter
+    e.defineBlock(0, 3, 0, 1, 3, 0);    // Sprung
+    e.defineBlock(1, 13, 2, 1, 0, 0);   // Differenz
+    e.defineBlock(2, 45, 1, 1, 4, 0);   // PID
+    e.defineBlock(3, 47, 1, 1, 2, 0);   // Begrenzer
+    e.defineBlock(4, 42, 1, 1, 2, 0);   // PT1
+    e.defineBlock(5, 42, 1, 1, 2, 0);   // PT1
+    e.defineBlock(6, 23, 1, 2, 0, 0);   // Verzweigung
+    e.defineBlock(7, 2, 1, 0, 0, 0);    // Plotter
+    e.defineBlock(8, 5, 0, 1, 4, 0);    // Sinus
+    e.defineBlock(9, 31, 0, 1, 3, 0);   // Potentiometer
+    e.defineBlock(10, 14, 2, 1, 0, 0);  // Produkt
+    e.defineBlock(11, 2, 1, 0, 0, 0);   // Plotter
     e.setParam(2, 0, 2);
     e.setParam(2, 2, 0.1);
     e.setParam(3, 0, -10);
@@ -58,8 +56,7 @@ void buildDiagram(Engine& e)
     e.connect(10, 0, 11, 0);
 }
 
-void BM_RealTimeDeadlines(benchmark::State& state)
-{
+void BM_RealTimeDeadlines(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const double seconds = runSeconds();
     Engine engine;
@@ -81,14 +78,11 @@ void BM_RealTimeDeadlines(benchmark::State& state)
         float value = 0;
         for (int tick = 1; tick * 0.5 <= seconds; ++tick) {
             std::this_thread::sleep_until(begin + std::chrono::milliseconds(500 * tick));
-            while (engine.readSample(7, value))
-                ++samples;
-            while (engine.readSample(11, value))
-                ++samples;
+            while (engine.readSample(7, value)) ++samples;
+            while (engine.readSample(11, value)) ++samples;
             engine.setParam(9, 0, 0.5 + 0.1 * (tick % 5));
             engine.readValue(5, 0);
-            if (tick == 2)
-                driftEarly = drift();
+            if (tick == 2) driftEarly = drift();
         }
         driftLate = drift();
         engine.run(0);

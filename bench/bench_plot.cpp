@@ -20,10 +20,10 @@
 #include "app/instruments/font_substitutes.h"
 #include "app/plot/plot_paint.h"
 #include "app/plot/plot_registry.h"
-#include "core/plot/plot_view.h"
 #include "app/plot/txplot.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_data.h"
+#include "core/plot/plot_view.h"
 
 namespace tavo {
 namespace {

@@ -143,9 +143,10 @@ void BM_RunControlChain(benchmark::State& state) {
         sweeps = control.SweepsDone();
     }
     state.counters["sweeps"] = static_cast<double>(sweeps);
-    state.counters["block_steps/s"] = benchmark::Counter(static_cast<double>(sweeps) * (kChain + 2),
-                                                         benchmark::Counter::kIsIterationInvariantRate);
-    const float last = instruments.plot ? instruments.plot->data.point(1, instruments.plot->data.PointCount() - 1) : 0.0f;
+    state.counters["block_steps/s"] =
+        benchmark::Counter(static_cast<double>(sweeps) * (kChain + 2), benchmark::Counter::kIsIterationInvariantRate);
+    const float last =
+        instruments.plot ? instruments.plot->data.point(1, instruments.plot->data.PointCount() - 1) : 0.0f;
     benchmark::DoNotOptimize(last);
 }
 BENCHMARK(BM_RunControlChain)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -166,8 +167,8 @@ void BM_ZohReferenceChain(benchmark::State& state) {
         benchmark::DoNotOptimize(y.data());
         benchmark::ClobberMemory();
     }
-    state.counters["block_steps/s"] = benchmark::Counter(static_cast<double>(kSweeps) * (kChain + 2),
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["block_steps/s"] =
+        benchmark::Counter(static_cast<double>(kSweeps) * (kChain + 2), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ZohReferenceChain)->Unit(benchmark::kMillisecond)->Iterations(3);
 

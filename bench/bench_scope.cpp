@@ -50,7 +50,8 @@ void BM_ScopeSimulatedSecond(benchmark::State& state) {
     std::vector<float> second(kSamplesPerSecond);
     for (int n = 0; n < kSamplesPerSecond; ++n) {
         const double phase = 2.0 * std::numbers::pi * frequency * n / kSamplesPerSecond;
-        second[n] = static_cast<float>(frequency * 2 == kSamplesPerSecond ? (n % 2 ? -4.5 : 4.5) : 2.5 * std::sin(phase));
+        second[n] =
+            static_cast<float>(frequency * 2 == kSamplesPerSecond ? (n % 2 ? -4.5 : 4.5) : 2.5 * std::sin(phase));
     }
 
     double cpu = 0.0;
@@ -66,15 +67,14 @@ void BM_ScopeSimulatedSecond(benchmark::State& state) {
     }
     // One iteration is one simulated second.
     state.counters["core_pct"] = benchmark::Counter(100.0 * cpu, benchmark::Counter::kAvgIterations);
-    state.counters["draws"] =
-        benchmark::Counter(scope.traceDraws() - drawsBefore, benchmark::Counter::kAvgIterations);
+    state.counters["draws"] = benchmark::Counter(scope.traceDraws() - drawsBefore, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_ScopeSimulatedSecond)
     ->ArgNames({"time_knob", "rising", "hz", "paint_every"})
     ->ArgsProduct({{7}, {Free, Rising}, {50}, {50, 50000}})
     ->ArgsProduct({{3}, {Free, Rising}, {1000, 5000, 50000}, {50, 50000}})
-->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond);
 
 // One frame: grid and trace into the off-screen image, for a smooth sine
 // and for the full-height zigzag, the dearest sweep there is. The screen lays

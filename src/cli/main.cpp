@@ -96,8 +96,7 @@ bool loadLibrary(Library& lib, const std::string& file, Ui& ui) {
 
 // Loads the diagram and checks it against the library; false after the
 // message, with the diagram emptied as the program does.
-bool loadDiagram(Diagram& diagram, SimParameters& params, const Library& lib, const std::string& file,
-                 Ui& ui) {
+bool loadDiagram(Diagram& diagram, SimParameters& params, const Library& lib, const std::string& file, Ui& ui) {
     LoadSimulation(diagram, params, file, ui);
     if (DiagramIsConsistent(diagram, lib)) return true;
     ui.message(MsgKind::Error, "Fehler", "Die Datei ist fehlerhaft und kann nicht verwendet werden.");
@@ -111,8 +110,8 @@ int commandLibrary(int argc, char** argv, Ui& ui) {
     Library lib;
     if (!loadLibrary(lib, a.positional.empty() ? defaultLibrary() : a.positional[0], ui)) return kExitFailed;
     for (const auto& t : lib.RefObjectList()) {
-        std::printf("%d\t%d\t%s\t%d\t%d\t%d\n", t->Group, t->Number, t->Name.str().c_str(), t->InCount(),
-                    t->OutCount(), t->ParCount());
+        std::printf("%d\t%d\t%s\t%d\t%d\t%d\n", t->Group, t->Number, t->Name.str().c_str(), t->InCount(), t->OutCount(),
+                    t->ParCount());
     }
     return kExitOk;
 }
@@ -152,8 +151,7 @@ void setTime(SimParameters& params, SimParameters::Field field, const Arguments&
 }
 
 int commandRun(int argc, char** argv, Ui& ui) {
-    const Arguments a =
-        parse(argc, argv, {"lib", "plt", "csv", "time", "delay", "step", "plotstep", "driver"}, true);
+    const Arguments a = parse(argc, argv, {"lib", "plt", "csv", "time", "delay", "step", "plotstep", "driver"}, true);
     if (a.positional.size() != 1) throw UsageError{"genau eine Simulationsdatei erwartet"};
     const std::string simFile = a.positional[0];
 

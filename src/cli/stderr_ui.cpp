@@ -4,8 +4,7 @@
 
 namespace tavo::cli {
 
-MsgAnswer StderrUi::message(MsgKind, std::string_view caption, std::string_view text, MsgButtons buttons,
-                            int) {
+MsgAnswer StderrUi::message(MsgKind, std::string_view caption, std::string_view text, MsgButtons buttons, int) {
     std::string line(caption);
     line += ": ";
     line += text;

@@ -38,9 +38,8 @@ DialogBaseUnits dialogBaseUnits(const QFont& font) {
 }
 
 ConfigDialog::ConfigDialog(DriverState& state, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                         Qt::MSWindowsFixedSizeDialogHint),
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       state_(state) {
     // The family is kept even where it is not installed, so that the font
     // system picks its nearest match.
@@ -76,8 +75,12 @@ ConfigDialog::ConfigDialog(DriverState& state, QWidget* owner)
                 widget = button;
                 break;
             }
-            case ControlKind::CheckBox: widget = new QCheckBox(text, this); break;
-            case ControlKind::RadioButton: widget = new QRadioButton(text, this); break;
+            case ControlKind::CheckBox:
+                widget = new QCheckBox(text, this);
+                break;
+            case ControlKind::RadioButton:
+                widget = new QRadioButton(text, this);
+                break;
             case ControlKind::StaticText: {
                 auto* label = new QLabel(text, this);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -14,9 +14,7 @@ namespace {
 constexpr uint16_t kFirstAddress = 0x300;
 constexpr uint16_t kLastAddress = 0x350;
 
-bool loadAtBootInIni() {
-    return flagFromValue(readIniString("Dummy", "LoadAtBoot", "0", 255));
-}
+bool loadAtBootInIni() { return flagFromValue(readIniString("Dummy", "LoadAtBoot", "0", 255)); }
 
 }  // namespace
 

@@ -51,8 +51,7 @@ inline constexpr std::array<DialogControl, 19> kDialogControls{{
     {1012, ControlKind::RadioButton, "0x340", {142, 113, 46, 12}},
     {1013, ControlKind::RadioButton, "0x348", {142, 125, 46, 12}},
     {1014, ControlKind::RadioButton, "0x350", {142, 137, 46, 12}},
-    {-1, ControlKind::StaticText, "Dieser Treiber unterstützt keinen Interrupt- oder DMA-Betrieb",
-     {8, 82, 124, 23}},
+    {-1, ControlKind::StaticText, "Dieser Treiber unterstützt keinen Interrupt- oder DMA-Betrieb", {8, 82, 124, 23}},
 }};
 
 // Dialog units to pixels with the dialog font's average character width and

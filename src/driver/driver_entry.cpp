@@ -44,9 +44,8 @@ PortDriver* driver = nullptr;
 
 __attribute__((constructor)) void libraryEntry() {
     card = new tavo::driver::DummyCard;
-    driver = new PortDriver(writeDebugLine, *card, [](PortDriver& d) {
-        return tavo::driver::runConfigureDialog(d.state(), nullptr);
-    });
+    driver = new PortDriver(writeDebugLine, *card,
+                            [](PortDriver& d) { return tavo::driver::runConfigureDialog(d.state(), nullptr); });
 }
 
 __attribute__((destructor)) void libraryExit() {
@@ -61,9 +60,8 @@ __attribute__((destructor)) void libraryExit() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int32_t DriverProc(uint32_t driverId, uint16_t driverHandle,
-                                                          uint16_t message, int32_t lParam1,
-                                                          int32_t lParam2) {
+__attribute__((visibility("default"))) int32_t DriverProc(uint32_t driverId, uint16_t driverHandle, uint16_t message,
+                                                          int32_t lParam1, int32_t lParam2) {
     if (!driver) return 0;
     try {
         return driver->driverProc(driverId, driverHandle, message, lParam1, lParam2);

@@ -11,8 +11,8 @@ extern "C" {
 #endif
 
 /* DriverProc(driver identifier, driver handle, message, lParam1, lParam2). */
-typedef int32_t (*TavoDriverProc)(uint32_t driverId, uint16_t driverHandle, uint16_t message,
-                                  int32_t lParam1, int32_t lParam2);
+typedef int32_t (*TavoDriverProc)(uint32_t driverId, uint16_t driverHandle, uint16_t message, int32_t lParam1,
+                                  int32_t lParam2);
 
 #define TAVO_DRIVER_PROC_NAME "DriverProc"
 
@@ -53,8 +53,7 @@ enum {
     TAVO_REQ_RESET = 0x0F
 };
 
-static inline int32_t tavoRequest(unsigned request, unsigned channel)
-{
+static inline int32_t tavoRequest(unsigned request, unsigned channel) {
     return (int32_t)(((request & 0xFFu) << 8) | (channel & 0xFFu));
 }
 

@@ -82,19 +82,31 @@ int32_t PortDriver::request(int32_t lParam1, int32_t lParam2) {
     if ((bits >> 16) != 0) return 0;
     const auto channel = static_cast<uint8_t>(bits & 0xFF);
     switch ((bits >> 8) & 0xFF) {
-        case TAVO_REQ_ANALOG_IN: return card_.readAnalogInput(channel);
-        case TAVO_REQ_ANALOG_OUT: return card_.writeAnalogOutput(channel, lParam2);
-        case TAVO_REQ_DIGITAL_IN: return card_.readDigitalInput(channel);
-        case TAVO_REQ_DIGITAL_OUT: return card_.writeDigitalOutput(channel, lParam2);
-        case TAVO_REQ_COUNTER_IN: return card_.readCounter(channel);
-        case TAVO_REQ_RESET: return card_.resetCard();
-        case 0x10: case 0x20: case 0x30: case 0x40: case 0x50: return 0;  // accepted, no action
-        default: return 0;
+        case TAVO_REQ_ANALOG_IN:
+            return card_.readAnalogInput(channel);
+        case TAVO_REQ_ANALOG_OUT:
+            return card_.writeAnalogOutput(channel, lParam2);
+        case TAVO_REQ_DIGITAL_IN:
+            return card_.readDigitalInput(channel);
+        case TAVO_REQ_DIGITAL_OUT:
+            return card_.writeDigitalOutput(channel, lParam2);
+        case TAVO_REQ_COUNTER_IN:
+            return card_.readCounter(channel);
+        case TAVO_REQ_RESET:
+            return card_.resetCard();
+        case 0x10:
+        case 0x20:
+        case 0x30:
+        case 0x40:
+        case 0x50:
+            return 0;  // accepted, no action
+        default:
+            return 0;
     }
 }
 
-int32_t PortDriver::driverProc(uint32_t driverId, uint16_t driverHandle, uint16_t message,
-                               int32_t lParam1, int32_t lParam2) {
+int32_t PortDriver::driverProc(uint32_t driverId, uint16_t driverHandle, uint16_t message, int32_t lParam1,
+                               int32_t lParam2) {
     switch (message) {
         case DRV_LOAD:
             load();
@@ -108,17 +120,25 @@ int32_t PortDriver::driverProc(uint32_t driverId, uint16_t driverHandle, uint16_
             // counts as found.
             debugLine("DRV_ENABLE\t", lParam1, lParam2);
             return 1;
-        case DRV_OPEN: debugLine("DRV_OPEN\t", lParam1, lParam2); return 1;
-        case DRV_CLOSE: debugLine("DRV_CLOSE\t", lParam1, lParam2); return 1;
+        case DRV_OPEN:
+            debugLine("DRV_OPEN\t", lParam1, lParam2);
+            return 1;
+        case DRV_CLOSE:
+            debugLine("DRV_CLOSE\t", lParam1, lParam2);
+            return 1;
         case DRV_DISABLE:
             // Counterpart of DRV_ENABLE: nothing was locked, nothing to unlock.
             debugLine("DRV_DISABLE\t", lParam1, lParam2);
             return 1;
-        case DRV_FREE: debugLine("DRV_FREE\t", lParam1, lParam2); return 1;
+        case DRV_FREE:
+            debugLine("DRV_FREE\t", lParam1, lParam2);
+            return 1;
         case DRV_CONFIGURE:
             debugLine("DRV_CONFIGURE\t", lParam1, lParam2);
             return configure_ ? configure_(*this) : -1;
-        case DRV_QUERYCONFIGURE: debugLine("DRV_QUERYCONFIGURE", lParam1, lParam2); return 1;
+        case DRV_QUERYCONFIGURE:
+            debugLine("DRV_QUERYCONFIGURE", lParam1, lParam2);
+            return 1;
         case DRV_INSTALL:
             debugLine("DRV_INSTALL\t", lParam1, lParam2);
             install();
@@ -127,10 +147,18 @@ int32_t PortDriver::driverProc(uint32_t driverId, uint16_t driverHandle, uint16_
             debugLine("DRV_REMOVE\t", lParam1, lParam2);
             remove();
             return 0;
-        case DRV_EXITSESSION: debugLine("DRV_EXITSESSION", lParam1, lParam2); return 0;
-        case DRV_EXITAPPLICATION: debugLine("DRV_EXITAPPLICATION", lParam1, lParam2); return 0;
-        case DRV_POWER: debugLine("DRV_POWER\t", lParam1, lParam2); return 1;
-        case DRV_USER: debugLine("DRV_USER", lParam1, lParam2); return request(lParam1, lParam2);
+        case DRV_EXITSESSION:
+            debugLine("DRV_EXITSESSION", lParam1, lParam2);
+            return 0;
+        case DRV_EXITAPPLICATION:
+            debugLine("DRV_EXITAPPLICATION", lParam1, lParam2);
+            return 0;
+        case DRV_POWER:
+            debugLine("DRV_POWER\t", lParam1, lParam2);
+            return 1;
+        case DRV_USER:
+            debugLine("DRV_USER", lParam1, lParam2);
+            return request(lParam1, lParam2);
         default: {
             char label[32];
             std::snprintf(label, sizeof label, "Untrapped message: %x", static_cast<unsigned>(message));

@@ -44,8 +44,7 @@ public:
 
     PortDriver(DebugSink sink, IoCard& card, ConfigureRunner configure);
 
-    int32_t driverProc(uint32_t driverId, uint16_t driverHandle, uint16_t message, int32_t lParam1,
-                       int32_t lParam2);
+    int32_t driverProc(uint32_t driverId, uint16_t driverHandle, uint16_t message, int32_t lParam1, int32_t lParam2);
 
     // What the module's exit routine does when it is unloaded.
     int32_t unload();

@@ -51,8 +51,7 @@ bool isDefaultSystemIni(const std::string& path) {
     return envValue("TAVO_SYSTEM_INI").empty() && path == defaultSystemIni();
 }
 
-std::string readIniString(std::string_view section, std::string_view key, std::string_view def,
-                          std::size_t maxLength) {
+std::string readIniString(std::string_view section, std::string_view key, std::string_view def, std::size_t maxLength) {
     try {
         return getProfileString(systemIniPath(), section, key, def, maxLength);
     } catch (const std::exception&) {

@@ -16,8 +16,7 @@ bool isDefaultSystemIni(const std::string& path);
 
 // The value of a key, or `def` when the file or key is missing or cannot be
 // read. `maxLength` as for getProfileString.
-std::string readIniString(std::string_view section, std::string_view key, std::string_view def,
-                          std::size_t maxLength);
+std::string readIniString(std::string_view section, std::string_view key, std::string_view def, std::size_t maxLength);
 
 // Writes a key; false when the file could not be written (left as it was).
 bool writeIniString(std::string_view section, std::string_view key, std::string_view value);

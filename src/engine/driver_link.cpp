@@ -11,17 +11,14 @@ namespace {
 // The handle the engine passes with every message; the drivers do not use it.
 constexpr uint16_t kDriverHandle = 1;
 
-bool isFile(const std::string& path)
-{
+bool isFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string engineFolder()
-{
+std::string engineFolder() {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&DriverLink::resolvePath), &info) == 0 || info.dli_fname == nullptr)
-        return {};
+    if (::dladdr(reinterpret_cast<void*>(&DriverLink::resolvePath), &info) == 0 || info.dli_fname == nullptr) return {};
     std::string file = info.dli_fname;
     const auto slash = file.rfind('/');
     return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
@@ -29,30 +26,23 @@ std::string engineFolder()
 
 }  // namespace
 
-std::string DriverLink::resolvePath(const std::string& path)
-{
-    if (path.find('/') != std::string::npos)
-        return path;
+std::string DriverLink::resolvePath(const std::string& path) {
+    if (path.find('/') != std::string::npos) return path;
     const std::string beside = engineFolder() + "/" + path;
-    if (isFile(beside))
-        return beside;
+    if (isFile(beside)) return beside;
     return "./" + path;
 }
 
-int32_t DriverLink::call(uint32_t id, uint16_t message, int32_t lParam1, int32_t lParam2)
-{
+int32_t DriverLink::call(uint32_t id, uint16_t message, int32_t lParam1, int32_t lParam2) {
     return proc_ != nullptr ? proc_(id, kDriverHandle, message, lParam1, lParam2) : 0;
 }
 
-std::string DriverLink::open(const std::string& path)
-{
+std::string DriverLink::open(const std::string& path) {
     close();
-    if (path.empty())
-        return "Kein Treiber angegeben.";
+    if (path.empty()) return "Kein Treiber angegeben.";
     const std::string file = resolvePath(path);
     library_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr)
-        return "Der Treiber " + path + " kann nicht geladen werden.";
+    if (library_ == nullptr) return "Der Treiber " + path + " kann nicht geladen werden.";
     proc_ = reinterpret_cast<TavoDriverProc>(::dlsym(library_, TAVO_DRIVER_PROC_NAME));
     if (proc_ == nullptr) {
         close();
@@ -78,14 +68,10 @@ std::string DriverLink::open(const std::string& path)
     return {};
 }
 
-void DriverLink::close()
-{
-    if (stage_ == Stage::Opened)
-        call(driverId_, DRV_CLOSE, 0, 0);
-    if (stage_ == Stage::Opened || stage_ == Stage::Enabled)
-        call(0, DRV_DISABLE, 0, 0);
-    if (stage_ != Stage::None)
-        call(0, DRV_FREE, 0, 0);
+void DriverLink::close() {
+    if (stage_ == Stage::Opened) call(driverId_, DRV_CLOSE, 0, 0);
+    if (stage_ == Stage::Opened || stage_ == Stage::Enabled) call(0, DRV_DISABLE, 0, 0);
+    if (stage_ != Stage::None) call(0, DRV_FREE, 0, 0);
     stage_ = Stage::None;
     driverId_ = 0;
     proc_ = nullptr;
@@ -95,10 +81,8 @@ void DriverLink::close()
     }
 }
 
-int32_t DriverLink::send(uint16_t message, int32_t lParam1, int32_t lParam2)
-{
-    if (stage_ != Stage::Opened)
-        return 0;
+int32_t DriverLink::send(uint16_t message, int32_t lParam1, int32_t lParam2) {
+    if (stage_ != Stage::Opened) return 0;
     return call(driverId_, message, lParam1, lParam2);
 }
 

@@ -28,8 +28,7 @@ public:
 
     int32_t send(uint16_t message, int32_t lParam1, int32_t lParam2);
 
-    int32_t request(unsigned code, unsigned channel, int32_t value)
-    {
+    int32_t request(unsigned code, unsigned channel, int32_t value) {
         return send(DRV_USER, tavoRequest(code, channel), value);
     }
 

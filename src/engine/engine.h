@@ -21,9 +21,9 @@ namespace tavo {
 // How well the real-time thread kept its deadlines.
 struct RealTimeStats {
     int64_t sweeps = 0;
-    double maxLateness = 0;     // s, start of a sweep's computation after its deadline
-    double sumLateness = 0;     // s
-    int64_t overruns = 0;       // sweeps that started more than one step late
+    double maxLateness = 0;  // s, start of a sweep's computation after its deadline
+    double sumLateness = 0;  // s
+    int64_t overruns = 0;    // sweeps that started more than one step late
 };
 
 class Engine {
@@ -50,14 +50,11 @@ public:
     // Called for every block of every sweep, so the test for a sweep boundary
     // is inline. Only the program's thread steps, and only in a stepped run,
     // so this bookkeeping needs no lock.
-    void stepBlock(int index)
-    {
-        if (static_cast<unsigned>(index) >= stepLimit_)
-            return;
+    void stepBlock(int index) {
+        if (static_cast<unsigned>(index) >= stepLimit_) return;
         const int previous = lastStepIndex_;
         lastStepIndex_ = index;
-        if (index <= previous)
-            beginSweep();
+        if (index <= previous) beginSweep();
     }
     double readValue(int index, int port);
     void release();
@@ -213,7 +210,7 @@ private:
     Fault fault_;
     DomainError domain_;
 
-    std::vector<double> v_;  // zero slot, outputs, cut slots, then the stage states
+    std::vector<double> v_;              // zero slot, outputs, cut slots, then the stage states
     std::vector<double> beforeRebuild_;  // v_ at the last sweep before a plan rebuild
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
@@ -224,9 +221,9 @@ private:
     std::vector<NoiseGenerator> noise_;
     std::vector<SampleQueue> queues_;
 
-    std::vector<OutOp> sweepOps_;  // every output, in evaluation order
-    std::vector<OutOp> stageOps_;  // the outputs that move between sweeps
-    std::vector<OutOp> repeatOps_;  // stageOps_ without sources: a stage at the same time again
+    std::vector<OutOp> sweepOps_;       // every output, in evaluation order
+    std::vector<OutOp> stageOps_;       // the outputs that move between sweeps
+    std::vector<OutOp> repeatOps_;      // stageOps_ without sources: a stage at the same time again
     std::vector<OutOp> afterStageOps_;  // sweepOps_ without smooth sources, right after the stage at that time
     LagOps lag_;
     SecondOps second_;

@@ -42,8 +42,8 @@ extern "C" {
 KALKUL_API int16_t EngInit(int16_t blockCount);
 
 /// Defines the block at index with its type code, port and parameter counts and EngineInfo; 1 = accepted.
-KALKUL_API int16_t EngDefineBlock(int16_t index, int16_t typeCode, int16_t inCount, int16_t outCount,
-                                  int16_t parCount, int16_t engineInfo);
+KALKUL_API int16_t EngDefineBlock(int16_t index, int16_t typeCode, int16_t inCount, int16_t outCount, int16_t parCount,
+                                  int16_t engineInfo);
 
 /// Sets a parameter (also during a run: it acts from the next sweep on); 1 = accepted.
 KALKUL_API int16_t EngSetParam(int16_t index, int16_t param, double value);

@@ -12,8 +12,7 @@ class Pcg32 {
 public:
     Pcg32(uint64_t seed = 0, uint64_t stream = 54) { reseed(seed, stream); }
 
-    void reseed(uint64_t seed, uint64_t stream = 54)
-    {
+    void reseed(uint64_t seed, uint64_t stream = 54) {
         state_ = 0;
         inc_ = (stream << 1u) | 1u;
         next();
@@ -21,8 +20,7 @@ public:
         next();
     }
 
-    uint32_t next()
-    {
+    uint32_t next() {
         const uint64_t old = state_;
         state_ = old * 6364136223846793005ULL + inc_;
         const auto xorShifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
@@ -31,8 +29,7 @@ public:
     }
 
     // Uniform in (0, 1], 53 bits, never 0 so that a logarithm of it is finite.
-    double uniformOpenClosed()
-    {
+    double uniformOpenClosed() {
         const uint64_t hi = next();
         const uint64_t lo = next();
         const uint64_t bits = ((hi << 32u) | lo) >> 11u;
@@ -48,10 +45,8 @@ class NoiseGenerator {
 public:
     // The seed is the bit pattern of the start value, so every real start value
     // picks its own sequence and the same value always picks the same one.
-    void reseed(double startValue)
-    {
-        if (startValue == 0)
-            startValue = 0;  // -0 and +0 give one sequence
+    void reseed(double startValue) {
+        if (startValue == 0) startValue = 0;  // -0 and +0 give one sequence
         uint64_t bits = 0;
         std::memcpy(&bits, &startValue, sizeof bits);
         pcg_.reseed(bits);
@@ -59,8 +54,7 @@ public:
     }
 
     // A standard normal value.
-    double nextGaussian()
-    {
+    double nextGaussian() {
         if (hasSpare_) {
             hasSpare_ = false;
             return spare_;

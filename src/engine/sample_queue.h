@@ -15,17 +15,14 @@ public:
     std::size_t size() const { return count_; }
     std::size_t lost() const { return lost_; }
 
-    void clear()
-    {
+    void clear() {
         head_ = 0;
         count_ = 0;
         lost_ = 0;
     }
 
-    void push(float value)
-    {
-        if (buf_.empty())
-            return;
+    void push(float value) {
+        if (buf_.empty()) return;
         if (count_ == buf_.size()) {
             head_ = (head_ + 1) % buf_.size();
             --count_;
@@ -35,10 +32,8 @@ public:
         ++count_;
     }
 
-    bool pop(float& value)
-    {
-        if (count_ == 0)
-            return false;
+    bool pop(float& value) {
+        if (count_ == 0) return false;
         value = buf_[head_];
         head_ = (head_ + 1) % buf_.size();
         --count_;

@@ -24,8 +24,8 @@ using Result = test::ProgramResult;
 
 Result runTool(const std::string& args, const test::TempDir& dir) {
     // No display and no platform named: the runner must pick one itself.
-    return test::runProgram("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TAVO_RUN) + " " + args,
-                            dir);
+    return test::runProgram(
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(TAVO_RUN) + " " + args, dir);
 }
 
 const std::string kPidPlot = std::string(TAVO_PLOT_DATA_DIR) + "/PID.PLT";

@@ -41,7 +41,8 @@ const char* const kLibrary =
     "[REFOBJECT]\r\n3\r\n42\r\nPT1\r\nPT1.BMP\r\n1\r\n1\r\n2\r\n0\r\n0\r\n16\r\n0\r\n48\r\n16\r\n0\r\n"
     "1.0\r\nK\r\n1.0\r\nT [s]\r\n"
     "[REFOBJECT]\r\n1\r\n2\r\nPlotter\r\nPLOTTER.BMP\r\n1\r\n0\r\n0\r\n0\r\n0\r\n16\r\n0\r\n"
-    "[REFOBJECT]\r\n2\r\n15\r\nDivision\r\nDIV.BMP\r\n2\r\n1\r\n0\r\n0\r\n0\r\n8\r\n0\r\n0\r\n24\r\n0\r\n48\r\n16\r\n0\r\n";
+    "[REFOBJECT]\r\n2\r\n15\r\nDivision\r\nDIV."
+    "BMP\r\n2\r\n1\r\n0\r\n0\r\n0\r\n8\r\n0\r\n0\r\n24\r\n0\r\n48\r\n16\r\n0\r\n";
 
 class TavoRunTest : public ::testing::Test {
 protected:
@@ -115,25 +116,16 @@ void TavoRunTest::LoadLibrary(Library& l) {
 
 TEST_F(TavoRunTest, RunPrintsTheMemoAndWritesTheCurves) {
     const std::string sim = writePt1("PT1.SIM");
-    const Result r = runTool("run " + sim + " --lib " + lib + " --csv " + dir.file("out.csv") + " --plt " +
-                                 dir.file("out.PLT"),
-                             dir);
+    const Result r = runTool(
+        "run " + sim + " --lib " + lib + " --csv " + dir.file("out.csv") + " --plt " + dir.file("out.PLT"), dir);
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"Verbindungsbaum zerlegen",
-                                                      "Quellenverfolgung ...",
-                                                      " ...Quelle Nr. 1 2 3",
-                                                      "Mehrfacheingaenge - Durchgang #0",
-                                                      "Berrechnungsliste wird erstellt ...",
-                                                      "Speicher für 3 Blöcke wird vorbereitet.",
-                                                      "0 Warnungen. ",
-                                                      "0 Fehler. ",
-                                                      "Simulation laeuft ...",
-                                                      "Simulation beendet !",
-                                                      "Speicher freigeben.",
-                                                      "Scopes schliessen.",
-                                                      "Potentiometer schliessen.",
-                                                      "Voltmeter schliessen."}));
+    EXPECT_EQ(lines(r.out),
+              (std::vector<std::string>{"Verbindungsbaum zerlegen", "Quellenverfolgung ...", " ...Quelle Nr. 1 2 3",
+                                        "Mehrfacheingaenge - Durchgang #0", "Berrechnungsliste wird erstellt ...",
+                                        "Speicher für 3 Blöcke wird vorbereitet.", "0 Warnungen. ", "0 Fehler. ",
+                                        "Simulation laeuft ...", "Simulation beendet !", "Speicher freigeben.",
+                                        "Scopes schliessen.", "Potentiometer schliessen.", "Voltmeter schliessen."}));
 
     const std::vector<std::string> csv = lines(test::readBytes(dir.file("out.csv")));
     ASSERT_EQ(csv.size(), 12u) << "header and 11 rows from 0 to 5 s";
@@ -240,24 +232,23 @@ TEST_F(TavoRunTest, LibraryListsTheTypes) {
                                                       "1\t2\tPlotter\t1\t0\t0", "2\t15\tDivision\t2\t1\t0"}));
 }
 
-
 // The shipped examples, run with the shipped library beside the program:
 // each ends normally, its plot file loads again and its curves do what the
 // example is about.
 struct Example {
     const char* file;
-    int curve;        // the curve the check looks at
-    double from;      // over the rows from this time on
-    double low;       // every value at least this
-    double high;      // and at most this
+    int curve;    // the curve the check looks at
+    double from;  // over the rows from this time on
+    double low;   // every value at least this
+    double high;  // and at most this
 };
 
 TEST(TavoRunExamples, EveryExampleRunsAndItsPlotLoads) {
     const std::vector<Example> examples = {
-        {"PT1.SIM", 1, 11.0, 0.99, 1.01},        // settled step response
-        {"PID.SIM", 2, 12.0, 0.99, 1.01},        // the loop holds the setpoint
-        {"ZWEIPKT.SIM", 2, 75.0, 54.0, 66.0},    // the relay keeps it near 60
-        {"OSZILL.SIM", 1, 0.0, -1.001, 1.001},   // no growing amplitude
+        {"PT1.SIM", 1, 11.0, 0.99, 1.01},       // settled step response
+        {"PID.SIM", 2, 12.0, 0.99, 1.01},       // the loop holds the setpoint
+        {"ZWEIPKT.SIM", 2, 75.0, 54.0, 66.0},   // the relay keeps it near 60
+        {"OSZILL.SIM", 1, 0.0, -1.001, 1.001},  // no growing amplitude
     };
     test::TempDir dir;
     for (const Example& e : examples) {
@@ -268,10 +259,10 @@ TEST(TavoRunExamples, EveryExampleRunsAndItsPlotLoads) {
         const std::vector<std::string> memo = lines(r.out);
         ASSERT_GE(memo.size(), 6u);
         EXPECT_EQ(memo.front(), "Verbindungsbaum zerlegen");
-        EXPECT_EQ(std::vector<std::string>(memo.end() - 6, memo.end()),
-                  (std::vector<std::string>{"Simulation laeuft ...", "Simulation beendet !", "Speicher freigeben.",
-                                            "Scopes schliessen.", "Potentiometer schliessen.",
-                                            "Voltmeter schliessen."}))
+        EXPECT_EQ(
+            std::vector<std::string>(memo.end() - 6, memo.end()),
+            (std::vector<std::string>{"Simulation laeuft ...", "Simulation beendet !", "Speicher freigeben.",
+                                      "Scopes schliessen.", "Potentiometer schliessen.", "Voltmeter schliessen."}))
             << e.file;
 
         PlotData plot;

@@ -61,8 +61,10 @@ TEST(BlockPictures, HaveTheirSizeAFrameAndAMarkAtEveryPort) {
         }
         for (const auto& p : libgen::OutputPorts(b)) {
             for (int x = 0; x <= 4; ++x) EXPECT_TRUE(isBlack(image, p.dx - x, p.dy)) << "output row " << p.dy;
-            EXPECT_TRUE(isBlack(image, p.dx - 4, p.dy - 3) && isBlack(image, p.dx - 4, p.dy + 3)) << "output row " << p.dy;
-            EXPECT_FALSE(isBlack(image, p.dx - 4, p.dy - 5) || isBlack(image, p.dx - 4, p.dy + 5)) << "output row " << p.dy;
+            EXPECT_TRUE(isBlack(image, p.dx - 4, p.dy - 3) && isBlack(image, p.dx - 4, p.dy + 3))
+                << "output row " << p.dy;
+            EXPECT_FALSE(isBlack(image, p.dx - 4, p.dy - 5) || isBlack(image, p.dx - 4, p.dy + 5))
+                << "output row " << p.dy;
         }
     }
 }

@@ -42,8 +42,7 @@ const std::vector<Expected>& blockTable() {
         {0, 1, "Konstante", 0, 1, {{"Wert", 1.0f}}},
         {0, 3, "Sprung", 0, 1, {{"Sprungzeit [s]", 1.0f}, {"Anfangswert", 0.0f}, {"Endwert", 1.0f}}},
         {0, 4, "Rampe", 0, 1, {{"Startzeit [s]", 0.0f}, {"Steigung [1/s]", 1.0f}, {"Anfangswert", 0.0f}}},
-        {0, 5, "Sinus", 0, 1,
-         {{"Amplitude", 1.0f}, {"Frequenz [Hz]", 1.0f}, {"Phase [Grad]", 0.0f}, {"Offset", 0.0f}}},
+        {0, 5, "Sinus", 0, 1, {{"Amplitude", 1.0f}, {"Frequenz [Hz]", 1.0f}, {"Phase [Grad]", 0.0f}, {"Offset", 0.0f}}},
         {0, 6, "Rechteck", 0, 1, {{"Amplitude", 1.0f}, {"Frequenz [Hz]", 1.0f}, {"Tastgrad", 0.5f}, {"Offset", 0.0f}}},
         {0, 7, "Dreieck", 0, 1, {{"Amplitude", 1.0f}, {"Frequenz [Hz]", 1.0f}, {"Offset", 0.0f}}},
         {0, 8, "Rauschen", 0, 1, {{"Mittelwert", 0.0f}, {"Streuung", 1.0f}, {"Startwert", 1.0f}}},
@@ -76,13 +75,21 @@ const std::vector<Expected>& blockTable() {
         {3, 45, "PID-Regler", 1, 1, {{"Kp", 1.0f}, {"Ti [s]", 1.0f}, {"Td [s]", 0.0f}, {"T1 [s]", 0.01f}}},
         {3, 46, "Totzeit", 1, 1, {{"Tt [s]", 1.0f}}},
         {3, 47, "Begrenzer", 1, 1, {{"Untere Grenze", -1.0f}, {"Obere Grenze", 1.0f}}},
-        {3, 48, "Zweipunktglied", 1, 1,
+        {3,
+         48,
+         "Zweipunktglied",
+         1,
+         1,
          {{"Einschaltschwelle", 0.5f}, {"Ausschaltschwelle", -0.5f}, {"Ausgang ein", 1.0f}, {"Ausgang aus", 0.0f}}},
         {3, 49, "Totzone", 1, 1, {{"Breite", 1.0f}}},
         {3, 50, "Abtast-Halteglied", 1, 1, {{"Abtastzeit [s]", 0.1f}}},
         {3, 51, "Schalter", 3, 1, {{"Schwelle", 0.5f}}},
         {3, 52, "PDT1", 1, 1, {{"K", 1.0f}, {"TD [s]", 1.0f}, {"T1 [s]", 0.1f}}},
-        {3, 53, "Übertragungsfunktion", 1, 1,
+        {3,
+         53,
+         "Übertragungsfunktion",
+         1,
+         1,
          {{"b0", 1.0f}, {"b1", 0.0f}, {"b2", 0.0f}, {"a0", 1.0f}, {"a1", 1.0f}, {"a2", 0.0f}}},
         {3, 54, "Einheitsverzögerung", 1, 1, {{"Anfangswert", 0.0f}}},
         {4, 60, "Analogeingang", 0, 1, {{"Kanal", 0.0f}, {"Faktor", 1.0f}, {"Offset", 0.0f}}},
@@ -107,9 +114,9 @@ BmpSize readBmpSize(const std::string& path) {
     unsigned char h[26] = {};
     if (!in.read(reinterpret_cast<char*>(h), sizeof h) || h[0] != 'B' || h[1] != 'M') return {};
     const auto le32 = [&h](int at) {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(h[at]) | static_cast<std::uint32_t>(h[at + 1]) << 8 |
-                                         static_cast<std::uint32_t>(h[at + 2]) << 16 |
-                                         static_cast<std::uint32_t>(h[at + 3]) << 24);
+        return static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(h[at]) | static_cast<std::uint32_t>(h[at + 1]) << 8 |
+            static_cast<std::uint32_t>(h[at + 2]) << 16 | static_cast<std::uint32_t>(h[at + 3]) << 24);
     };
     const std::int32_t height = le32(22);
     return {true, le32(18), height < 0 ? -height : height};

@@ -291,9 +291,8 @@ TEST_F(ConfigDialogTest, ScreenshotOfTheDialog) {
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const QString platform = QGuiApplication::platformName();
-    const QString name = platform == QLatin1String("offscreen")
-                             ? QStringLiteral("driver_dialog.png")
-                             : QStringLiteral("driver_dialog_%1.png").arg(platform);
+    const QString name = platform == QLatin1String("offscreen") ? QStringLiteral("driver_dialog.png")
+                                                                : QStringLiteral("driver_dialog_%1.png").arg(platform);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral(TAVO_SCREENSHOT_DIR)));
     const QString path = QStringLiteral(TAVO_SCREENSHOT_DIR "/") + name;
     const QPixmap picture = dialog.grab();

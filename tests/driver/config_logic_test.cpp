@@ -27,8 +27,8 @@ TEST(AddressButtons, InBetweenAddressesRoundDownOutsideOnesHaveNone) {
         uint16_t address;
         int button;
     } const cases[] = {
-        {772, 1004},  {0x307, 1004}, {0x308, 1005}, {0x34F, 1013}, {0x350, 1014},
-        {0x351, 0},   {0x2FF, 0},    {0, 0},        {1000, 0},     {0xFFFF, 0},
+        {772, 1004}, {0x307, 1004}, {0x308, 1005}, {0x34F, 1013}, {0x350, 1014},
+        {0x351, 0},  {0x2FF, 0},    {0, 0},        {1000, 0},     {0xFFFF, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(addressButtonFor(c.address), c.button) << c.address;
 }

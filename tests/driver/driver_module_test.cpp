@@ -92,18 +92,15 @@ TEST_F(DriverModuleTest, AWholeLifecycleWithDebugOutputOn) {
     unload();
 
     const std::string expected =
-        line("TAVO Driver DUMMY\t", 0, 0) + line("DRV_LOAD\t", 0x1234, 0x5678) +
-        line("DRV_ENABLE\t", 0, 0) +
-        "PORTDRV: DRV_OPEN\t\tlParam1 = 00000000, lParam2 = 00000012\n\r" +
-        line("DRV_QUERYCONFIGURE", 0, 0) + line("DRV_CONFIGURE\t", 0, 0) +
-        line("DRV_USER", 0x0103, 0) + line("DRV_USER", 0x0204, 4711) + line("DRV_USER", 0x0105, 0) +
-        line("DRV_USER", 0x00030105, 0) + line("DRV_USER", 0x0F00, 0) +
-        "PORTDRV: Untrapped message: 800\tlParam1 = 00000005, lParam2 = 00000006\n\r" +
-        line("DRV_POWER\t", 0, 0) + line("DRV_EXITSESSION", 0, 0) +
-        line("DRV_EXITAPPLICATION", 2, 0) + "\t\tDRVEA_ABNORMALEXIT\n\r" +
-        line("DRV_EXITAPPLICATION", 1, 0) + "\t\tDRVEA_NORMALEXIT\n\r" +
-        line("DRV_CLOSE\t", 0, 0) + line("DRV_DISABLE\t", 0, 0) + line("DRV_FREE\t", 0, 0) +
-        line("DRV_INSTALL\t", 0, 0) + line("DRV_REMOVE\t", 0, 0) + "PORTDRV: _WEP\n\r";
+        line("TAVO Driver DUMMY\t", 0, 0) + line("DRV_LOAD\t", 0x1234, 0x5678) + line("DRV_ENABLE\t", 0, 0) +
+        "PORTDRV: DRV_OPEN\t\tlParam1 = 00000000, lParam2 = 00000012\n\r" + line("DRV_QUERYCONFIGURE", 0, 0) +
+        line("DRV_CONFIGURE\t", 0, 0) + line("DRV_USER", 0x0103, 0) + line("DRV_USER", 0x0204, 4711) +
+        line("DRV_USER", 0x0105, 0) + line("DRV_USER", 0x00030105, 0) + line("DRV_USER", 0x0F00, 0) +
+        "PORTDRV: Untrapped message: 800\tlParam1 = 00000005, lParam2 = 00000006\n\r" + line("DRV_POWER\t", 0, 0) +
+        line("DRV_EXITSESSION", 0, 0) + line("DRV_EXITAPPLICATION", 2, 0) + "\t\tDRVEA_ABNORMALEXIT\n\r" +
+        line("DRV_EXITAPPLICATION", 1, 0) + "\t\tDRVEA_NORMALEXIT\n\r" + line("DRV_CLOSE\t", 0, 0) +
+        line("DRV_DISABLE\t", 0, 0) + line("DRV_FREE\t", 0, 0) + line("DRV_INSTALL\t", 0, 0) +
+        line("DRV_REMOVE\t", 0, 0) + "PORTDRV: _WEP\n\r";
     EXPECT_EQ(err.text(), expected);
 }
 
@@ -111,9 +108,9 @@ TEST_F(DriverModuleTest, WithDebugOutputOffNothingIsWritten) {
     ini.write("[Dummy]\r\nDebugMsgs=0\r\n");
     StderrCapture err;
     load();
-    const int messages[] = {DRV_LOAD, DRV_ENABLE, DRV_OPEN, DRV_QUERYCONFIGURE, DRV_CONFIGURE, DRV_USER,
-                             DRV_EXITAPPLICATION, DRV_CLOSE, DRV_DISABLE, DRV_FREE, DRV_POWER,
-                             DRV_EXITSESSION, 0x0800};
+    const int messages[] = {DRV_LOAD,  DRV_ENABLE,          DRV_OPEN,  DRV_QUERYCONFIGURE, DRV_CONFIGURE,
+                            DRV_USER,  DRV_EXITAPPLICATION, DRV_CLOSE, DRV_DISABLE,        DRV_FREE,
+                            DRV_POWER, DRV_EXITSESSION,     0x0800};
     for (int message : messages) send(static_cast<uint16_t>(message), 2, 0);
     unload();
     EXPECT_EQ(err.text(), "");
@@ -142,19 +139,23 @@ TEST_F(DriverModuleTest, NoWindowSystemMeansNoDialog) {
         const char* wayland;
     } const cases[] = {
         {nullptr, nullptr},
-        {":4711", nullptr},          // no such X server
+        {":4711", nullptr},  // no such X server
         {"", ""},
         {"garbage", nullptr},
         {":x.y", nullptr},
-        {nullptr, "wayland-4711"},   // no such compositor socket
+        {nullptr, "wayland-4711"},  // no such compositor socket
         {nullptr, "/nonexistent/wayland-0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display ? c.display : "(unset)");
-        if (c.display) env.set("DISPLAY", c.display);
-        else env.clear("DISPLAY");
-        if (c.wayland) env.set("WAYLAND_DISPLAY", c.wayland);
-        else env.clear("WAYLAND_DISPLAY");
+        if (c.display)
+            env.set("DISPLAY", c.display);
+        else
+            env.clear("DISPLAY");
+        if (c.wayland)
+            env.set("WAYLAND_DISPLAY", c.wayland);
+        else
+            env.clear("WAYLAND_DISPLAY");
         EXPECT_EQ(send(DRV_CONFIGURE), -1);
         EXPECT_EQ(configureDialog(nullptr), -1);
     }

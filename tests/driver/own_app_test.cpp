@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
-#include <clocale>
 #include <chrono>
+#include <clocale>
 #include <thread>
 
 #include "driver/drv_protocol.h"
@@ -29,7 +29,8 @@ public:
               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
               while (!stop_ && std::chrono::steady_clock::now() < deadline) {
                   if (QCoreApplication* app = QCoreApplication::instance()) {
-                      QMetaObject::invokeMethod(app, [buttonId] { clickWhenShown(buttonId); }, Qt::QueuedConnection);
+                      QMetaObject::invokeMethod(
+                          app, [buttonId] { clickWhenShown(buttonId); }, Qt::QueuedConnection);
                       return;
                   }
                   std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -61,8 +61,7 @@ TEST(DebugLineFormat, ModuleLabelTabsAndEightHexDigits) {
     // Negative parameters are shown as their 32 bits, lower case.
     EXPECT_EQ(formatDebugLine("DRV_USER", -1, INT32_MIN),
               "PORTDRV: DRV_USER\tlParam1 = ffffffff, lParam2 = 80000000\n\r");
-    EXPECT_EQ(formatDebugLine("X", 0x00ABCDEF, 0x7FFFFFFF),
-              "PORTDRV: X\tlParam1 = 00abcdef, lParam2 = 7fffffff\n\r");
+    EXPECT_EQ(formatDebugLine("X", 0x00ABCDEF, 0x7FFFFFFF), "PORTDRV: X\tlParam1 = 00abcdef, lParam2 = 7fffffff\n\r");
 }
 
 struct MessageCase {
@@ -161,22 +160,24 @@ TEST_F(PortDriverTest, DebugMsgsIsOnUnlessItStartsWithZero) {
         const char* file;
         bool on;
     } const cases[] = {
-        {"", false},                               // no file
-        {"[Dummy]\r\n", false},                    // no key
+        {"", false},             // no file
+        {"[Dummy]\r\n", false},  // no key
         {"[Dummy]\r\nDebugMsgs=0\r\n", false},
         {"[Dummy]\r\nDebugMsgs=1\r\n", true},
-        {"[Dummy]\r\nDebugMsgs=\r\n", true},       // present but empty
-        {"[Dummy]\r\nDebugMsgs=\"\"\r\n", true},   // empty in quotes
+        {"[Dummy]\r\nDebugMsgs=\r\n", true},      // present but empty
+        {"[Dummy]\r\nDebugMsgs=\"\"\r\n", true},  // empty in quotes
         {"[Dummy]\r\nDebugMsgs=007\r\n", false},
         {"[Dummy]\r\nDebugMsgs=  0  \r\n", false},
         {"[Dummy]\r\nDebugMsgs=off\r\n", true},
-        {"[dummy]\r\ndebugmsgs=1\r\n", true},      // names regardless of case
+        {"[dummy]\r\ndebugmsgs=1\r\n", true},  // names regardless of case
         {"[Other]\r\nDebugMsgs=1\r\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        if (*c.file) ini.write(c.file);
-        else ::unlink(ini.path().c_str());
+        if (*c.file)
+            ini.write(c.file);
+        else
+            ::unlink(ini.path().c_str());
         driver.state().debug = !c.on;
         send(DRV_LOAD);
         EXPECT_EQ(driver.state().debug, c.on);
@@ -188,10 +189,14 @@ TEST(IoAddressValue, NumbersAndTheSafeDefault) {
         const char* value;
         uint16_t address;
     } const cases[] = {
-        {"768", 768},   {"848", 848},     {"1000", 1000},   {"0", 0},         {"65535", 65535},
-        {"0x310", 0x310}, {"0X350", 0x350}, {"12abc", 12},  {"abc", 768},     {"", 768},
-        {"-5", 768},    {"+5", 768},      {"65536", 768},   {"99999999999999999999999", 768},
-        {"0xZZ", 0},    {"\xff\xfe", 768},
+        {"768", 768},     {"848", 848},
+        {"1000", 1000},   {"0", 0},
+        {"65535", 65535}, {"0x310", 0x310},
+        {"0X350", 0x350}, {"12abc", 12},
+        {"abc", 768},     {"", 768},
+        {"-5", 768},      {"+5", 768},
+        {"65536", 768},   {"99999999999999999999999", 768},
+        {"0xZZ", 0},      {"\xff\xfe", 768},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -224,7 +229,7 @@ TEST_F(PortDriverTest, UserRequestsReachTheirRoutineOnlyWithAZeroHighWord) {
         {0x0480, 0x7FFFFFFF, "writeDigitalOutput(128,2147483647)", 4128},
         {0x0505, 0, "readCounter(5,0)", 5005},
         {0x0F00, 9, "resetCard(0,0)", 15000},
-        {0x0F33, 9, "resetCard(0,0)", 15000},          // reset takes no channel
+        {0x0F33, 9, "resetCard(0,0)", 15000},  // reset takes no channel
         {0x00010105, 0, nullptr, 0},
         {0x01000105, 0, nullptr, 0},
         {static_cast<int32_t>(0x80000105u), 0, nullptr, 0},
@@ -244,8 +249,10 @@ TEST_F(PortDriverTest, UserRequestsReachTheirRoutineOnlyWithAZeroHighWord) {
         SCOPED_TRACE(c.lParam1);
         card.calls.clear();
         EXPECT_EQ(send(DRV_USER, c.lParam1, c.lParam2), c.result);
-        if (c.call) EXPECT_EQ(card.calls, std::vector<std::string>{c.call});
-        else EXPECT_TRUE(card.calls.empty());
+        if (c.call)
+            EXPECT_EQ(card.calls, std::vector<std::string>{c.call});
+        else
+            EXPECT_TRUE(card.calls.empty());
     }
 }
 
@@ -293,8 +300,9 @@ TEST_F(PortDriverTest, InstallResetsTheFlagsInTheFileOnly) {
 }
 
 TEST_F(PortDriverTest, RemoveDeletesTheSectionAndLeavesTheBlankInTheBootList) {
-    ini.write("[boot]\r\ndrivers=mmsystem.dll dummy.drv\r\n[Dummy]\r\nDebugMsgs=1\r\nAdress=800\r\n"
-              "[Other]\r\nkey=value\r\n");
+    ini.write(
+        "[boot]\r\ndrivers=mmsystem.dll dummy.drv\r\n[Dummy]\r\nDebugMsgs=1\r\nAdress=800\r\n"
+        "[Other]\r\nkey=value\r\n");
     EXPECT_EQ(send(DRV_REMOVE), 0);
     EXPECT_EQ(ini.read(), "[boot]\r\ndrivers=mmsystem.dll \r\n[Other]\r\nkey=value\r\n");
 }

@@ -16,8 +16,7 @@ namespace {
 using B = BlockCode;
 using Complex = std::complex<double>;
 
-TEST(Accuracy, Pt1SamplesFollowTheExponentialWithin1e6)
-{
+TEST(Accuracy, Pt1SamplesFollowTheExponentialWithin1e6) {
     DiagramBuilder d;
     const int one = d.add(B::Konstante, {1});
     const int pt1 = d.add(B::Pt1, {2, 0.5});
@@ -53,8 +52,7 @@ TEST(Accuracy, Pt1SamplesFollowTheExponentialWithin1e6)
 
 // Step response of N(s)/D(s) for distinct poles: N(0)/D(0) + sum of the
 // residues of N/(s D) at the poles.
-double tfStep(double b0, double b1, double b2, double a0, double a1, double a2, double t)
-{
+double tfStep(double b0, double b1, double b2, double a0, double a1, double a2, double t) {
     auto N = [&](Complex s) { return b2 * s * s + b1 * s + b0; };
     std::vector<Complex> poles;
     std::function<Complex(Complex)> dD;
@@ -67,8 +65,7 @@ double tfStep(double b0, double b1, double b2, double a0, double a1, double a2, 
         dD = [&](Complex) { return Complex(a1); };
     }
     Complex y = N(0) / a0;
-    for (Complex p : poles)
-        y += N(p) / (p * dD(p)) * std::exp(p * t);
+    for (Complex p : poles) y += N(p) / (p * dD(p)) * std::exp(p * t);
     return y.real();
 }
 
@@ -80,15 +77,11 @@ struct StepCase {
     double before;                           // output before the step
 };
 
-void PrintTo(const StepCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class StepResponse : public ::testing::TestWithParam<StepCase> {};
 
-TEST_P(StepResponse, MatchesTheAnalyticCurveWithin1e5)
-{
+TEST_P(StepResponse, MatchesTheAnalyticCurveWithin1e5) {
     const StepCase& c = GetParam();
     DiagramBuilder d;
     const int step = d.add(B::Sprung, {1.0, 0, 1});
@@ -108,14 +101,12 @@ TEST_P(StepResponse, MatchesTheAnalyticCurveWithin1e5)
     std::printf("%s largest error %.3g\n", c.name, worst);
 }
 
-double pt2Step(double K, double T, double D, double t)
-{
+double pt2Step(double K, double T, double D, double t) {
     if (D < 1) {
         const double wd = std::sqrt(1 - D * D) / T;
         return K * (1 - std::exp(-D * t / T) * (std::cos(wd * t) + D / std::sqrt(1 - D * D) * std::sin(wd * t)));
     }
-    if (D == 1)
-        return K * (1 - (1 + t / T) * std::exp(-t / T));
+    if (D == 1) return K * (1 - (1 + t / T) * std::exp(-t / T));
     const double r = std::sqrt(D * D - 1);
     const double p1 = (-D + r) / T, p2 = (-D - r) / T;
     return K * (1 + (p2 * std::exp(p1 * t) - p1 * std::exp(p2 * t)) / (p1 - p2));
@@ -135,20 +126,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {2, 1, 0.1, 0.01},
                  [](double t) { return 2 * (1 + t + 0.1 / 0.01 * std::exp(-t / 0.01)); },
                  0},
-        StepCase{"Pdt1", B::Pdt1, {1.5, 0.4, 0.1}, [](double t) { return 1.5 * (1 + (4 - 1) * std::exp(-t / 0.1)); },
+        StepCase{
+            "Pdt1", B::Pdt1, {1.5, 0.4, 0.1}, [](double t) { return 1.5 * (1 + (4 - 1) * std::exp(-t / 0.1)); }, 0},
+        StepCase{"Differenzierer",
+                 B::Differenzierer,
+                 {0.5, 0.2},
+                 [](double t) { return 0.5 / 0.2 * std::exp(-t / 0.2); },
                  0},
-        StepCase{"Differenzierer", B::Differenzierer, {0.5, 0.2},
-                 [](double t) { return 0.5 / 0.2 * std::exp(-t / 0.2); }, 0},
-        StepCase{"TfFirstOrder", B::Uebertragungsfunktion, {2, 0.1, 0, 1, 0.25, 0},
-                 [](double t) { return tfStep(2, 0.1, 0, 1, 0.25, 0, t); }, 0},
-        StepCase{"TfComplexPoles", B::Uebertragungsfunktion, {2, 0.3, 0, 1, 0.4, 0.25},
-                 [](double t) { return tfStep(2, 0.3, 0, 1, 0.4, 0.25, t); }, 0},
-        StepCase{"TfBiproperRealPoles", B::Uebertragungsfunktion, {1, 0.1, 0.5, 1, 0.9, 0.2},
-                 [](double t) { return tfStep(1, 0.1, 0.5, 1, 0.9, 0.2, t); }, 0}),
+        StepCase{"TfFirstOrder",
+                 B::Uebertragungsfunktion,
+                 {2, 0.1, 0, 1, 0.25, 0},
+                 [](double t) { return tfStep(2, 0.1, 0, 1, 0.25, 0, t); },
+                 0},
+        StepCase{"TfComplexPoles",
+                 B::Uebertragungsfunktion,
+                 {2, 0.3, 0, 1, 0.4, 0.25},
+                 [](double t) { return tfStep(2, 0.3, 0, 1, 0.4, 0.25, t); },
+                 0},
+        StepCase{"TfBiproperRealPoles",
+                 B::Uebertragungsfunktion,
+                 {1, 0.1, 0.5, 1, 0.9, 0.2},
+                 [](double t) { return tfStep(1, 0.1, 0.5, 1, 0.9, 0.2, t); },
+                 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Accuracy, ChainOfLagsAddsNoDelayOfItsOwn)
-{
+TEST(Accuracy, ChainOfLagsAddsNoDelayOfItsOwn) {
     // PT1(1) -> PT1(1) is the critically damped PT2 with T = 1.
     DiagramBuilder d;
     const int step = d.add(B::Sprung, {1.0, 0, 1});
@@ -174,8 +176,7 @@ struct LoopState {
     double z, x, p1, p2;
 };
 
-LoopState loopDerivative(const LoopState& s)
-{
+LoopState loopDerivative(const LoopState& s) {
     const double kp = 2, ti = 1, td = 0.1, t1 = 0.01;
     const double e = 1 - s.p2;
     const double u = std::clamp(kp * (e + s.z / ti + s.x), -10.0, 10.0);
@@ -185,8 +186,7 @@ LoopState loopDerivative(const LoopState& s)
     return {e, (td * edot - s.x) / t1, p1dot, p2dot};
 }
 
-TEST(Accuracy, ClosedLoopFollowsAFineReferenceWithin1e5)
-{
+TEST(Accuracy, ClosedLoopFollowsAFineReferenceWithin1e5) {
     DiagramBuilder d;
     const int setpoint = d.add(B::Sprung, {1.0, 0, 1});
     const int diff = d.add(B::Differenz);
@@ -230,21 +230,18 @@ TEST(Accuracy, ClosedLoopFollowsAFineReferenceWithin1e5)
     for (int k = 0; k <= 20000; ++k) {
         engine.computeSweep();
         if (k > 1000)
-            for (int i = 0; i < fine; ++i)
-                rk4(s);
+            for (int i = 0; i < fine; ++i) rk4(s);
         const double reference = k < 1000 ? 0 : s.p2;
         worst = std::max(worst, std::fabs(engine.readValue(lag2, 0) - reference));
         float sample;
-        while (engine.readSample(plot, sample)) {
-        }
+        while (engine.readSample(plot, sample)) {}
     }
     EXPECT_LT(worst, 1e-5);
     EXPECT_GT(s.p2, 0.9) << "the loop settles near the setpoint";
     std::printf("closed loop largest error %.3g\n", worst);
 }
 
-TEST(Accuracy, FastLagAtALargeStepIsSubdividedInsteadOfBlowingUp)
-{
+TEST(Accuracy, FastLagAtALargeStepIsSubdividedInsteadOfBlowingUp) {
     // PID with T1 = 0.01 s at the default step 0.1 s.
     DiagramBuilder d;
     const int step = d.add(B::Sprung, {0.0, 0, 1});

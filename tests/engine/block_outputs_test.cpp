@@ -21,15 +21,10 @@ struct BlockCase {
     std::vector<std::pair<int, double>> expected;  // sweep, value
 };
 
-void PrintTo(const BlockCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 
 // A block fed by one source on input 0.
-std::function<int(DiagramBuilder&)> fed(B source, std::vector<double> sp, B block,
-                                        std::vector<double> bp = {})
-{
+std::function<int(DiagramBuilder&)> fed(B source, std::vector<double> sp, B block, std::vector<double> bp = {}) {
     return [=](DiagramBuilder& d) {
         const int s = d.add(source, sp);
         const int b = d.add(block, bp);
@@ -39,8 +34,7 @@ std::function<int(DiagramBuilder&)> fed(B source, std::vector<double> sp, B bloc
 }
 
 // A block fed by two constants.
-std::function<int(DiagramBuilder&)> fed2(double u1, double u2, B block, std::vector<double> bp = {})
-{
+std::function<int(DiagramBuilder&)> fed2(double u1, double u2, B block, std::vector<double> bp = {}) {
     return [=](DiagramBuilder& d) {
         const int a = d.add(B::Konstante, {u1});
         const int c = d.add(B::Konstante, {u2});
@@ -51,19 +45,20 @@ std::function<int(DiagramBuilder&)> fed2(double u1, double u2, B block, std::vec
     };
 }
 
-std::function<int(DiagramBuilder&)> alone(B block, std::vector<double> bp = {})
-{
+std::function<int(DiagramBuilder&)> alone(B block, std::vector<double> bp = {}) {
     return [=](DiagramBuilder& d) { return d.add(block, bp); };
 }
 
-const std::vector<BlockCase>& cases()
-{
+const std::vector<BlockCase>& cases() {
     static const std::vector<BlockCase> table = {
         {"Konstante", 0.1, alone(B::Konstante, {2.5}), 0, {{0, 2.5}, {3, 2.5}}},
         {"SprungActsOnItsSweep", 0.5, alone(B::Sprung, {1.0, -1, 3}), 0, {{0, -1}, {1, -1}, {2, 3}, {3, 3}}},
         {"Rampe", 0.5, alone(B::Rampe, {1.0, 2, 0.5}), 0, {{0, 0.5}, {2, 0.5}, {3, 1.5}, {4, 2.5}}},
         {"SinusWithPhaseAndOffset", 1.0, alone(B::Sinus, {2, 0.25, 90, 1}), 0, {{0, 3}, {1, 1}, {2, -1}, {3, 1}}},
-        {"RechteckEdgesOnSweeps", 0.125, alone(B::Rechteck, {1, 1, 0.25, 0}), 0,
+        {"RechteckEdgesOnSweeps",
+         0.125,
+         alone(B::Rechteck, {1, 1, 0.25, 0}),
+         0,
          {{0, 1}, {1, 1}, {2, -1}, {7, -1}, {8, 1}, {9, 1}, {10, -1}}},
         {"Dreieck", 0.5, alone(B::Dreieck, {2, 0.5, 1}), 0, {{0, -1}, {1, 1}, {2, 3}, {3, 1}, {4, -1}}},
         {"Impuls", 0.25, alone(B::Impuls, {1.0, 0.5, 4}), 0, {{3, 0}, {4, 4}, {5, 4}, {6, 0}, {7, 0}}},
@@ -96,20 +91,37 @@ const std::vector<BlockCase>& cases()
         {"Wurzel", 0.1, fed(B::Konstante, {9}, B::Wurzel), 0, {{0, 3}}},
         {"VerzweigungSecondOutput", 0.1, fed(B::Konstante, {4}, B::Verzweigung), 1, {{0, 4}}},
         {"Verzweigung3ThirdOutput", 0.1, fed(B::Konstante, {4}, B::Verzweigung3), 2, {{0, 4}}},
-        {"TotzeitWholeSweeps", 0.25, fed(B::Rampe, {0, 1, 0}, B::Totzeit, {1.0}), 0,
+        {"TotzeitWholeSweeps",
+         0.25,
+         fed(B::Rampe, {0, 1, 0}, B::Totzeit, {1.0}),
+         0,
          {{3, 0}, {4, 0}, {5, 0.25}, {8, 1.0}}},
-        {"TotzeitBelowStepInterpolatesThePresentInput", 0.25, fed(B::Rampe, {0, 1, 0}, B::Totzeit, {0.1}), 0,
+        {"TotzeitBelowStepInterpolatesThePresentInput",
+         0.25,
+         fed(B::Rampe, {0, 1, 0}, B::Totzeit, {0.1}),
+         0,
          {{0, 0}, {1, 0.15}, {2, 0.4}}},
-        {"TotzeitBetweenSweeps", 0.25, fed(B::Rampe, {0, 1, 0}, B::Totzeit, {0.3}), 0,
-         {{1, 0}, {2, 0.2}, {4, 0.7}}},
+        {"TotzeitBetweenSweeps", 0.25, fed(B::Rampe, {0, 1, 0}, B::Totzeit, {0.3}), 0, {{1, 0}, {2, 0.2}, {4, 0.7}}},
         {"TotzeitZeroPassesThrough", 0.25, fed(B::Rampe, {0, 1, 0}, B::Totzeit, {0.0}), 0, {{0, 0}, {3, 0.75}}},
-        {"Begrenzer", 1.0, fed(B::Rampe, {0, 1, -3}, B::Begrenzer, {-1, 2}), 0,
+        {"Begrenzer",
+         1.0,
+         fed(B::Rampe, {0, 1, -3}, B::Begrenzer, {-1, 2}),
+         0,
          {{0, -1}, {1, -1}, {2, -1}, {3, 0}, {4, 1}, {5, 2}, {6, 2}}},
-        {"ZweipunktgliedHysteresis", 1.0, fed(B::Sinus, {1, 0.125, 0, 0}, B::Zweipunktglied, {0.5, -0.5, 5, -5}), 0,
+        {"ZweipunktgliedHysteresis",
+         1.0,
+         fed(B::Sinus, {1, 0.125, 0, 0}, B::Zweipunktglied, {0.5, -0.5, 5, -5}),
+         0,
          {{0, -5}, {1, 5}, {2, 5}, {4, 5}, {5, -5}, {6, -5}, {8, -5}, {9, 5}}},
-        {"Totzone", 1.0, fed(B::Rampe, {0, 1, -3}, B::Totzone, {2}), 0,
+        {"Totzone",
+         1.0,
+         fed(B::Rampe, {0, 1, -3}, B::Totzone, {2}),
+         0,
          {{0, -2}, {1, -1}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 2}}},
-        {"AbtastHalteglied", 0.2, fed(B::Zeit, {}, B::AbtastHalteglied, {0.5}), 0,
+        {"AbtastHalteglied",
+         0.2,
+         fed(B::Zeit, {}, B::AbtastHalteglied, {0.5}),
+         0,
          {{0, 0}, {2, 0}, {3, 0.6}, {4, 0.6}, {5, 1.0}, {6, 1.0}}},
         {"Schalter",
          0.25,
@@ -125,15 +137,24 @@ const std::vector<BlockCase>& cases()
          },
          0,
          {{0, -7}, {1, -7}, {2, 7}, {3, 7}}},
-        {"Einheitsverzoegerung", 0.5, fed(B::Zeit, {}, B::Einheitsverzoegerung, {9}), 0,
+        {"Einheitsverzoegerung",
+         0.5,
+         fed(B::Zeit, {}, B::Einheitsverzoegerung, {9}),
+         0,
          {{0, 9}, {1, 0}, {2, 0.5}, {3, 1.0}}},
-        {"IntegratorFromInitialValue", 0.1, fed(B::Konstante, {3}, B::Integrator, {2, 1}), 0,
+        {"IntegratorFromInitialValue",
+         0.1,
+         fed(B::Konstante, {3}, B::Integrator, {2, 1}),
+         0,
          {{0, 1}, {1, 1.6}, {10, 7}}},
         {"Pt1WithoutLagIsAGain", 0.1, fed(B::Rampe, {0, 1, 0}, B::Pt1, {2, 0}), 0, {{0, 0}, {3, 0.6}}},
         {"Pt2WithoutLagIsAGain", 0.1, fed(B::Konstante, {3}, B::Pt2, {2, 0, 0.5}), 0, {{0, 6}}},
         {"Pdt1WithoutLagIsAGain", 0.1, fed(B::Konstante, {3}, B::Pdt1, {2, 0, 0}), 0, {{0, 6}}},
-        {"UebertragungsfunktionStaticGain", 0.1, fed(B::Konstante, {3}, B::Uebertragungsfunktion, {3, 0, 0, 2, 0, 0}),
-         0, {{0, 4.5}}},
+        {"UebertragungsfunktionStaticGain",
+         0.1,
+         fed(B::Konstante, {3}, B::Uebertragungsfunktion, {3, 0, 0, 2, 0, 0}),
+         0,
+         {{0, 4.5}}},
         {"AnalogeingangSteppedReadsZero", 0.1, alone(B::Analogeingang, {3, 2, 1}), 0, {{0, 1}, {1, 1}}},
         {"DigitaleingangSteppedReadsZero", 0.1, alone(B::Digitaleingang, {3}), 0, {{0, 0}}},
         {"ZaehlereingangSteppedReadsZero", 0.1, alone(B::Zaehlereingang, {3}), 0, {{0, 0}}},
@@ -144,8 +165,7 @@ const std::vector<BlockCase>& cases()
 
 class BlockOutput : public ::testing::TestWithParam<BlockCase> {};
 
-TEST_P(BlockOutput, MatchesTheTableAtEachSweep)
-{
+TEST_P(BlockOutput, MatchesTheTableAtEachSweep) {
     const BlockCase& c = GetParam();
     DiagramBuilder d;
     const int watched = c.build(d);
@@ -166,8 +186,7 @@ TEST_P(BlockOutput, MatchesTheTableAtEachSweep)
 INSTANTIATE_TEST_SUITE_P(Blocks, BlockOutput, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
 
-TEST(BlockOutput, PotentiometerValueActsFromTheNextSweep)
-{
+TEST(BlockOutput, PotentiometerValueActsFromTheNextSweep) {
     DiagramBuilder d;
     const int poti = d.add(B::Potentiometer, {0.5, 0, 1});
     const int integ = d.add(B::Integrator, {1, 0});
@@ -187,8 +206,7 @@ TEST(BlockOutput, PotentiometerValueActsFromTheNextSweep)
     EXPECT_DOUBLE_EQ(engine.readValue(integ, 0), 1.5);
 }
 
-TEST(BlockOutput, GainChangedDuringARunActsFromTheNextSweep)
-{
+TEST(BlockOutput, GainChangedDuringARunActsFromTheNextSweep) {
     DiagramBuilder d;
     const int c = d.add(B::Konstante, {2});
     const int g = d.add(B::Verstaerkung, {3});

@@ -15,15 +15,13 @@ namespace tavo::test {
 class DiagramBuilder {
 public:
     // Adds a block at the next engine index; params override the defaults from the front.
-    int add(BlockCode code, std::vector<double> params = {})
-    {
+    int add(BlockCode code, std::vector<double> params = {}) {
         Entry s;
         s.type = findBlockType(static_cast<int>(code));
         EXPECT_NE(s.type, nullptr);
         s.params.assign(s.type->defaults.begin(), s.type->defaults.begin() + s.type->parCount);
         std::size_t i = 0;
-        for (double p : params)
-            s.params.at(i++) = p;
+        for (double p : params) s.params.at(i++) = p;
         entries_.push_back(s);
         return static_cast<int>(entries_.size()) - 1;
     }
@@ -31,13 +29,12 @@ public:
     void wire(int src, int srcOut, int dst, int dstIn) { wires_.push_back({src, srcOut, dst, dstIn}); }
 
     // Defines, sets and wires everything on engine; reserve adds unused indices.
-    void build(Engine& engine, int reserve = 0) const
-    {
+    void build(Engine& engine, int reserve = 0) const {
         ASSERT_TRUE(engine.init(static_cast<int>(entries_.size()) + reserve)) << engine.refusal();
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const BlockType& t = *entries_[i].type;
-            ASSERT_TRUE(engine.defineBlock(static_cast<int>(i), static_cast<int>(t.code), t.inCount, t.outCount,
-                                           t.parCount, 0))
+            ASSERT_TRUE(
+                engine.defineBlock(static_cast<int>(i), static_cast<int>(t.code), t.inCount, t.outCount, t.parCount, 0))
                 << engine.refusal();
         }
         for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -52,8 +49,7 @@ public:
         }
     }
 
-    void start(Engine& engine, double step, int reserve = 0) const
-    {
+    void start(Engine& engine, double step, int reserve = 0) const {
         build(engine, reserve);
         engine.start(step, false);
         ASSERT_TRUE(engine.isStarted()) << engine.refusal();

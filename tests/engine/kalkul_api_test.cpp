@@ -16,15 +16,13 @@ using namespace std::chrono_literals;
 
 class KalkulApi : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         EngRun(0);
         EngRelease();
     }
 
     // Konstante(2) -> PT1(K 1, T 0.5) -> Plotter; a Voltmeter on a Zeit block.
-    void setUpDiagram(double step, int16_t realTime)
-    {
+    void setUpDiagram(double step, int16_t realTime) {
         ASSERT_EQ(EngInit(5), 1);
         ASSERT_EQ(EngDefineBlock(0, 1, 0, 1, 1, 0), 1);
         ASSERT_EQ(EngDefineBlock(1, 42, 1, 1, 2, 0), 1);
@@ -44,15 +42,13 @@ protected:
     }
 };
 
-TEST_F(KalkulApi, SteppedRunAsTheRunControlDrivesIt)
-{
+TEST_F(KalkulApi, SteppedRunAsTheRunControlDrivesIt) {
     setUpDiagram(0.01, 0);
     int row = 0;
     double worst = 0;
     for (int cycle = 0; cycle < 4; ++cycle) {
         for (int sweep = 0; sweep < 50; ++sweep)
-            for (int16_t i = 0; i < 5; ++i)
-                EngStepBlock(i);
+            for (int16_t i = 0; i < 5; ++i) EngStepBlock(i);
         float value = 0;
         while (EngReadSample(2, &value) != 0) {
             worst = std::max(worst, std::fabs(value - 2 * (1 - std::exp(-row * 0.01 / 0.5))));
@@ -68,8 +64,7 @@ TEST_F(KalkulApi, SteppedRunAsTheRunControlDrivesIt)
     EXPECT_EQ(EngRun(0), 0);
 }
 
-TEST_F(KalkulApi, RefusalTextsNameWhatWasRefused)
-{
+TEST_F(KalkulApi, RefusalTextsNameWhatWasRefused) {
     ASSERT_EQ(EngInit(2), 1);
     EXPECT_EQ(EngDefineBlock(0, 77, 0, 1, 0, 0), 0);
     EXPECT_NE(std::string(EngRefusal()).find("unbekannter Blocktyp 77"), std::string::npos) << EngRefusal();
@@ -81,8 +76,7 @@ TEST_F(KalkulApi, RefusalTextsNameWhatWasRefused)
     EXPECT_NE(std::string(EngRefusal()).find("Zielblock 1"), std::string::npos) << EngRefusal();
 }
 
-TEST_F(KalkulApi, FaultTextIsCopiedWholeOrCutAtACharacterBoundary)
-{
+TEST_F(KalkulApi, FaultTextIsCopiedWholeOrCutAtACharacterBoundary) {
     ASSERT_EQ(EngInit(3), 1);
     ASSERT_EQ(EngDefineBlock(0, 1, 0, 1, 1, 0), 1);
     ASSERT_EQ(EngDefineBlock(1, 20, 1, 1, 0, 0), 1);
@@ -94,8 +88,7 @@ TEST_F(KalkulApi, FaultTextIsCopiedWholeOrCutAtACharacterBoundary)
     char text[256] = {};
     EXPECT_EQ(EngFault(text, sizeof text), 0);
     EXPECT_STREQ(text, "");
-    for (int16_t i = 0; i < 3; ++i)
-        EngStepBlock(i);
+    for (int16_t i = 0; i < 3; ++i) EngStepBlock(i);
     ASSERT_EQ(EngFault(text, sizeof text), 1);
     const std::string whole = text;
     EXPECT_EQ(whole,
@@ -110,14 +103,12 @@ TEST_F(KalkulApi, FaultTextIsCopiedWholeOrCutAtACharacterBoundary)
     EXPECT_EQ(EngFault(nullptr, 0), 1) << "kept until the next start";
 }
 
-TEST_F(KalkulApi, RealTimeRunAdvancesTheTime)
-{
+TEST_F(KalkulApi, RealTimeRunAdvancesTheTime) {
     EngSetDriver("");
     setUpDiagram(0.01, 1);
     ASSERT_EQ(EngRun(1), 1) << EngRefusal();
     EngStepBlock(0);
-    for (int i = 0; i < 300 && EngTime() < 0.05f; ++i)
-        std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 300 && EngTime() < 0.05f; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_GT(EngTime(), 0.0f);
     float value = 0;
     EXPECT_NE(EngReadSample(2, &value), 0);
@@ -125,8 +116,7 @@ TEST_F(KalkulApi, RealTimeRunAdvancesTheTime)
     EXPECT_EQ(EngRun(0), 0);
 }
 
-TEST_F(KalkulApi, MissingDriverRefusesTheRealTimeRun)
-{
+TEST_F(KalkulApi, MissingDriverRefusesTheRealTimeRun) {
     EngSetDriver("/nonexistent/folder/DUMMY.DRV");
     setUpDiagram(0.01, 1);
     EXPECT_EQ(EngRun(1), 0);

@@ -11,8 +11,7 @@ namespace {
 
 using B = BlockCode;
 
-TEST(Order, ConsumerListedBeforeItsProducerSeesThisSweepsValue)
-{
+TEST(Order, ConsumerListedBeforeItsProducerSeesThisSweepsValue) {
     // The calculation order puts blocks with several inputs in list order, so
     // S1 (index 3) comes before the chain S2 -> G that feeds it, without a loop.
     DiagramBuilder d;
@@ -41,8 +40,7 @@ TEST(Order, ConsumerListedBeforeItsProducerSeesThisSweepsValue)
     EXPECT_FALSE(engine.isCut(s1, 1));
 }
 
-TEST(Loops, FeedbackThroughAnIntegratorAddsNoDelay)
-{
+TEST(Loops, FeedbackThroughAnIntegratorAddsNoDelay) {
     // y' = 1 - y: any delay in the loop would show as an error of order h.
     DiagramBuilder d;
     const int one = d.add(B::Konstante, {1});
@@ -69,8 +67,7 @@ TEST(Loops, FeedbackThroughAnIntegratorAddsNoDelay)
     EXPECT_FALSE(engine.isCut(diff, 1));
 }
 
-TEST(Loops, AlgebraicLoopOfGainsReadsThePreviousSweepAtTheCut)
-{
+TEST(Loops, AlgebraicLoopOfGainsReadsThePreviousSweepAtTheCut) {
     // One -> Summe (index 1) -> G1 -> G2 -> back into the Summe: the wire from
     // G2 (index 3) to the Summe runs backwards in the list and is cut there.
     DiagramBuilder d;
@@ -95,8 +92,7 @@ TEST(Loops, AlgebraicLoopOfGainsReadsThePreviousSweepAtTheCut)
     }
 }
 
-TEST(Loops, CutFollowsTheListPositionsNotTheWiringDirection)
-{
+TEST(Loops, CutFollowsTheListPositionsNotTheWiringDirection) {
     // The same loop with the gains listed before the Summe: now the wire from
     // the Summe (index 3) to the first gain (index 1) is the backward one.
     DiagramBuilder d;
@@ -120,8 +116,7 @@ TEST(Loops, CutFollowsTheListPositionsNotTheWiringDirection)
     EXPECT_DOUBLE_EQ(engine.readValue(sum, 0), 1.5);
 }
 
-TEST(Loops, BlockFeedingItselfReadsItsPreviousOutput)
-{
+TEST(Loops, BlockFeedingItselfReadsItsPreviousOutput) {
     DiagramBuilder d;
     const int one = d.add(B::Konstante, {1});
     const int sum = d.add(B::Summe, {1, 1});
@@ -136,8 +131,7 @@ TEST(Loops, BlockFeedingItselfReadsItsPreviousOutput)
     }
 }
 
-TEST(Loops, LoopsThroughStateBlocksAreNotCut)
-{
+TEST(Loops, LoopsThroughStateBlocksAreNotCut) {
     // Einheitsverzoegerung, PT1, PT2, strictly proper transfer function and a
     // dead time of at least one step each break the pass-through path.
     const struct {
@@ -167,14 +161,12 @@ TEST(Loops, LoopsThroughStateBlocksAreNotCut)
         Engine engine;
         d.start(engine, 0.1);
         EXPECT_EQ(engine.isCut(sum, 1), c.cut) << c.name;
-        for (int k = 0; k < 20; ++k)
-            engine.computeSweep();
+        for (int k = 0; k < 20; ++k) engine.computeSweep();
         EXPECT_FALSE(engine.fault(nullptr)) << c.name;
     }
 }
 
-TEST(Loops, ChangingALagToAGainDuringTheRunCutsTheLoopFromThenOn)
-{
+TEST(Loops, ChangingALagToAGainDuringTheRunCutsTheLoopFromThenOn) {
     DiagramBuilder d;
     const int one = d.add(B::Konstante, {1});
     const int sum = d.add(B::Summe, {1, 0.5});

@@ -22,11 +22,9 @@ using namespace std::chrono_literals;
 // log) loaded while the engine opens and closes it.
 class TestDriver {
 public:
-    explicit TestDriver(const char* path = TAVO_TEST_DRIVER)
-    {
+    explicit TestDriver(const char* path = TAVO_TEST_DRIVER) {
         handle_ = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr)
-            return;
+        if (handle_ == nullptr) return;
         reset_ = reinterpret_cast<TestDriverResetFn>(::dlsym(handle_, "testDriverReset"));
         size_ = reinterpret_cast<TestDriverLogSizeFn>(::dlsym(handle_, "testDriverLogSize"));
         entry_ = reinterpret_cast<TestDriverLogEntryFn>(::dlsym(handle_, "testDriverLogEntry"));
@@ -34,17 +32,13 @@ public:
         input_ = reinterpret_cast<TestDriverSetInputFn>(::dlsym(handle_, "testDriverSetInput"));
         reset_();
     }
-    ~TestDriver()
-    {
-        if (handle_ != nullptr)
-            ::dlclose(handle_);
+    ~TestDriver() {
+        if (handle_ != nullptr) ::dlclose(handle_);
     }
     bool loaded() const { return handle_ != nullptr && reset_ && size_ && entry_ && answer_ && input_; }
-    std::vector<TestDriverMessage> log() const
-    {
+    std::vector<TestDriverMessage> log() const {
         std::vector<TestDriverMessage> all(static_cast<std::size_t>(size_()));
-        for (std::size_t i = 0; i < all.size(); ++i)
-            entry_(static_cast<int>(i), &all[i]);
+        for (std::size_t i = 0; i < all.size(); ++i) entry_(static_cast<int>(i), &all[i]);
         return all;
     }
     void answer(uint16_t message, int32_t value) { answer_(message, value); }
@@ -66,16 +60,13 @@ struct Msg {
     bool operator==(const Msg&) const = default;
 };
 
-std::vector<Msg> messages(const std::vector<TestDriverMessage>& log)
-{
+std::vector<Msg> messages(const std::vector<TestDriverMessage>& log) {
     std::vector<Msg> out;
-    for (const auto& m : log)
-        out.push_back({m.message, m.lParam1, m.lParam2});
+    for (const auto& m : log) out.push_back({m.message, m.lParam1, m.lParam2});
     return out;
 }
 
-std::ostream& operator<<(std::ostream& os, const Msg& m)
-{
+std::ostream& operator<<(std::ostream& os, const Msg& m) {
     return os << "{" << m.message << ", 0x" << std::hex << m.lParam1 << ", " << std::dec << m.lParam2 << "}";
 }
 
@@ -83,18 +74,15 @@ const Msg kLoad{DRV_LOAD, 0, 0}, kEnable{DRV_ENABLE, 0, 0}, kOpen{DRV_OPEN, 0, 0
     kDisable{DRV_DISABLE, 0, 0}, kFree{DRV_FREE, 0, 0};
 const Msg kReset{DRV_USER, 0x0F00, 0};
 
-bool waitFor(const std::function<bool()>& condition)
-{
+bool waitFor(const std::function<bool()>& condition) {
     for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         std::this_thread::sleep_for(10ms);
     }
     return false;
 }
 
-TEST(RealTime, ThreadRunsSweepsUntilStoppedAndTakesParameters)
-{
+TEST(RealTime, ThreadRunsSweepsUntilStoppedAndTakesParameters) {
     DiagramBuilder d;
     const int poti = d.add(B::Potentiometer, {0.5, 0, 1});
     const int branch = d.add(B::Verzweigung);
@@ -132,8 +120,7 @@ TEST(RealTime, ThreadRunsSweepsUntilStoppedAndTakesParameters)
     EXPECT_EQ(stats.sweeps, count);
 }
 
-TEST(RealTime, FaultStopsTheThreadsComputation)
-{
+TEST(RealTime, FaultStopsTheThreadsComputation) {
     DiagramBuilder d;
     const int one = d.add(B::Konstante, {1});
     const int step = d.add(B::Sprung, {0.05, 1, 0});
@@ -153,8 +140,7 @@ TEST(RealTime, FaultStopsTheThreadsComputation)
     EXPECT_EQ(engine.run(1), 0) << "a faulted run does not start again";
 }
 
-TEST(RealTime, ReleaseStopsARunningThread)
-{
+TEST(RealTime, ReleaseStopsARunningThread) {
     DiagramBuilder d;
     d.add(B::Zeit);
     Engine engine;
@@ -170,8 +156,7 @@ TEST(RealTime, ReleaseStopsARunningThread)
 struct IoDiagram {
     DiagramBuilder d;
     int ai, di, counter;
-    IoDiagram()
-    {
+    IoDiagram() {
         ai = d.add(B::Analogeingang, {3, 2, 1});
         const int branch = d.add(B::Verzweigung);
         const int ao = d.add(B::Analogausgang, {5, 10});
@@ -188,8 +173,7 @@ struct IoDiagram {
     }
 };
 
-TEST(Driver, RealTimeRunOpensServesAndClosesTheDriverInExactOrder)
-{
+TEST(Driver, RealTimeRunOpensServesAndClosesTheDriverInExactOrder) {
     TestDriver driver;
     ASSERT_TRUE(driver.loaded());
     driver.input(TAVO_REQ_ANALOG_IN, 3, 7);
@@ -222,8 +206,7 @@ TEST(Driver, RealTimeRunOpensServesAndClosesTheDriverInExactOrder)
     EXPECT_EQ(log, expected);
 }
 
-TEST(Driver, SteppedRunTouchesNoDriver)
-{
+TEST(Driver, SteppedRunTouchesNoDriver) {
     TestDriver driver;
     ASSERT_TRUE(driver.loaded());
     driver.input(TAVO_REQ_ANALOG_IN, 3, 7);
@@ -231,16 +214,14 @@ TEST(Driver, SteppedRunTouchesNoDriver)
     Engine engine;
     engine.setDriver(TAVO_TEST_DRIVER);
     io.d.start(engine, 0.01);
-    for (int k = 0; k < 10; ++k)
-        engine.computeSweep();
+    for (int k = 0; k < 10; ++k) engine.computeSweep();
     EXPECT_EQ(engine.readValue(io.ai, 0), 1) << "Faktor * 0 + Offset";
     EXPECT_EQ(engine.run(1), 0);
     engine.release();
     EXPECT_TRUE(driver.log().empty());
 }
 
-TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun)
-{
+TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun) {
     const struct {
         const char* name;
         const char* path;
@@ -257,8 +238,7 @@ TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun)
     for (const auto& c : cases) {
         TestDriver driver;
         ASSERT_TRUE(driver.loaded());
-        if (c.refused != 0)
-            driver.answer(c.refused, 0);
+        if (c.refused != 0) driver.answer(c.refused, 0);
         DiagramBuilder d;
         d.add(B::Zeit);
         Engine engine;
@@ -272,8 +252,7 @@ TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun)
     }
 }
 
-TEST(Driver, BareNameIsFoundBesideTheEngine)
-{
+TEST(Driver, BareNameIsFoundBesideTheEngine) {
     TestDriver driver;
     ASSERT_TRUE(driver.loaded());
     const std::string path = TAVO_TEST_DRIVER;
@@ -288,14 +267,14 @@ TEST(Driver, BareNameIsFoundBesideTheEngine)
     EXPECT_EQ(messages(driver.log()), (std::vector<Msg>{kLoad, kEnable, kOpen, kReset, kClose, kDisable, kFree}));
 }
 
-TEST(Driver, ConfigureOpensAsksConfiguresAndClosesWhatItOpened)
-{
+TEST(Driver, ConfigureOpensAsksConfiguresAndClosesWhatItOpened) {
     const struct {
         const char* name;
         int32_t query;
         std::vector<Msg> log;
     } cases[] = {
-        {"Configurable", 1,
+        {"Configurable",
+         1,
          {kLoad, kEnable, kOpen, {DRV_QUERYCONFIGURE, 0, 0}, {DRV_CONFIGURE, 0, 0}, kClose, kDisable, kFree}},
         {"NotConfigurable", 0, {kLoad, kEnable, kOpen, {DRV_QUERYCONFIGURE, 0, 0}, kClose, kDisable, kFree}},
     };
@@ -310,8 +289,7 @@ TEST(Driver, ConfigureOpensAsksConfiguresAndClosesWhatItOpened)
     }
 }
 
-TEST(Driver, ConfigureDuringARunUsesTheOpenDriver)
-{
+TEST(Driver, ConfigureDuringARunUsesTheOpenDriver) {
     TestDriver driver;
     ASSERT_TRUE(driver.loaded());
     DiagramBuilder d;
@@ -323,12 +301,18 @@ TEST(Driver, ConfigureDuringARunUsesTheOpenDriver)
     ASSERT_EQ(engine.run(1), 1);
     engine.configureDriver();
     EXPECT_EQ(engine.run(0), 0);
-    EXPECT_EQ(messages(driver.log()), (std::vector<Msg>{kLoad, kEnable, kOpen, kReset, {DRV_QUERYCONFIGURE, 0, 0},
-                                                        {DRV_CONFIGURE, 0, 0}, kClose, kDisable, kFree}));
+    EXPECT_EQ(messages(driver.log()), (std::vector<Msg>{kLoad,
+                                                        kEnable,
+                                                        kOpen,
+                                                        kReset,
+                                                        {DRV_QUERYCONFIGURE, 0, 0},
+                                                        {DRV_CONFIGURE, 0, 0},
+                                                        kClose,
+                                                        kDisable,
+                                                        kFree}));
 }
 
-TEST(Driver, ConfigureWithoutAUsableDriverDoesNothing)
-{
+TEST(Driver, ConfigureWithoutAUsableDriverDoesNothing) {
     Engine engine;
     engine.configureDriver();
     EXPECT_FALSE(std::string(engine.refusal()).empty());
@@ -337,8 +321,7 @@ TEST(Driver, ConfigureWithoutAUsableDriverDoesNothing)
     EXPECT_FALSE(std::string(engine.refusal()).empty());
 }
 
-TEST(RealTime, WithoutADriverPathRunsWithoutDriver)
-{
+TEST(RealTime, WithoutADriverPathRunsWithoutDriver) {
     DiagramBuilder d;
     const int ai = d.add(B::Analogeingang, {0, 1, 2});
     Engine engine;

@@ -19,15 +19,11 @@ struct DefineCase {
     bool accepted;
 };
 
-void PrintTo(const DefineCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DefineCase& c, std::ostream* os) { *os << c.name; }
 
 class DefineBlock : public ::testing::TestWithParam<DefineCase> {};
 
-TEST_P(DefineBlock, AcceptsExactlyTheTable)
-{
+TEST_P(DefineBlock, AcceptsExactlyTheTable) {
     const DefineCase& c = GetParam();
     Engine engine;
     ASSERT_TRUE(engine.init(2));
@@ -49,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DefineBlock,
                                            DefineCase{"EngineInfoNotZero", 42, 1, 1, 2, 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DefineBlock, RefusesIndicesOutsideTheReservationAndRedefinition)
-{
+TEST(DefineBlock, RefusesIndicesOutsideTheReservationAndRedefinition) {
     Engine engine;
     EXPECT_FALSE(engine.defineBlock(0, 1, 0, 1, 1, 0)) << "before EngInit";
     ASSERT_TRUE(engine.init(2));
@@ -63,8 +58,7 @@ TEST(DefineBlock, RefusesIndicesOutsideTheReservationAndRedefinition)
     EXPECT_FALSE(engine.defineBlock(0, 1, 0, 1, 1, 0)) << "after the start";
 }
 
-TEST(Init, RefusesCountsOutsideOneTo32767)
-{
+TEST(Init, RefusesCountsOutsideOneTo32767) {
     Engine engine;
     EXPECT_FALSE(engine.init(0));
     EXPECT_FALSE(engine.init(-5));
@@ -80,15 +74,11 @@ struct ParamCase {
     bool lastAccepted;
 };
 
-void PrintTo(const ParamCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ParamCase& c, std::ostream* os) { *os << c.name; }
 
 class ParamRefusal : public ::testing::TestWithParam<ParamCase> {};
 
-TEST_P(ParamRefusal, RefusesMeaninglessValues)
-{
+TEST_P(ParamRefusal, RefusesMeaninglessValues) {
     const ParamCase& c = GetParam();
     const BlockType& t = *findBlockType(static_cast<int>(c.type));
     Engine engine;
@@ -134,26 +124,32 @@ INSTANTIATE_TEST_SUITE_P(
         ParamCase{"BegrenzerLowerAboveUpper", B::Begrenzer, {{0, 5.0}, {1, 3.0}}, false},
         ParamCase{"BegrenzerEqualLimits", B::Begrenzer, {{0, 3.0}, {1, 3.0}}, true},
         ParamCase{"BegrenzerLaterSetChecked", B::Begrenzer, {{0, -1.0}, {1, 1.0}, {0, 2.0}}, false},
-        ParamCase{"ZweipunktReversedThresholds", B::Zweipunktglied, {{0, 0.0}, {1, 1.0}, {2, 1.0}, {3, 0.0}},
-                  false},
+        ParamCase{"ZweipunktReversedThresholds", B::Zweipunktglied, {{0, 0.0}, {1, 1.0}, {2, 1.0}, {3, 0.0}}, false},
         ParamCase{"PidDerivativeWithoutFilter", B::PidRegler, {{0, 1.0}, {1, 1.0}, {2, 0.5}, {3, 0.0}}, false},
         ParamCase{"PidNoDerivativeNoFilter", B::PidRegler, {{0, 1.0}, {1, 1.0}, {2, 0.0}, {3, 0.0}}, true},
         ParamCase{"Pdt1DerivativeWithoutLag", B::Pdt1, {{0, 1.0}, {1, 0.5}, {2, 0.0}}, false},
-        ParamCase{"TfAllDenominatorZero", B::Uebertragungsfunktion,
-                  {{0, 1.0}, {1, 0.0}, {2, 0.0}, {3, 0.0}, {4, 0.0}, {5, 0.0}}, false},
-        ParamCase{"TfNotProperSecondOverFirst", B::Uebertragungsfunktion,
-                  {{0, 1.0}, {1, 0.0}, {2, 1.0}, {3, 1.0}, {4, 1.0}, {5, 0.0}}, false},
-        ParamCase{"TfNotProperFirstOverConstant", B::Uebertragungsfunktion,
-                  {{0, 1.0}, {1, 2.0}, {2, 0.0}, {3, 1.0}, {4, 0.0}, {5, 0.0}}, false},
-        ParamCase{"TfBiproper", B::Uebertragungsfunktion,
-                  {{0, 1.0}, {1, 2.0}, {2, 3.0}, {3, 1.0}, {4, 1.0}, {5, 1.0}}, true},
-        ParamCase{"TfPureIntegrator", B::Uebertragungsfunktion,
-                  {{0, 1.0}, {1, 0.0}, {2, 0.0}, {3, 0.0}, {4, 1.0}, {5, 0.0}}, true},
+        ParamCase{"TfAllDenominatorZero",
+                  B::Uebertragungsfunktion,
+                  {{0, 1.0}, {1, 0.0}, {2, 0.0}, {3, 0.0}, {4, 0.0}, {5, 0.0}},
+                  false},
+        ParamCase{"TfNotProperSecondOverFirst",
+                  B::Uebertragungsfunktion,
+                  {{0, 1.0}, {1, 0.0}, {2, 1.0}, {3, 1.0}, {4, 1.0}, {5, 0.0}},
+                  false},
+        ParamCase{"TfNotProperFirstOverConstant",
+                  B::Uebertragungsfunktion,
+                  {{0, 1.0}, {1, 2.0}, {2, 0.0}, {3, 1.0}, {4, 0.0}, {5, 0.0}},
+                  false},
+        ParamCase{
+            "TfBiproper", B::Uebertragungsfunktion, {{0, 1.0}, {1, 2.0}, {2, 3.0}, {3, 1.0}, {4, 1.0}, {5, 1.0}}, true},
+        ParamCase{"TfPureIntegrator",
+                  B::Uebertragungsfunktion,
+                  {{0, 1.0}, {1, 0.0}, {2, 0.0}, {3, 0.0}, {4, 1.0}, {5, 0.0}},
+                  true},
         ParamCase{"VoltmeterRangeIsTheWindowsBusiness", B::Voltmeter, {{0, 5.0}, {1, 1.0}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SetParam, RefusesUndefinedBlocks)
-{
+TEST(SetParam, RefusesUndefinedBlocks) {
     Engine engine;
     EXPECT_FALSE(engine.setParam(0, 0, 1.0));
     ASSERT_TRUE(engine.init(2));
@@ -161,8 +157,7 @@ TEST(SetParam, RefusesUndefinedBlocks)
     EXPECT_FALSE(engine.setParam(7, 0, 1.0));
 }
 
-TEST(SetParam, CombinationLeftBadByMissingSetsStopsTheStart)
-{
+TEST(SetParam, CombinationLeftBadByMissingSetsStopsTheStart) {
     Engine engine;
     ASSERT_TRUE(engine.init(1));
     ASSERT_TRUE(engine.defineBlock(0, 47, 1, 1, 2, 0));
@@ -176,8 +171,7 @@ TEST(SetParam, CombinationLeftBadByMissingSetsStopsTheStart)
     EXPECT_EQ(engine.time(), 0.0);
 }
 
-TEST(Connect, RefusesWhatTheWiringRulesForbid)
-{
+TEST(Connect, RefusesWhatTheWiringRulesForbid) {
     Engine engine;
     ASSERT_TRUE(engine.init(5));
     ASSERT_TRUE(engine.defineBlock(0, 1, 0, 1, 1, 0));   // Konstante
@@ -189,18 +183,16 @@ TEST(Connect, RefusesWhatTheWiringRulesForbid)
         bool ok;
     };
     const Case cases[] = {
-        {0, 1, 1, 0, false},   // no output 1
-        {0, -1, 1, 0, false},  // negative output
-        {0, 0, 1, 2, false},   // no input 2
-        {0, 0, 4, 0, false},   // target reserved, never defined
-        {0, 0, 5, 0, false},   // target out of range
-        {-1, 0, 1, 0, false},  // source out of range
-        {3, 0, 1, 0, false},   // a plotter has no output
-        {0, 0, 1, 0, true},
-        {2, 0, 1, 0, false},  // input already taken
-        {0, 0, 1, 1, false},  // output already used
-        {2, 0, 1, 1, true},
-        {1, 0, 3, 0, true},
+        {0, 1, 1, 0, false},                        // no output 1
+        {0, -1, 1, 0, false},                       // negative output
+        {0, 0, 1, 2, false},                        // no input 2
+        {0, 0, 4, 0, false},                        // target reserved, never defined
+        {0, 0, 5, 0, false},                        // target out of range
+        {-1, 0, 1, 0, false},                       // source out of range
+        {3, 0, 1, 0, false},                        // a plotter has no output
+        {0, 0, 1, 0, true},   {2, 0, 1, 0, false},  // input already taken
+        {0, 0, 1, 1, false},                        // output already used
+        {2, 0, 1, 1, true},   {1, 0, 3, 0, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine.connect(c.src, c.out, c.dst, c.in), c.ok)
@@ -210,8 +202,7 @@ TEST(Connect, RefusesWhatTheWiringRulesForbid)
     EXPECT_FALSE(engine.connect(0, 0, 3, 0)) << "after the start";
 }
 
-TEST(Misuse, CallsInTheWrongOrderDoNothing)
-{
+TEST(Misuse, CallsInTheWrongOrderDoNothing) {
     Engine engine;
     engine.stepBlock(0);
     EXPECT_EQ(engine.readValue(0, 0), 0.0);
@@ -235,8 +226,7 @@ TEST(Misuse, CallsInTheWrongOrderDoNothing)
     ASSERT_TRUE(engine.isStarted());
     // Reserved indices 1 and 2 were never defined: they pass harmlessly.
     for (int sweep = 0; sweep < 3; ++sweep)
-        for (int i = -2; i < 5; ++i)
-            engine.stepBlock(i);
+        for (int i = -2; i < 5; ++i) engine.stepBlock(i);
     EXPECT_DOUBLE_EQ(engine.time(), 1.0);
     EXPECT_DOUBLE_EQ(engine.readValue(0, 0), 1.0);
     EXPECT_EQ(engine.readValue(1, 0), 0.0);
@@ -253,16 +243,14 @@ TEST(Misuse, CallsInTheWrongOrderDoNothing)
 namespace tavo::test {
 namespace {
 
-TEST(SetParam, DeadTimeMayShrinkButNotGrowDuringARun)
-{
+TEST(SetParam, DeadTimeMayShrinkButNotGrowDuringARun) {
     DiagramBuilder d;
     const int ramp = d.add(B::Rampe, {0, 1, 0});
     const int dead = d.add(B::Totzeit, {0.5});
     d.wire(ramp, 0, dead, 0);
     Engine engine;
     d.start(engine, 0.1);
-    for (int k = 0; k <= 10; ++k)
-        engine.computeSweep();
+    for (int k = 0; k <= 10; ++k) engine.computeSweep();
     EXPECT_NEAR(engine.readValue(dead, 0), 0.5, 1e-12);
     EXPECT_FALSE(engine.setParam(dead, 0, 0.8)) << "the ring holds only what 0.5 s needs";
     EXPECT_NE(std::string(engine.refusal()).find("Totzeit"), std::string::npos) << engine.refusal();
@@ -271,16 +259,14 @@ TEST(SetParam, DeadTimeMayShrinkButNotGrowDuringARun)
     EXPECT_NEAR(engine.readValue(dead, 0), 0.9, 1e-12);
 }
 
-TEST(Start, AgainBeginsAtTimeZeroWithTheInitialStates)
-{
+TEST(Start, AgainBeginsAtTimeZeroWithTheInitialStates) {
     DiagramBuilder d;
     const int one = d.add(B::Konstante, {1});
     const int integ = d.add(B::Integrator, {1, 2});
     d.wire(one, 0, integ, 0);
     Engine engine;
     d.start(engine, 0.5);
-    for (int k = 0; k < 4; ++k)
-        engine.computeSweep();
+    for (int k = 0; k < 4; ++k) engine.computeSweep();
     EXPECT_DOUBLE_EQ(engine.readValue(integ, 0), 3.5);
     engine.start(0.25, false);
     EXPECT_EQ(engine.time(), 0.0);

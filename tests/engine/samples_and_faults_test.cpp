@@ -11,13 +11,11 @@ namespace {
 
 using B = BlockCode;
 
-TEST(SampleQueue, KeepsOrderAndDropsTheOldestWhenFull)
-{
+TEST(SampleQueue, KeepsOrderAndDropsTheOldestWhenFull) {
     SampleQueue q(4);
     float f = 0;
     EXPECT_FALSE(q.pop(f));
-    for (int i = 1; i <= 6; ++i)
-        q.push(static_cast<float>(i));
+    for (int i = 1; i <= 6; ++i) q.push(static_cast<float>(i));
     EXPECT_EQ(q.size(), 4u);
     EXPECT_EQ(q.lost(), 2u);
     for (int i = 3; i <= 6; ++i) {
@@ -30,8 +28,7 @@ TEST(SampleQueue, KeepsOrderAndDropsTheOldestWhenFull)
     EXPECT_EQ(f, 7.0f);
 }
 
-TEST(Samples, PlotterAndScopeQueueOncePerSweepInOrder)
-{
+TEST(Samples, PlotterAndScopeQueueOncePerSweepInOrder) {
     DiagramBuilder d;
     const int t = d.add(B::Zeit);
     const int branch = d.add(B::Verzweigung);
@@ -42,8 +39,7 @@ TEST(Samples, PlotterAndScopeQueueOncePerSweepInOrder)
     d.wire(branch, 1, scope, 0);
     Engine engine;
     d.start(engine, 0.25);
-    for (int k = 0; k < 50; ++k)
-        engine.computeSweep();
+    for (int k = 0; k < 50; ++k) engine.computeSweep();
     for (int index : {plot, scope}) {
         for (int k = 0; k < 50; ++k) {
             float f = -1;
@@ -57,8 +53,7 @@ TEST(Samples, PlotterAndScopeQueueOncePerSweepInOrder)
     EXPECT_FALSE(engine.readSample(t, f)) << "a source has no queue";
 }
 
-TEST(Samples, QueueHoldsTheSlowestUpdateCycleAtTheSmallestRealTimeStep)
-{
+TEST(Samples, QueueHoldsTheSlowestUpdateCycleAtTheSmallestRealTimeStep) {
     // 2 s of update cycle at 0.01 s: 200 sweeps between two collections.
     EXPECT_GE(Engine::kSampleQueueCapacity, 200u);
     DiagramBuilder d;
@@ -68,8 +63,7 @@ TEST(Samples, QueueHoldsTheSlowestUpdateCycleAtTheSmallestRealTimeStep)
     Engine engine;
     d.start(engine, 0.01);
     const int sweeps = static_cast<int>(Engine::kSampleQueueCapacity) + 10;
-    for (int k = 0; k < sweeps; ++k)
-        engine.computeSweep();
+    for (int k = 0; k < sweeps; ++k) engine.computeSweep();
     // Beyond the capacity the oldest give way; what is left is in order.
     float f = 0;
     int count = 0;
@@ -91,15 +85,11 @@ struct FaultCase {
     const char* what;  // expected in the text
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class Fault : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(Fault, StopsTheComputationAndNamesBlockTimeAndInputs)
-{
+TEST_P(Fault, StopsTheComputationAndNamesBlockTimeAndInputs) {
     const FaultCase& c = GetParam();
     DiagramBuilder d;
     const int step = d.add(B::Sprung, {0.3, 1, c.stepTo});
@@ -117,8 +107,7 @@ TEST_P(Fault, StopsTheComputationAndNamesBlockTimeAndInputs)
     d.wire(block, 0, plot, 0);
     Engine engine;
     d.start(engine, 0.1);
-    for (int k = 0; k < 10; ++k)
-        engine.computeSweep();
+    for (int k = 0; k < 10; ++k) engine.computeSweep();
     std::string text;
     ASSERT_TRUE(engine.fault(&text));
     EXPECT_NE(text.find(c.what), std::string::npos) << text;
@@ -133,20 +122,19 @@ TEST_P(Fault, StopsTheComputationAndNamesBlockTimeAndInputs)
     EXPECT_NEAR(engine.time(), 0.2, 1e-12);
     int samples = 0;
     float f = 0;
-    while (engine.readSample(plot, f))
-        ++samples;
+    while (engine.readSample(plot, f)) ++samples;
     EXPECT_EQ(samples, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Fault,
                          ::testing::Values(FaultCase{"DivisionByZero", B::Division, 2, 0.0, "Division durch 0"},
-                                           FaultCase{"RootOfMinusOne", B::Wurzel, 1, -1.0, "Wurzel aus einer negativen"},
+                                           FaultCase{"RootOfMinusOne", B::Wurzel, 1, -1.0,
+                                                     "Wurzel aus einer negativen"},
                                            FaultCase{"SquareOverflows", B::Quadrat, 1, 1e200, "Überlauf"},
                                            FaultCase{"ProductOverflows", B::Produkt, 2, 1e200, "Überlauf"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Fault, OverflowOfAStateNamesTheIntegrator)
-{
+TEST(Fault, OverflowOfAStateNamesTheIntegrator) {
     DiagramBuilder d;
     const int c = d.add(B::Konstante, {1e300});
     const int g = d.add(B::Integrator, {1e300, 0});
@@ -162,8 +150,7 @@ TEST(Fault, OverflowOfAStateNamesTheIntegrator)
     EXPECT_NE(text.find("Überlauf"), std::string::npos) << text;
 }
 
-TEST(Fault, IsKeptOverReleaseAndClearedByTheNextStart)
-{
+TEST(Fault, IsKeptOverReleaseAndClearedByTheNextStart) {
     DiagramBuilder d;
     const int a = d.add(B::Konstante, {1});
     const int z = d.add(B::Konstante, {0});

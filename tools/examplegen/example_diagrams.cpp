@@ -18,11 +18,11 @@ constexpr int kSumme = 12, kDifferenz = 13, kVerstaerkung = 16, kVerzweigung = 2
 constexpr int kIntegrator = 40, kPT1 = 42, kPT2 = 43, kPID = 45, kTotzeit = 46, kBegrenzer = 47, kZweipunkt = 48;
 
 struct BlockPlan {
-    std::string key;   // how the wires name the block
+    std::string key;  // how the wires name the block
     int type;
-    int x;             // top-left corner, on the 8-pixel grid
+    int x;  // top-left corner, on the 8-pixel grid
     int y;
-    std::string name;  // hint, window caption and curve name; empty: the type's name
+    std::string name;                            // hint, window caption and curve name; empty: the type's name
     std::vector<std::pair<int, double>> params;  // parameter number (from 1) and value; others keep the default
 };
 
@@ -48,7 +48,10 @@ struct ExamplePlan {
 
 // Sprung -> PT1 -> Plotter, with the step itself plotted beside the response.
 ExamplePlan pt1Example() {
-    return {"PT1.SIM", "12.0", "0.01", "0.05",
+    return {"PT1.SIM",
+            "12.0",
+            "0.01",
+            "0.05",
             {
                 {"step", kSprung, 32, 48, "Sprung", {{1, 1.0}, {2, 0.0}, {3, 1.0}}},
                 {"branch", kVerzweigung, 128, 48, "", {}},
@@ -67,7 +70,10 @@ ExamplePlan pt1Example() {
 // A PID controller on a PT2 plant: setpoint step, limited actuating signal,
 // a disturbance from the potentiometer added at the plant input.
 ExamplePlan pidExample() {
-    return {"PID.SIM", "15.0", "0.01", "0.05",
+    return {"PID.SIM",
+            "15.0",
+            "0.01",
+            "0.05",
             {
                 {"setpoint", kSprung, 24, 96, "Sollwert", {{1, 1.0}, {2, 0.0}, {3, 1.0}}},
                 {"wBranch", kVerzweigung, 112, 96, "", {}},
@@ -105,7 +111,10 @@ ExamplePlan pidExample() {
 // Two-point control of a room temperature: relay with hysteresis, heater
 // dead time, the room a PT1 above the ambient temperature.
 ExamplePlan twoPointExample() {
-    return {"ZWEIPKT.SIM", "150.0", "0.05", "0.25",
+    return {"ZWEIPKT.SIM",
+            "150.0",
+            "0.05",
+            "0.25",
             {
                 {"setpoint", kKonstante, 24, 80, "Sollwert", {{1, 60.0}}},
                 {"wBranch", kVerzweigung, 112, 80, "", {}},
@@ -143,7 +152,10 @@ ExamplePlan twoPointExample() {
 // The loop passes a sum with the force F: the calculation order enters a
 // loop only at a block with several inputs.
 ExamplePlan oscillatorExample() {
-    return {"OSZILL.SIM", "20.0", "0.01", "0.05",
+    return {"OSZILL.SIM",
+            "20.0",
+            "0.01",
+            "0.05",
             {
                 {"force", kKonstante, 40, 24, "Kraft", {{1, 0.0}}},
                 {"gain", kVerstaerkung, 40, 64, "Rückführung", {{1, -4.0}}},
@@ -225,7 +237,8 @@ void build(const ExamplePlan& plan, const Library& library, Diagram& diagram, Si
         if (!block) fail(plan, "no block number left");
         if (!b.name.empty()) block->Name = b.name;
         for (const auto& [index, value] : b.params) {
-            if (index < 1 || index > block->ParCount()) fail(plan, b.key + " has no parameter " + std::to_string(index));
+            if (index < 1 || index > block->ParCount())
+                fail(plan, b.key + " has no parameter " + std::to_string(index));
             block->Params[static_cast<std::size_t>(index - 1)].Value = static_cast<float>(value);
         }
         if (!blocks.emplace(b.key, block).second) fail(plan, "two blocks named " + b.key);
@@ -239,7 +252,8 @@ void build(const ExamplePlan& plan, const Library& library, Diagram& diagram, Si
     for (const WirePlan& w : plan.wires) {
         const MObject* from = blockOf(w.from);
         const MObject* to = blockOf(w.to);
-        if (w.fromPort < 1 || w.fromPort > from->OutCount()) fail(plan, w.from + " has no output " + std::to_string(w.fromPort));
+        if (w.fromPort < 1 || w.fromPort > from->OutCount())
+            fail(plan, w.from + " has no output " + std::to_string(w.fromPort));
         if (w.toPort < 1 || w.toPort > to->InCount()) fail(plan, w.to + " has no input " + std::to_string(w.toPort));
         // An output feeds one wire and an input takes one.
         if (diagram.FindConnectionFrom(from->Number, w.fromPort)) fail(plan, "output used twice at " + w.from);

@@ -55,7 +55,10 @@ public:
         QPainterPath path;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const QPointF q = points[i] + QPointF(0.5, 0.5);
-            if (i == 0) path.moveTo(q); else path.lineTo(q);
+            if (i == 0)
+                path.moveTo(q);
+            else
+                path.lineTo(q);
         }
         QPen pen(c, width);
         pen.setCapStyle(Qt::FlatCap);
@@ -245,8 +248,8 @@ void drawKnob(Canvas& c) {
     for (int i = 0; i <= 10; ++i) {
         const double a = (-135.0 + 27.0 * i) * std::numbers::pi / 180.0;
         const double r0 = i % 5 == 0 ? 14.0 : 15.0;
-        c.line(cx + r0 * std::sin(a), cy - r0 * std::cos(a), cx + 18.0 * std::sin(a), cy - 18.0 * std::cos(a),
-               kInk, i % 5 == 0 ? 1.25 : 0.9);
+        c.line(cx + r0 * std::sin(a), cy - r0 * std::cos(a), cx + 18.0 * std::sin(a), cy - 18.0 * std::cos(a), kInk,
+               i % 5 == 0 ? 1.25 : 0.9);
     }
     c.circle(cx, cy, 11.0, kInk, QColor(216, 216, 216), 1.25);
     c.circle(cx, cy, 7.5, QColor(96, 96, 96), QColor(236, 236, 236), 1.0);
@@ -265,8 +268,8 @@ void drawPlot(Canvas& c) {
     c.hline(l, r, btm, kInk);
     const PlotBox box{l + 1, r, t + 4, btm - 1};
     c.polyline(box.corners({{0.0, 0.0}, {0.12, 0.0}, {0.12, 0.75}, {1.0, 0.75}}), kSecondCurve);
-    c.polyline(box.sampled([](double t) { return t < 0.12 ? 0.0 : pt2Curve((t - 0.12) * 1.1) / 0.78 * 0.75; }),
-               kCurve, kCurveWidth);
+    c.polyline(box.sampled([](double t) { return t < 0.12 ? 0.0 : pt2Curve((t - 0.12) * 1.1) / 0.78 * 0.75; }), kCurve,
+               kCurveWidth);
 }
 
 void drawScope(Canvas& c) {
@@ -361,7 +364,10 @@ void drawConnector(Canvas& c, bool onLeft, const QString& label, int kind) {
     c.painter().fillRect(QRect(x0, 7, 8, 19), QColor(64, 64, 64));
     for (int y = 9; y <= 23; y += 4) {
         c.painter().fillRect(QRect(x0 + 2, y, 4, 2), QColor(224, 192, 64));
-        if (onLeft) c.hline(1, x0 - 1, y, kInk); else c.hline(x0 + 8, 47, y, kInk);
+        if (onLeft)
+            c.hline(1, x0 - 1, y, kInk);
+        else
+            c.hline(x0 + 8, 47, y, kInk);
     }
     const int cx = onLeft ? 27 : 20;
     c.text(label, true, 12.0, cx, 12);
@@ -380,129 +386,191 @@ void drawConnector(Canvas& c, bool onLeft, const QString& label, int kind) {
 void drawSymbol(Canvas& c, const BlockDesc& b) {
     using S = Symbol;
     switch (b.symbol) {
-    case S::Constant:
-        drawSourceCurve(c, {{0, 0.75}, {1, 0.75}}, false);
-        c.text(QStringLiteral("konst"), true, 8.0, 26, 18);
-        break;
-    case S::Step: drawSourceCurve(c, {{0, 0}, {0.35, 0}, {0.35, 1}, {1, 1}}, false); break;
-    case S::Ramp: drawSourceCurve(c, {{0, 0}, {0.3, 0}, {1, 1}}, false); break;
-    case S::Sine: drawSmoothSourceCurve(c, sineCurve); break;
-    case S::SquareWave:
-        drawSourceCurve(c, {{0, 1}, {0.25, 1}, {0.25, 0}, {0.5, 0}, {0.5, 1}, {0.75, 1}, {0.75, 0}, {1, 0}}, true);
-        break;
-    case S::TriangleWave:
-        drawSourceCurve(c, {{0, 0.5}, {0.125, 1}, {0.375, 0}, {0.625, 1}, {0.875, 0}, {1, 0.5}}, true);
-        break;
-    case S::Noise: {
-        // A fixed pseudo-random sequence, so the picture never changes.
-        timeAxes(c, kSrcLeft, kSrcRight, 4, 28, 16);
-        std::vector<QPointF> pts;
-        unsigned state = 12345u;
-        for (int x = kSrcLeft + 1; x <= kSrcRight - 1; x += 2) {
-            state = state * 1103515245u + 12345u;
-            const double v = static_cast<double>((state >> 16) & 0x7fff) / 32767.0;
-            pts.emplace_back(x, 16.0 + (v - 0.5) * 18.0);
+        case S::Constant:
+            drawSourceCurve(c, {{0, 0.75}, {1, 0.75}}, false);
+            c.text(QStringLiteral("konst"), true, 8.0, 26, 18);
+            break;
+        case S::Step:
+            drawSourceCurve(c, {{0, 0}, {0.35, 0}, {0.35, 1}, {1, 1}}, false);
+            break;
+        case S::Ramp:
+            drawSourceCurve(c, {{0, 0}, {0.3, 0}, {1, 1}}, false);
+            break;
+        case S::Sine:
+            drawSmoothSourceCurve(c, sineCurve);
+            break;
+        case S::SquareWave:
+            drawSourceCurve(c, {{0, 1}, {0.25, 1}, {0.25, 0}, {0.5, 0}, {0.5, 1}, {0.75, 1}, {0.75, 0}, {1, 0}}, true);
+            break;
+        case S::TriangleWave:
+            drawSourceCurve(c, {{0, 0.5}, {0.125, 1}, {0.375, 0}, {0.625, 1}, {0.875, 0}, {1, 0.5}}, true);
+            break;
+        case S::Noise: {
+            // A fixed pseudo-random sequence, so the picture never changes.
+            timeAxes(c, kSrcLeft, kSrcRight, 4, 28, 16);
+            std::vector<QPointF> pts;
+            unsigned state = 12345u;
+            for (int x = kSrcLeft + 1; x <= kSrcRight - 1; x += 2) {
+                state = state * 1103515245u + 12345u;
+                const double v = static_cast<double>((state >> 16) & 0x7fff) / 32767.0;
+                pts.emplace_back(x, 16.0 + (v - 0.5) * 18.0);
+            }
+            c.polyline(pts, kCurve, 1.0);
+            break;
         }
-        c.polyline(pts, kCurve, 1.0);
-        break;
-    }
-    case S::Pulse:
-        drawSourceCurve(c, {{0, 0}, {0.4, 0}, {0.4, 1}, {0.6, 1}, {0.6, 0}, {1, 0}}, false);
-        break;
-    case S::Clock: drawClock(c); break;
-    case S::Knob: drawKnob(c); break;
-    case S::Plot: drawPlot(c); break;
-    case S::Scope: drawScope(c); break;
-    case S::Dial: drawDial(c); break;
-    case S::Terminator: drawTerminator(c); break;
-    case S::Sum: {
-        const bool three = b.inCount == 3;
-        c.text(QStringLiteral("Σ"), true, three ? 24.0 : 20.0, 26, (b.height - 1) / 2);
-        drawInputSigns(c, b, {QStringLiteral("+"), QStringLiteral("+"), QStringLiteral("+")});
-        break;
-    }
-    case S::Difference:
-        c.text(QStringLiteral("−"), true, 24.0, 26, 16);
-        drawInputSigns(c, b, {QStringLiteral("+"), QStringLiteral("−")});
-        break;
-    case S::Product: c.text(QStringLiteral("×"), true, 22.0, 25, 16); break;
-    case S::Division: c.text(QStringLiteral("÷"), true, 22.0, 25, 16); break;
-    case S::Gain: drawGain(c); break;
-    case S::Abs: c.text(QStringLiteral("|u|"), true, 14.0, 24, 16); break;
-    case S::Sign: c.text(QStringLiteral("sgn"), true, 13.0, 24, 16); break;
-    case S::Squared: c.text(QStringLiteral("u²"), true, 15.0, 24, 16); break;
-    case S::Root: c.text(QStringLiteral("√u"), true, 15.0, 24, 16); break;
-    case S::Min: c.text(QStringLiteral("min"), true, 12.0, 25, 16); break;
-    case S::Max: c.text(QStringLiteral("max"), true, 12.0, 25, 16); break;
-    case S::Branch: drawBranch(c, b); break;
-    case S::Integrator: c.text(QStringLiteral("∫"), true, 24.0, 24, 16); break;
-    case S::Derivative:
-        c.text(QStringLiteral("du"), true, 10.0, 24, 9);
-        c.hline(15, 33, 16, kInk);
-        c.text(QStringLiteral("dt"), true, 10.0, 24, 23);
-        break;
-    case S::PT1: drawResponse(c, pt1Curve, QStringLiteral("PT1"), 31, 19); break;
-    case S::PT2: drawResponse(c, pt2Curve, QStringLiteral("PT2"), 31, 19); break;
-    case S::PI: drawResponse(c, piCurve, QStringLiteral("PI"), 32, 19); break;
-    case S::PID: drawResponse(c, pidCurve, QStringLiteral("PID"), 31, 19); break;
-    case S::PDT1: drawResponse(c, pdt1Curve, QStringLiteral("PDT1"), 29, 9); break;
-    case S::DeadTime: {
-        timeAxes(c, kRespLeft, kRespRight, 4, 28, kRespBottom);
-        const PlotBox box{kRespLeft, kRespRight - 1, 7, kRespBottom};
-        c.polyline(box.corners({{0, 0}, {0.5, 0}, {0.5, 0.85}, {1, 0.85}}), kCurve);
-        c.text(QStringLiteral("Tt"), true, 8.5, 17, 12);
-        break;
-    }
-    case S::Limiter: {
-        crossAxes(c, 24, 16, 16, 12);
-        const PlotBox box{9, 39, 6, 26};
-        c.polyline(box.corners({{0, 0.15}, {0.32, 0.15}, {0.68, 0.85}, {1, 0.85}}), kCurve, kCurveWidth);
-        break;
-    }
-    case S::Hysteresis: {
-        crossAxes(c, 24, 16, 16, 12);
-        const PlotBox box{9, 39, 6, 26};
-        c.polyline(box.corners({{0, 0.2}, {0.68, 0.2}, {0.68, 0.8}, {1, 0.8}}), kCurve);
-        c.polyline(box.corners({{0.68, 0.8}, {0.32, 0.8}, {0.32, 0.2}}), kCurve);
-        break;
-    }
-    case S::DeadZone: {
-        crossAxes(c, 24, 16, 16, 12);
-        const PlotBox box{9, 39, 6, 26};
-        c.polyline(box.corners({{0, 0.05}, {0.35, 0.5}, {0.65, 0.5}, {1, 0.95}}), kCurve, kCurveWidth);
-        break;
-    }
-    case S::SampleHold: {
-        timeAxes(c, kRespLeft, kRespRight, 4, 28, kRespBottom);
-        const PlotBox box{kRespLeft, kRespRight - 1, 7, kRespBottom};
-        c.polyline(box.sampled([](double t) { return 0.15 + 0.75 * std::sin(0.5 * std::numbers::pi * t); }), kFaint,
-                   kCurveWidth);
-        std::vector<QPointF> stairs;
-        for (int k = 0; k < 6; ++k) {
-            const double t0 = k / 6.0, t1 = (k + 1) / 6.0;
-            const double v = 0.15 + 0.75 * std::sin(0.5 * std::numbers::pi * t0);
-            stairs.emplace_back(t0, v);
-            stairs.emplace_back(t1, v);
+        case S::Pulse:
+            drawSourceCurve(c, {{0, 0}, {0.4, 0}, {0.4, 1}, {0.6, 1}, {0.6, 0}, {1, 0}}, false);
+            break;
+        case S::Clock:
+            drawClock(c);
+            break;
+        case S::Knob:
+            drawKnob(c);
+            break;
+        case S::Plot:
+            drawPlot(c);
+            break;
+        case S::Scope:
+            drawScope(c);
+            break;
+        case S::Dial:
+            drawDial(c);
+            break;
+        case S::Terminator:
+            drawTerminator(c);
+            break;
+        case S::Sum: {
+            const bool three = b.inCount == 3;
+            c.text(QStringLiteral("Σ"), true, three ? 24.0 : 20.0, 26, (b.height - 1) / 2);
+            drawInputSigns(c, b, {QStringLiteral("+"), QStringLiteral("+"), QStringLiteral("+")});
+            break;
         }
-        c.polyline(box.corners(stairs), kCurve);
-        break;
-    }
-    case S::Switch: drawSwitch(c, b); break;
-    case S::TransferFunction:
-        c.text(QStringLiteral("b(s)"), true, 10.0, 24, 9);
-        c.hline(12, 36, 16, kInk);
-        c.text(QStringLiteral("a(s)"), true, 10.0, 24, 23);
-        break;
-    case S::UnitDelay: {
-        c.text(QStringLiteral("z"), true, 17.0, 20, 18);
-        c.text(QStringLiteral("−1"), true, 9.0, 30, 10);
-        break;
-    }
-    case S::AnalogIn: drawConnector(c, true, QStringLiteral("AE"), 0); break;
-    case S::AnalogOut: drawConnector(c, false, QStringLiteral("AA"), 0); break;
-    case S::DigitalIn: drawConnector(c, true, QStringLiteral("DE"), 1); break;
-    case S::DigitalOut: drawConnector(c, false, QStringLiteral("DA"), 1); break;
-    case S::CounterIn: drawConnector(c, true, QStringLiteral("ZE"), 2); break;
+        case S::Difference:
+            c.text(QStringLiteral("−"), true, 24.0, 26, 16);
+            drawInputSigns(c, b, {QStringLiteral("+"), QStringLiteral("−")});
+            break;
+        case S::Product:
+            c.text(QStringLiteral("×"), true, 22.0, 25, 16);
+            break;
+        case S::Division:
+            c.text(QStringLiteral("÷"), true, 22.0, 25, 16);
+            break;
+        case S::Gain:
+            drawGain(c);
+            break;
+        case S::Abs:
+            c.text(QStringLiteral("|u|"), true, 14.0, 24, 16);
+            break;
+        case S::Sign:
+            c.text(QStringLiteral("sgn"), true, 13.0, 24, 16);
+            break;
+        case S::Squared:
+            c.text(QStringLiteral("u²"), true, 15.0, 24, 16);
+            break;
+        case S::Root:
+            c.text(QStringLiteral("√u"), true, 15.0, 24, 16);
+            break;
+        case S::Min:
+            c.text(QStringLiteral("min"), true, 12.0, 25, 16);
+            break;
+        case S::Max:
+            c.text(QStringLiteral("max"), true, 12.0, 25, 16);
+            break;
+        case S::Branch:
+            drawBranch(c, b);
+            break;
+        case S::Integrator:
+            c.text(QStringLiteral("∫"), true, 24.0, 24, 16);
+            break;
+        case S::Derivative:
+            c.text(QStringLiteral("du"), true, 10.0, 24, 9);
+            c.hline(15, 33, 16, kInk);
+            c.text(QStringLiteral("dt"), true, 10.0, 24, 23);
+            break;
+        case S::PT1:
+            drawResponse(c, pt1Curve, QStringLiteral("PT1"), 31, 19);
+            break;
+        case S::PT2:
+            drawResponse(c, pt2Curve, QStringLiteral("PT2"), 31, 19);
+            break;
+        case S::PI:
+            drawResponse(c, piCurve, QStringLiteral("PI"), 32, 19);
+            break;
+        case S::PID:
+            drawResponse(c, pidCurve, QStringLiteral("PID"), 31, 19);
+            break;
+        case S::PDT1:
+            drawResponse(c, pdt1Curve, QStringLiteral("PDT1"), 29, 9);
+            break;
+        case S::DeadTime: {
+            timeAxes(c, kRespLeft, kRespRight, 4, 28, kRespBottom);
+            const PlotBox box{kRespLeft, kRespRight - 1, 7, kRespBottom};
+            c.polyline(box.corners({{0, 0}, {0.5, 0}, {0.5, 0.85}, {1, 0.85}}), kCurve);
+            c.text(QStringLiteral("Tt"), true, 8.5, 17, 12);
+            break;
+        }
+        case S::Limiter: {
+            crossAxes(c, 24, 16, 16, 12);
+            const PlotBox box{9, 39, 6, 26};
+            c.polyline(box.corners({{0, 0.15}, {0.32, 0.15}, {0.68, 0.85}, {1, 0.85}}), kCurve, kCurveWidth);
+            break;
+        }
+        case S::Hysteresis: {
+            crossAxes(c, 24, 16, 16, 12);
+            const PlotBox box{9, 39, 6, 26};
+            c.polyline(box.corners({{0, 0.2}, {0.68, 0.2}, {0.68, 0.8}, {1, 0.8}}), kCurve);
+            c.polyline(box.corners({{0.68, 0.8}, {0.32, 0.8}, {0.32, 0.2}}), kCurve);
+            break;
+        }
+        case S::DeadZone: {
+            crossAxes(c, 24, 16, 16, 12);
+            const PlotBox box{9, 39, 6, 26};
+            c.polyline(box.corners({{0, 0.05}, {0.35, 0.5}, {0.65, 0.5}, {1, 0.95}}), kCurve, kCurveWidth);
+            break;
+        }
+        case S::SampleHold: {
+            timeAxes(c, kRespLeft, kRespRight, 4, 28, kRespBottom);
+            const PlotBox box{kRespLeft, kRespRight - 1, 7, kRespBottom};
+            c.polyline(box.sampled([](double t) { return 0.15 + 0.75 * std::sin(0.5 * std::numbers::pi * t); }), kFaint,
+                       kCurveWidth);
+            std::vector<QPointF> stairs;
+            for (int k = 0; k < 6; ++k) {
+                const double t0 = k / 6.0, t1 = (k + 1) / 6.0;
+                const double v = 0.15 + 0.75 * std::sin(0.5 * std::numbers::pi * t0);
+                stairs.emplace_back(t0, v);
+                stairs.emplace_back(t1, v);
+            }
+            c.polyline(box.corners(stairs), kCurve);
+            break;
+        }
+        case S::Switch:
+            drawSwitch(c, b);
+            break;
+        case S::TransferFunction:
+            c.text(QStringLiteral("b(s)"), true, 10.0, 24, 9);
+            c.hline(12, 36, 16, kInk);
+            c.text(QStringLiteral("a(s)"), true, 10.0, 24, 23);
+            break;
+        case S::UnitDelay: {
+            c.text(QStringLiteral("z"), true, 17.0, 20, 18);
+            c.text(QStringLiteral("−1"), true, 9.0, 30, 10);
+            break;
+        }
+        case S::AnalogIn:
+            drawConnector(c, true, QStringLiteral("AE"), 0);
+            break;
+        case S::AnalogOut:
+            drawConnector(c, false, QStringLiteral("AA"), 0);
+            break;
+        case S::DigitalIn:
+            drawConnector(c, true, QStringLiteral("DE"), 1);
+            break;
+        case S::DigitalOut:
+            drawConnector(c, false, QStringLiteral("DA"), 1);
+            break;
+        case S::CounterIn:
+            drawConnector(c, true, QStringLiteral("ZE"), 2);
+            break;
     }
 }
 
@@ -579,8 +647,9 @@ QImage ContactSheet(const std::vector<BlockDesc>& blocks, const PictureRenderer&
             const int ty = y + margin + maxH * scale + 2;
             p.drawText(QRect(x, ty, cellW, 16), Qt::AlignLeft,
                        QStringLiteral("  %1  %2").arg(b.number).arg(QString::fromStdString(b.name)));
-            p.drawText(QRect(x, ty + 15, cellW, 16), Qt::AlignLeft,
-                       QStringLiteral("  %1  %2×%3").arg(QString::fromStdString(b.bitmapFile)).arg(b.width).arg(b.height));
+            p.drawText(
+                QRect(x, ty + 15, cellW, 16), Qt::AlignLeft,
+                QStringLiteral("  %1  %2×%3").arg(QString::fromStdString(b.bitmapFile)).arg(b.width).arg(b.height));
             ++col;
         }
         y += cellH;

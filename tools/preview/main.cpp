@@ -36,10 +36,14 @@ public:
 void drawArrow(QPainter& p, const tavo::MGraCon& s) {
     const int h = 5, x2 = s.X2, y2 = s.Y2;
     QPolygon tri;
-    if (s.X1 < s.X2) tri << QPoint(x2, y2) << QPoint(x2 - h, y2 - h) << QPoint(x2 - h, y2 + h);
-    else if (s.X1 > s.X2) tri << QPoint(x2, y2) << QPoint(x2 + h, y2 - h) << QPoint(x2 + h, y2 + h);
-    else if (s.Y1 < s.Y2) tri << QPoint(x2, y2) << QPoint(x2 - h, y2 - h) << QPoint(x2 + h, y2 - h);
-    else tri << QPoint(x2, y2) << QPoint(x2 - h, y2 + h) << QPoint(x2 + h, y2 + h);
+    if (s.X1 < s.X2)
+        tri << QPoint(x2, y2) << QPoint(x2 - h, y2 - h) << QPoint(x2 - h, y2 + h);
+    else if (s.X1 > s.X2)
+        tri << QPoint(x2, y2) << QPoint(x2 + h, y2 - h) << QPoint(x2 + h, y2 + h);
+    else if (s.Y1 < s.Y2)
+        tri << QPoint(x2, y2) << QPoint(x2 - h, y2 - h) << QPoint(x2 + h, y2 - h);
+    else
+        tri << QPoint(x2, y2) << QPoint(x2 - h, y2 + h) << QPoint(x2 + h, y2 + h);
     p.setBrush(QColor(255, 0, 0));
     p.drawPolygon(tri);
 }

@@ -20,13 +20,9 @@ QRectF outlineRect(const KnobSquare& square) {
     return {square.low + 0.5, square.low + 0.5, size, size};
 }
 
-QPointF pixelCentre(const KnobPoint& point) {
-    return {point.x + 0.5, point.y + 0.5};
-}
+QPointF pixelCentre(const KnobPoint& point) { return {point.x + 0.5, point.y + 0.5}; }
 
-int sixteenths(double degrees) {
-    return static_cast<int>(std::lround(degrees * 16.0));
-}
+int sixteenths(double degrees) { return static_cast<int>(std::lround(degrees * 16.0)); }
 
 }  // namespace
 

@@ -6,17 +6,17 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "app/instruments/mpoti.h"
 #include "app/instruments/font_substitutes.h"
+#include "app/instruments/mpoti.h"
 
 namespace tavo {
 
@@ -48,8 +48,11 @@ class TracePen {
 
 public:
     TracePen(int width, int height)
-        : width_(width), height_(height), cover_(static_cast<std::size_t>(width * height), 0),
-          firstRow_(static_cast<std::size_t>(width), height), lastRow_(static_cast<std::size_t>(width), -1) {}
+        : width_(width),
+          height_(height),
+          cover_(static_cast<std::size_t>(width * height), 0),
+          firstRow_(static_cast<std::size_t>(width), height),
+          lastRow_(static_cast<std::size_t>(width), -1) {}
 
     // A segment of the line, `half` pixels to either side of its centre
     // line; coordinates are continuous, pixel (c, r) spans [c, c+1) x [r, r+1).
@@ -114,8 +117,9 @@ private:
         if (first > last) return;
         // Successive pixels of a column lie a row apart in the mask.
         const std::size_t step = Column ? static_cast<std::size_t>(width_) : 1;
-        std::uint8_t* at = cover_.data() + (Column ? static_cast<std::size_t>(first) * step + static_cast<std::size_t>(line)
-                                                   : static_cast<std::size_t>(line * width_ + first));
+        std::uint8_t* at =
+            cover_.data() + (Column ? static_cast<std::size_t>(first) * step + static_cast<std::size_t>(line)
+                                    : static_cast<std::size_t>(line * width_ + first));
         auto lay = [weight](std::uint8_t* cell, double share) {
             const auto value = static_cast<std::uint8_t>(std::min(share * weight, 1.0) * 255.0 + 0.5);
             if (value > *cell) *cell = value;
@@ -299,9 +303,12 @@ void TMScope::TriggerBarChange(int position) {
 }
 
 void TMScope::TriggerModeChange() {
-    if (triggerPos_->isChecked()) scope_.SetTriggerMode(TriggerMode::Positive);
-    else if (triggerNeg_->isChecked()) scope_.SetTriggerMode(TriggerMode::Negative);
-    else scope_.SetTriggerMode(TriggerMode::Continuous);
+    if (triggerPos_->isChecked())
+        scope_.SetTriggerMode(TriggerMode::Positive);
+    else if (triggerNeg_->isChecked())
+        scope_.SetTriggerMode(TriggerMode::Negative);
+    else
+        scope_.SetTriggerMode(TriggerMode::Continuous);
 }
 
 void TMScope::ShowReadouts() {

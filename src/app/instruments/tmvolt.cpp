@@ -29,9 +29,12 @@ QPointF penPoint(const IntPoint& p, int penWidth) {
 
 QColor arcColor(DialArc::Pen pen) {
     switch (pen) {
-    case DialArc::Pen::Red: return QColor(255, 0, 0);
-    case DialArc::Pen::Yellow: return QColor(255, 255, 0);
-    case DialArc::Pen::Black: break;
+        case DialArc::Pen::Red:
+            return QColor(255, 0, 0);
+        case DialArc::Pen::Yellow:
+            return QColor(255, 255, 0);
+        case DialArc::Pen::Black:
+            break;
     }
     return Qt::black;
 }
@@ -106,8 +109,8 @@ void TMVolt::DrawDial() {
         QPen pen(arcColor(arc.pen), arc.penWidth);
         pen.setCapStyle(Qt::FlatCap);
         p.setPen(pen);
-        p.drawArc(outlineBox(arc.left, arc.top, arc.width, arc.height), static_cast<int>(std::lround(arc.startDeg * 16)),
-                  static_cast<int>(std::lround(arc.spanDeg * 16)));
+        p.drawArc(outlineBox(arc.left, arc.top, arc.width, arc.height),
+                  static_cast<int>(std::lround(arc.startDeg * 16)), static_cast<int>(std::lround(arc.spanDeg * 16)));
     }
     for (const DialTick& tick : DialTicks(kVoltPictureWidth)) {
         QPen pen(Qt::black, tick.penWidth);

@@ -11,15 +11,17 @@
 #include <QSaveFile>
 
 #include "app/plot/plot_paint.h"
-#include "core/plot/plot_view.h"
 #include "core/platform/io_error.h"
 #include "core/plot/plot_data.h"
+#include "core/plot/plot_view.h"
 
 namespace tavo {
 
 namespace {
 
-QString path(const std::string& file) { return QString::fromLocal8Bit(file.data(), static_cast<qsizetype>(file.size())); }
+QString path(const std::string& file) {
+    return QString::fromLocal8Bit(file.data(), static_cast<qsizetype>(file.size()));
+}
 
 void commit(QSaveFile& out) {
     if (!out.commit()) throw IoError(IoErrorCode::WriteError);
@@ -29,8 +31,8 @@ void open(QSaveFile& out) {
     if (!out.open(QIODevice::WriteOnly)) {
         const auto err = out.error();
         throw IoError(err == QFileDevice::PermissionsError ? IoErrorCode::AccessDenied
-                      : err == QFileDevice::OpenError        ? IoErrorCode::PathNotFound
-                                                             : IoErrorCode::WriteError);
+                      : err == QFileDevice::OpenError      ? IoErrorCode::PathNotFound
+                                                           : IoErrorCode::WriteError);
     }
 }
 
@@ -76,8 +78,7 @@ void SavePlotPdf(PlotData& data, const std::string& file, Ui& ui) {
             throw IoError(IoErrorCode::WriteError);
         }
         PlotView view(data, ui);
-        PaintPlotPage(painter, view, writer.width(), writer.height(), kNominalScreenWidth,
-                      QGuiApplication::palette());
+        PaintPlotPage(painter, view, writer.width(), writer.height(), kNominalScreenWidth, QGuiApplication::palette());
         painter.end();
     }
     commit(out);

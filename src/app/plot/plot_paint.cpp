@@ -27,13 +27,27 @@ QString qs(const std::string& utf8) { return QString::fromUtf8(utf8.data(), stat
 // The dash patterns of the old one-pixel pen styles, in pen widths.
 void applyStyle(QPen& pen, std::uint8_t style) {
     switch (style) {
-    case psSolid: pen.setStyle(Qt::SolidLine); break;
-    case psDash: pen.setDashPattern({18, 6}); break;
-    case psDot: pen.setDashPattern({3, 3}); break;
-    case psDashDot: pen.setDashPattern({9, 6, 3, 6}); break;
-    case psDashDotDot: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
-    case 5: pen.setStyle(Qt::NoPen); break;  // the old "null" pen style
-    default: pen.setStyle(Qt::SolidLine); break;
+        case psSolid:
+            pen.setStyle(Qt::SolidLine);
+            break;
+        case psDash:
+            pen.setDashPattern({18, 6});
+            break;
+        case psDot:
+            pen.setDashPattern({3, 3});
+            break;
+        case psDashDot:
+            pen.setDashPattern({9, 6, 3, 6});
+            break;
+        case psDashDotDot:
+            pen.setDashPattern({9, 3, 3, 3, 3, 3});
+            break;
+        case 5:
+            pen.setStyle(Qt::NoPen);
+            break;  // the old "null" pen style
+        default:
+            pen.setStyle(Qt::SolidLine);
+            break;
     }
 }
 
@@ -82,7 +96,8 @@ constexpr int kWideChunk = 16;
 // last point: the line covers exactly the same pixels.
 class PolylineSink {
 public:
-    PolylineSink(QPainter& p, double off, bool thinOut, int chunk) : p_(p), off_(off), thinOut_(thinOut), chunk_(chunk) {
+    PolylineSink(QPainter& p, double off, bool thinOut, int chunk)
+        : p_(p), off_(off), thinOut_(thinOut), chunk_(chunk) {
         buf_.reserve(4096);
     }
     ~PolylineSink() { flush(); }
@@ -147,7 +162,8 @@ private:
             if (chunk_ <= 0) {
                 p_.drawPolyline(buf_.constData(), n);
             } else {
-                for (int i = 0; i < n - 1; i += chunk_) p_.drawPolyline(buf_.constData() + i, std::min(chunk_ + 1, n - i));
+                for (int i = 0; i < n - 1; i += chunk_)
+                    p_.drawPolyline(buf_.constData() + i, std::min(chunk_ + 1, n - i));
             }
         }
         buf_.clear();
@@ -226,18 +242,27 @@ QColor WinColor(std::int32_t value, const QPalette& palette) {
     if (value < 0) {
         // The old system colour numbers that name text colours.
         switch (value & 0xFF) {
-        case 5: return palette.color(QPalette::Base);                  // window
-        case 6:                                                         // window frame
-        case 7:                                                         // menu text
-        case 8: return palette.color(QPalette::WindowText);            // window text
-        case 9:                                                         // caption text
-        case 14: return palette.color(QPalette::HighlightedText);      // highlighted text
-        case 13: return palette.color(QPalette::Highlight);
-        case 16: return palette.color(QPalette::Dark);                  // button shadow
-        case 17: return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
-        case 18: return palette.color(QPalette::ButtonText);
-        case 20: return palette.color(QPalette::Light);                 // button highlight
-        default: return palette.color(QPalette::Button);                // button face and the rest
+            case 5:
+                return palette.color(QPalette::Base);  // window
+            case 6:                                    // window frame
+            case 7:                                    // menu text
+            case 8:
+                return palette.color(QPalette::WindowText);  // window text
+            case 9:                                          // caption text
+            case 14:
+                return palette.color(QPalette::HighlightedText);  // highlighted text
+            case 13:
+                return palette.color(QPalette::Highlight);
+            case 16:
+                return palette.color(QPalette::Dark);  // button shadow
+            case 17:
+                return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
+            case 18:
+                return palette.color(QPalette::ButtonText);
+            case 20:
+                return palette.color(QPalette::Light);  // button highlight
+            default:
+                return palette.color(QPalette::Button);  // button face and the rest
         }
     }
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
@@ -268,8 +293,7 @@ FontDesc FromQFont(const QFont& font, const FontDesc& previous) {
     if (points <= 0 && font.pixelSize() > 0) points = font.pixelSize() * 72.0 / 96.0;
     desc.Size = static_cast<std::int16_t>(std::clamp(std::lround(points), 1L, 32767L));
     desc.Style = static_cast<std::uint8_t>((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-                                           (font.underline() ? fsUnderline : 0) |
-                                           (font.strikeOut() ? fsStrikeOut : 0));
+                                           (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0));
     return desc;
 }
 
@@ -404,8 +428,7 @@ void PaintPlot(QPainter& painter, const PlotView& view, int width, int height, c
     DrawInfoBox(painter, view, background, palette);
 }
 
-void PaintPlotPage(QPainter& painter, PlotView& view, int width, int height, int screenWidth,
-                   const QPalette& palette) {
+void PaintPlotPage(QPainter& painter, PlotView& view, int width, int height, int screenWidth, const QPalette& palette) {
     painter.fillRect(QRect(0, 0, width, height), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -7,8 +7,8 @@
 #include <QFont>
 #include <cstdint>
 
-#include "core/plot/plot_view.h"
 #include "core/plot/plot_data.h"
+#include "core/plot/plot_view.h"
 
 class QPainter;
 class QPaintDevice;
@@ -67,7 +67,6 @@ void PaintPlot(QPainter& painter, const PlotView& view, int width, int height, c
 // a frame, the layout for the page, the plot and the title. The view keeps
 // the page's layout afterwards; the caller lays it out for its own surface
 // again.
-void PaintPlotPage(QPainter& painter, PlotView& view, int width, int height, int screenWidth,
-                   const QPalette& palette);
+void PaintPlotPage(QPainter& painter, PlotView& view, int width, int height, int screenWidth, const QPalette& palette);
 
 }  // namespace tavo

@@ -13,12 +13,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
+#include "app/instruments/font_substitutes.h"
 #include "app/plot/font_color_dialogs.h"
 #include "app/plot/plot_paint.h"
-#include "app/instruments/font_substitutes.h"
 
 namespace tavo {
 
@@ -79,9 +79,7 @@ constexpr int kContentLeft = 80;
 
 }  // namespace
 
-LineStyleBox::LineStyleBox(QWidget* parent) : QComboBox(parent) {
-    setItemDelegate(new LineStyleDelegate(this));
-}
+LineStyleBox::LineStyleBox(QWidget* parent) : QComboBox(parent) { setItemDelegate(new LineStyleDelegate(this)); }
 
 void LineStyleBox::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
@@ -98,8 +96,8 @@ void LineStyleBox::paintEvent(QPaintEvent*) {
 }
 
 TPlotCfg::TPlotCfg(FontColorDialogs& dialogs, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       dialogs_(dialogs) {
     setObjectName(QStringLiteral("PlotCfg"));
     setWindowTitle(QStringLiteral("Plot Konfiguration"));
@@ -150,12 +148,20 @@ TPlotCfg::TPlotCfg(FontColorDialogs& dialogs, QWidget* parent)
     cancelBtn_ = button(this, "Abbrechen", 308, 41, 77, 27);
     helpBtn_ = button(this, "&Hilfe", 308, 74, 77, 27);
 
-    const std::pair<QWidget*, const char*> names[] = {
-        {edit1_, "Edit1"},      {titleFont_, "TitleFont"},     {mark_, "Mark"},
-        {line_, "Line"},        {btnAxFont_, "BtnAxFont"},     {edLLen_, "EdLLen"},
-        {edLPres_, "EdLPres"},  {cbLineName_, "CBLineName"},   {lineVisible_, "LineVisible"},
-        {cbLineStyle_, "CBLineStyle"}, {btnLineColor_, "BtnLineColor"}, {okBtn_, "OKBtn"},
-        {cancelBtn_, "CancelBtn"}, {helpBtn_, "HelpBtn"}};
+    const std::pair<QWidget*, const char*> names[] = {{edit1_, "Edit1"},
+                                                      {titleFont_, "TitleFont"},
+                                                      {mark_, "Mark"},
+                                                      {line_, "Line"},
+                                                      {btnAxFont_, "BtnAxFont"},
+                                                      {edLLen_, "EdLLen"},
+                                                      {edLPres_, "EdLPres"},
+                                                      {cbLineName_, "CBLineName"},
+                                                      {lineVisible_, "LineVisible"},
+                                                      {cbLineStyle_, "CBLineStyle"},
+                                                      {btnLineColor_, "BtnLineColor"},
+                                                      {okBtn_, "OKBtn"},
+                                                      {cancelBtn_, "CancelBtn"},
+                                                      {helpBtn_, "HelpBtn"}};
     for (const auto& [w, n] : names) w->setObjectName(QString::fromLatin1(n));
 
     setTabOrder(edit1_, titleFont_);
@@ -311,7 +317,8 @@ void TPlotCfg::CBLineStyleDrawItem(QPainter& painter, int n, const QRect& r, boo
     painter.fillRect(r, selected ? pal.brush(QPalette::Highlight) : pal.brush(QPalette::Base));
     const int k = SelectedCurve();
     const QColor color = k >= 0 ? WinColor(Colors[static_cast<std::size_t>(k)], pal) : pal.color(QPalette::Text);
-    const std::uint8_t style = n >= 0 && n < kPenStyleCount ? StyleMap[static_cast<std::size_t>(n)] : std::uint8_t{psSolid};
+    const std::uint8_t style =
+        n >= 0 && n < kPenStyleCount ? StyleMap[static_cast<std::size_t>(n)] : std::uint8_t{psSolid};
     painter.setPen(LinePen(color, style, 1));
     painter.setRenderHint(QPainter::Antialiasing, false);
     const int y = r.top() + LineStyleBox::kItemHeight / 2;

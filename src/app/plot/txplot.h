@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/plot/plot_view.h"
 #include "core/plot/plot_data.h"
+#include "core/plot/plot_view.h"
 
 class QAction;
 class QLabel;

@@ -13,9 +13,7 @@ namespace {
 
 constexpr double kPi = Knob::kPi;
 
-std::int16_t roundToInt16(double value) {
-    return static_cast<std::int16_t>(roundHalfEven(value));
-}
+std::int16_t roundToInt16(double value) { return static_cast<std::int16_t>(roundHalfEven(value)); }
 
 // Direction, in degrees counter-clockwise from the right, from the centre of
 // the square to a point; the old platform's pies and arcs are given so.
@@ -144,8 +142,7 @@ KnobLine Knob::Pointer(int clientHeight) const {
     const double r = roundReal48(d / 2.0 - 1.0);
     const int origin = e + roundToInt16(r);
     const int c = clientHeight / 2;
-    return {{c, c},
-            {origin + roundToInt16(r * std::sin(angle_)), origin + roundToInt16(r * std::cos(angle_))}};
+    return {{c, c}, {origin + roundToInt16(r * std::sin(angle_)), origin + roundToInt16(r * std::cos(angle_))}};
 }
 
 KnobLayout Knob::Layout(int clientWidth, int clientHeight) const {

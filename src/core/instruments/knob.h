@@ -42,13 +42,13 @@ struct KnobSweep {
 
 // Everything the knob draws, in client pixels.
 struct KnobLayout {
-    KnobSquare rim;          // lit ellipse, with the dark half and the wedge
-    KnobSweep rimDarkHalf;   // the lower right half, in the face colour
-    KnobSweep rimShadow;     // the shadow wedge at the lower right
-    KnobSquare scale;        // the scale arc's ellipse
-    KnobSweep scaleArc;      // 270 degrees over the top, open at the bottom
+    KnobSquare rim;                 // lit ellipse, with the dark half and the wedge
+    KnobSweep rimDarkHalf;          // the lower right half, in the face colour
+    KnobSweep rimShadow;            // the shadow wedge at the lower right
+    KnobSquare scale;               // the scale arc's ellipse
+    KnobSweep scaleArc;             // 270 degrees over the top, open at the bottom
     std::array<KnobLine, 3> ticks;  // Min end, Max end, top
-    KnobSquare face;         // wiped by every pointer redraw
+    KnobSquare face;                // wiped by every pointer redraw
     KnobLine pointer;
 };
 

@@ -22,11 +22,20 @@ float AmplitudeStep(int knob) {
     const int r = knob - 3 * q;
     double step = powerOfTen(q);
     switch (r) {
-    case 1: step *= 2.0; break;
-    case 2: step *= 5.0; break;
-    case -1: step *= 0.5; break;
-    case -2: step *= 0.2; break;
-    default: break;
+        case 1:
+            step *= 2.0;
+            break;
+        case 2:
+            step *= 5.0;
+            break;
+        case -1:
+            step *= 0.5;
+            break;
+        case -2:
+            step *= 0.2;
+            break;
+        default:
+            break;
     }
     return static_cast<float>(step);
 }
@@ -52,9 +61,12 @@ std::int16_t SampleRow(float value, float amplPerDiv) {
     // arithmetic stored into a single.
     const float y = static_cast<float>(-static_cast<double>(kRowsPerDiv) * value / amplPerDiv);
     int row;
-    if (std::isnan(y) || y < -kZeroRow) row = -kZeroRow;
-    else if (y > kZeroRow) row = kZeroRow;
-    else row = static_cast<int>(roundHalfEven(y));
+    if (std::isnan(y) || y < -kZeroRow)
+        row = -kZeroRow;
+    else if (y > kZeroRow)
+        row = kZeroRow;
+    else
+        row = static_cast<int>(roundHalfEven(y));
     return static_cast<std::int16_t>(row + kZeroRow);
 }
 
@@ -62,18 +74,13 @@ std::string TimeReadout(int span, float sampleTime) {
     return "Time [" + formatFixed(span * static_cast<double>(sampleTime), 7, 3) + "s/Div]";
 }
 
-std::string AmpReadout(float amplPerDiv) {
-    return "Ampl. [" + formatFixed(amplPerDiv, 7, 3) + "/Div]";
-}
+std::string AmpReadout(float amplPerDiv) { return "Ampl. [" + formatFixed(amplPerDiv, 7, 3) + "/Div]"; }
 
-std::string TrigReadout(int barPosition) {
-    return "Trig. [" + formatFixed((50 - barPosition) / 10.0, 3, 1) + " Div]";
-}
+std::string TrigReadout(int barPosition) { return "Trig. [" + formatFixed((50 - barPosition) / 10.0, 3, 1) + " Div]"; }
 
 Scope::Scope() {
     s_.Trace.fill(static_cast<std::int16_t>(kZeroRow));
-    MPotiChange((kScopeTimeKnobMin + kScopeTimeKnobMax) / 2,
-                (kScopeAmplKnobMin + kScopeAmplKnobMax) / 2);
+    MPotiChange((kScopeTimeKnobMin + kScopeTimeKnobMax) / 2, (kScopeAmplKnobMin + kScopeAmplKnobMax) / 2);
     TriggerBarChange(kScopeBarMax / 2);
 }
 
@@ -120,13 +127,15 @@ bool Scope::AddSample(float value) {
         const std::int16_t prevRow = s_.Trace[RingBack(s_.WritePos, 1)];
         bool trigger = false;
         switch (mode_) {
-        case TriggerMode::Negative:  // falling through the level: rows grow downwards
-            trigger = row > s_.TrigLevel && prevRow <= s_.TrigLevel;
-            break;
-        case TriggerMode::Positive:
-            trigger = row < s_.TrigLevel && prevRow >= s_.TrigLevel;
-            break;
-        case TriggerMode::Continuous: trigger = true; break;
+            case TriggerMode::Negative:  // falling through the level: rows grow downwards
+                trigger = row > s_.TrigLevel && prevRow <= s_.TrigLevel;
+                break;
+            case TriggerMode::Positive:
+                trigger = row < s_.TrigLevel && prevRow >= s_.TrigLevel;
+                break;
+            case TriggerMode::Continuous:
+                trigger = true;
+                break;
         }
         if (trigger) {
             s_.Triggered = true;

@@ -48,8 +48,8 @@ std::string TrigReadout(int barPosition);             // "Trig. [0.0 Div]"
 // its tests speak of.
 struct ScopeState {
     std::array<std::int16_t, kScopeRingSize> Trace{};  // pixel rows, 0 on top
-    std::int16_t WritePos = 0;                          // slot of the next point
-    std::int16_t SampleCount = 0;                       // samples since the last point
+    std::int16_t WritePos = 0;                         // slot of the next point
+    std::int16_t SampleCount = 0;                      // samples since the last point
     std::int16_t SamplesPerPoint = 1;
     float AmplPerDiv = 1.0f;
     float SampleTime = 0.05f;  // seconds between two engine samples

@@ -20,8 +20,8 @@ double ccwSpan(double fromDeg, double toDeg) {
     return span;
 }
 
-DialArc arcThrough(DialArc::Pen pen, int penWidth, double left, double top, double right, double bottom,
-                   double fromX, double fromY, double toX, double toY) {
+DialArc arcThrough(DialArc::Pen pen, int penWidth, double left, double top, double right, double bottom, double fromX,
+                   double fromY, double toX, double toY) {
     const double cx = (left + right) / 2.0;
     const double cy = (top + bottom) / 2.0;
     const double start = DirectionDeg(cx, cy, fromX, fromY);
@@ -50,8 +50,10 @@ Voltmeter::Change Voltmeter::SetValue(float value) {
     const double lower = s_.Lower;
     const double margin = (upper - lower) * 0.1;
     double x = value;
-    if (std::isnan(x) || x > upper + margin) x = upper + margin;
-    else if (x < lower - margin) x = lower - margin;
+    if (std::isnan(x) || x > upper + margin)
+        x = upper + margin;
+    else if (x < lower - margin)
+        x = lower - margin;
     float held = static_cast<float>(x);
     // The stop itself may lie past the float range; hold at the end then.
     if (std::isinf(held)) held = held > 0 ? s_.Upper : s_.Lower;

@@ -44,8 +44,8 @@ bool nextNumber(const std::vector<std::unique_ptr<T>>& list, int whenEmpty, std:
 
 template <typename T>
 void eraseElement(std::vector<std::unique_ptr<T>>& list, const T* element) {
-    auto it = std::find_if(list.begin(), list.end(),
-                           [element](const std::unique_ptr<T>& p) { return p.get() == element; });
+    auto it =
+        std::find_if(list.begin(), list.end(), [element](const std::unique_ptr<T>& p) { return p.get() == element; });
     if (it != list.end()) {
         list.erase(it);
     }

@@ -65,8 +65,7 @@ ObjectLibraryReport LoadObjectLibrary(Library& library, const std::string& file)
 
 bool ObjectLibraryIsValid(const ObjectLibraryReport& report) { return report.faults.empty(); }
 
-bool CheckObjectLibrary(Library& library, const ObjectLibraryReport& report,
-                        LibraryCheckContext context, Ui& ui) {
+bool CheckObjectLibrary(Library& library, const ObjectLibraryReport& report, LibraryCheckContext context, Ui& ui) {
     if (ObjectLibraryIsValid(report)) return true;
     ui.message(MsgKind::Error, "Fehler",
                context == LibraryCheckContext::StartUp

@@ -31,7 +31,6 @@ enum class LibraryCheckContext { StartUp, FileOpen };
 // ("Die Objekt Bibliothek ist fehlerhaft und kann nicht verwendet werden."
 // at start-up, "Die Datei ist fehlerhaft und kann nicht verwendet werden."
 // during File Open) and an empty library. Returns whether it passed.
-bool CheckObjectLibrary(Library& library, const ObjectLibraryReport& report,
-                        LibraryCheckContext context, Ui& ui);
+bool CheckObjectLibrary(Library& library, const ObjectLibraryReport& report, LibraryCheckContext context, Ui& ui);
 
 }  // namespace tavo

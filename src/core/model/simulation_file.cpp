@@ -159,8 +159,7 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
                 line = in.readLine();
                 if (line != kSimulationFileVersion) {
                     ui.message(MsgKind::Information, "Information",
-                               "Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.",
-                               MsgButtons::Ok);
+                               "Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.", MsgButtons::Ok);
                 }
             }
             if (line == "[SETTINGS]") {

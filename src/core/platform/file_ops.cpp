@@ -1,11 +1,11 @@
 // File-system helpers of the platform layer.
 #include "core/platform/file_ops.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <random>
 
 namespace tavo::detail {
 
@@ -22,9 +22,8 @@ std::string parentOf(const std::string& path) {
 
 IoErrorCode fileErrorCode(const std::string& path, int err, IoErrorCode fallback) {
     if (err == ENOENT) {
-        struct stat st{};
-        if (::stat(parentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return IoErrorCode::PathNotFound;
+        struct stat st {};
+        if (::stat(parentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return IoErrorCode::PathNotFound;
     }
     return ioErrorFromErrno(err, fallback);
 }
@@ -45,7 +44,7 @@ int createTempBeside(const std::string& target, std::string& tempPath) {
             if (errno == EEXIST) continue;
             return -1;
         }
-        struct stat st{};
+        struct stat st {};
         if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             (void)::fchmod(fd, st.st_mode & 07777);  // best effort: the content matters more
         tempPath = std::move(name);

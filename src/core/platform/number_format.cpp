@@ -3,6 +3,7 @@
 // into a file).
 #include "core/platform/number_format.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace tavo {
 
@@ -99,9 +99,9 @@ std::string formatReal23(double value) {
         out.push_back(' ');
     }
     const std::size_t e = s.find('E');
-    out.append(s.substr(0, e));             // d.dddddddddddddd
+    out.append(s.substr(0, e));  // d.dddddddddddddd
     out.push_back('E');
-    out.push_back(s[e + 1]);                // exponent sign
+    out.push_back(s[e + 1]);  // exponent sign
     std::string_view expDigits = s.substr(e + 2);
     out.append(4 - std::min<std::size_t>(4, expDigits.size()), '0');
     out.append(expDigits);

@@ -3,12 +3,12 @@
 // write puts back every line it did not change exactly as it was.
 #include "core/platform/profile.h"
 
-#include <cerrno>
-#include <climits>
 #include <fcntl.h>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <optional>
 #include <vector>
 
 #include "core/platform/file_ops.h"
@@ -24,7 +24,7 @@ enum class ReadResult { Ok, Missing, Failed };
 ReadResult readWholeFile(const std::string& path, std::string& data) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
         return ReadResult::Failed;
@@ -60,19 +60,23 @@ unsigned char foldCase(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 0x20);
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 0x20);
     switch (c) {
-    case 0x8A: return 0x9A;  // Š
-    case 0x8C: return 0x9C;  // Œ
-    case 0x8E: return 0x9E;  // Ž
-    case 0x9F: return 0xFF;  // Ÿ
-    default: return c;
+        case 0x8A:
+            return 0x9A;  // Š
+        case 0x8C:
+            return 0x9C;  // Œ
+        case 0x8E:
+            return 0x9E;  // Ž
+        case 0x9F:
+            return 0xFF;  // Ÿ
+        default:
+            return c;
     }
 }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i])))
-            return false;
+        if (foldCase(static_cast<unsigned char>(a[i])) != foldCase(static_cast<unsigned char>(b[i]))) return false;
     }
     return true;
 }
@@ -139,8 +143,7 @@ struct SectionRange {
     std::size_t end;
 };
 
-std::optional<SectionRange> findSection(const std::vector<std::string_view>& lines,
-                                        std::string_view name) {
+std::optional<SectionRange> findSection(const std::vector<std::string_view>& lines, std::string_view name) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const auto s = sectionOf(lines[i]);
         if (!s || !equalNoCase(*s, name)) continue;
@@ -162,8 +165,7 @@ std::optional<std::size_t> findKey(const std::vector<std::string_view>& lines, S
 
 // The raw CP1252 value, unquoted, or nothing when file, section or key is
 // missing.
-std::optional<std::string> rawValue(const std::string& file, std::string_view section,
-                                    std::string_view key) {
+std::optional<std::string> rawValue(const std::string& file, std::string_view section, std::string_view key) {
     std::string data;
     if (readWholeFile(file, data) != ReadResult::Ok) return std::nullopt;
     const std::string sec = utf8ToCp1252(section);
@@ -199,8 +201,10 @@ void replaceFile(const std::string& file, const std::vector<std::string_view>& l
     for (std::size_t done = 0; ok && done < out.size();) {
         const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -215,26 +219,29 @@ void replaceFile(const std::string& file, const std::vector<std::string_view>& l
 std::string readForChange(const std::string& file, bool& exists) {
     std::string data;
     switch (readWholeFile(file, data)) {
-    case ReadResult::Ok: exists = true; break;
-    case ReadResult::Missing: exists = false; break;
-    case ReadResult::Failed: throwWriteError(file);
+        case ReadResult::Ok:
+            exists = true;
+            break;
+        case ReadResult::Missing:
+            exists = false;
+            break;
+        case ReadResult::Failed:
+            throwWriteError(file);
     }
     return data;
 }
 
 }  // namespace
 
-std::string getProfileString(const std::string& file, std::string_view section,
-                             std::string_view key, std::string_view def,
-                             std::size_t maxLength) {
+std::string getProfileString(const std::string& file, std::string_view section, std::string_view key,
+                             std::string_view def, std::size_t maxLength) {
     const auto raw = rawValue(file, section, key);
     if (!raw) return shortString(def, maxLength);
     // One CP1252 byte is one character, so the cut is on bytes.
     return cp1252ToUtf8(std::string_view(*raw).substr(0, maxLength));
 }
 
-long getProfileInt(const std::string& file, std::string_view section, std::string_view key,
-                   long def) {
+long getProfileInt(const std::string& file, std::string_view section, std::string_view key, long def) {
     const auto raw = rawValue(file, section, key);
     if (!raw) return def;
     std::string_view v = *raw;
@@ -248,10 +255,14 @@ long getProfileInt(const std::string& file, std::string_view section, std::strin
         for (; i < v.size(); ++i) {
             const char c = v[i];
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else break;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                break;
             if (acc > (static_cast<unsigned long>(LONG_MAX) - static_cast<unsigned long>(d)) / 16) return def;
             acc = acc * 16 + static_cast<unsigned long>(d);
         }

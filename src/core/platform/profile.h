@@ -17,16 +17,14 @@ inline constexpr std::size_t kProfileValueMax = 255;
 // The value of `key` in `section`, or `def` when the file, the section or the
 // key is missing. Blanks around the value are dropped, and one pair of
 // matching quotes around it. The result is cut to `maxLength` characters.
-std::string getProfileString(const std::string& file, std::string_view section,
-                             std::string_view key, std::string_view def,
-                             std::size_t maxLength = kProfileValueMax);
+std::string getProfileString(const std::string& file, std::string_view section, std::string_view key,
+                             std::string_view def, std::size_t maxLength = kProfileValueMax);
 
 // The value as an integer: "0x"/"0X" prefix hexadecimal, else decimal with an
 // optional sign; a missing key or a value that does not start with a number
 // gives `def`. Digits are read as far as they go ("12abc" is 12). A value
 // beyond the range of long also gives `def`.
-long getProfileInt(const std::string& file, std::string_view section,
-                   std::string_view key, long def);
+long getProfileInt(const std::string& file, std::string_view section, std::string_view key, long def);
 
 // Sets `key` in `section` to `value`, creating file and section when missing
 // and keeping every other line. The file is replaced through a temporary file
@@ -36,12 +34,11 @@ long getProfileInt(const std::string& file, std::string_view section,
 // a blank line unless the file is empty or already ends with one. Section,
 // key and value are cut at a line break, which would split the line. All
 // lines are written with CR LF.
-void writeProfileString(const std::string& file, std::string_view section,
-                        std::string_view key, std::string_view value);
+void writeProfileString(const std::string& file, std::string_view section, std::string_view key,
+                        std::string_view value);
 
 // Removes `key` from `section` (nothing when absent). Same errors as above.
-void deleteProfileKey(const std::string& file, std::string_view section,
-                      std::string_view key);
+void deleteProfileKey(const std::string& file, std::string_view section, std::string_view key);
 
 // Removes the whole section: its header and every line up to the next
 // section (nothing when absent).

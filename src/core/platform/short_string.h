@@ -34,12 +34,12 @@ namespace tavo {
 class ShortString {
 public:
     ShortString() = default;
-    ShortString(std::string_view text) : text_(shortString(text)) {}          // NOLINT: implicit by design
-    ShortString(const char* text) : text_(shortString(text)) {}               // NOLINT
-    ShortString(const std::string& text) : text_(shortString(text)) {}        // NOLINT
+    ShortString(std::string_view text) : text_(shortString(text)) {}    // NOLINT: implicit by design
+    ShortString(const char* text) : text_(shortString(text)) {}         // NOLINT
+    ShortString(const std::string& text) : text_(shortString(text)) {}  // NOLINT
 
     const std::string& str() const { return text_; }
-    operator const std::string&() const { return text_; }                    // NOLINT
+    operator const std::string&() const { return text_; }  // NOLINT
     bool empty() const { return text_.empty(); }
 
     friend bool operator==(const ShortString& a, const ShortString& b) { return a.text_ == b.text_; }

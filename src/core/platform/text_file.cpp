@@ -3,10 +3,10 @@
 // buffer at a time rather than a call per character.
 #include "core/platform/text_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "core/platform/file_ops.h"
 #include "core/platform/io_error.h"
@@ -28,8 +28,7 @@ bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // Errors after the open: AccessDenied where errno says so, else `fallback`.
 IoErrorCode transferError(int err, IoErrorCode fallback) {
-    return ioErrorFromErrno(err, fallback) == IoErrorCode::AccessDenied ? IoErrorCode::AccessDenied
-                                                                       : fallback;
+    return ioErrorFromErrno(err, fallback) == IoErrorCode::AccessDenied ? IoErrorCode::AccessDenied : fallback;
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ TextReader::TextReader(const std::string& path) : path_(path) {
     if (file_ == nullptr) throw IoError(detail::fileErrorCode(path, errno, IoErrorCode::ReadError));
     // fopen opens a directory for reading on this platform; the old run-time
     // refused it.
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(file_);
         file_ = nullptr;
@@ -162,7 +161,7 @@ double TextReader::readReal() {
 // ---- TextWriter ----------------------------------------------------------
 
 TextWriter::TextWriter(const std::string& path) : path_(path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw IoError(IoErrorCode::AccessDenied);
     const int fd = detail::createTempBeside(path, tempPath_);
     if (fd < 0) throw IoError(detail::fileErrorCode(path, errno, IoErrorCode::WriteError));
@@ -197,8 +196,7 @@ void TextWriter::commit() {
     std::FILE* f = file_;
     file_ = nullptr;  // fclose releases the stream even when it fails
     if (std::fclose(f) != 0) throw IoError(transferError(errno, IoErrorCode::WriteError));
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0)
-        throw IoError(transferError(errno, IoErrorCode::WriteError));
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) throw IoError(transferError(errno, IoErrorCode::WriteError));
     committed_ = true;
 }
 

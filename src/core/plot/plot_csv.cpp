@@ -3,13 +3,13 @@
 // same safe way: into a temporary file beside the target, then a rename.
 #include "core/plot/plot_csv.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/platform/file_ops.h"
 #include "core/platform/io_error.h"
@@ -72,7 +72,7 @@ IoErrorCode writeErrorCode(int err) {
 class TempFile {
 public:
     explicit TempFile(const std::string& target) : target_(target) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw IoError(IoErrorCode::AccessDenied);
         const int fd = detail::createTempBeside(target, path_);
         if (fd < 0) throw IoError(detail::fileErrorCode(target, errno, IoErrorCode::WriteError));

@@ -58,8 +58,9 @@ const std::vector<float> kNoCurve;
 }  // namespace
 
 std::int32_t DefaultCurveColor(int index) {
-    return index >= 0 && index < static_cast<int>(kDefaultColors.size()) ? kDefaultColors[static_cast<std::size_t>(index)]
-                                                                         : 0x000000;
+    return index >= 0 && index < static_cast<int>(kDefaultColors.size())
+               ? kDefaultColors[static_cast<std::size_t>(index)]
+               : 0x000000;
 }
 
 PlotData::PlotData(std::string_view currentSimulationFile)

@@ -17,8 +17,8 @@ namespace tavo {
 namespace {
 
 int saturate(long long v) {
-    return static_cast<int>(std::clamp<long long>(v, std::numeric_limits<int>::min() / 4,
-                                                  std::numeric_limits<int>::max() / 4));
+    return static_cast<int>(
+        std::clamp<long long>(v, std::numeric_limits<int>::min() / 4, std::numeric_limits<int>::max() / 4));
 }
 
 int roundInt(double v) {
@@ -139,9 +139,7 @@ void PlotView::Transform() {
     ShiftY = std::nearbyint(oy);
 }
 
-int PlotView::TickLength() const {
-    return std::min(roundInt(PlotRect.width() / 100.0), AxisMetrics.Height / 2);
-}
+int PlotView::TickLength() const { return std::min(roundInt(PlotRect.width() / 100.0), AxisMetrics.Height / 2); }
 
 std::vector<AxisMark> PlotView::TimeMarks() const {
     std::vector<AxisMark> marks;
@@ -160,7 +158,9 @@ std::vector<AxisMark> PlotView::TimeMarks() const {
     for (int i = 0; i <= n; ++i) {
         const double value = i * (double{v.XMax} - v.XMin) / n + v.XMin;
         const int x = PlotRect.Left + roundInt(i * step);
-        marks.push_back({data_.AxisLabel(value), {saturate(x - labelWidth / 2), y}, {x, PlotRect.Bottom},
+        marks.push_back({data_.AxisLabel(value),
+                         {saturate(x - labelWidth / 2), y},
+                         {x, PlotRect.Bottom},
                          {x, PlotRect.Bottom + tick}});
     }
     return marks;
@@ -184,8 +184,10 @@ std::vector<AxisMark> PlotView::ValueMarks() const {
     for (int i = 0; i <= n; ++i) {
         const double value = i * (double{v.YMax} - v.YMin) / n + v.YMin;
         const int y = PlotRect.Bottom - roundInt(i * step);
-        marks.push_back({data_.AxisLabel(value), {PlotRect.Left - tick - 5, y - AxisMetrics.Height / 2},
-                         {PlotRect.Left, y}, {PlotRect.Left - tick, y}});
+        marks.push_back({data_.AxisLabel(value),
+                         {PlotRect.Left - tick - 5, y - AxisMetrics.Height / 2},
+                         {PlotRect.Left, y},
+                         {PlotRect.Left - tick, y}});
     }
     return marks;
 }
@@ -197,8 +199,11 @@ std::vector<LegendEntry> PlotView::LegendEntries() const {
     for (std::size_t i = 1; i < data_.CurveNames.size(); ++i) {
         const long long row = static_cast<long long>(i - 1) * fh + LegendRect.Top;
         const int y = saturate(row + fh / 2);
-        entries.push_back({static_cast<int>(i), data_.CurveNames[i].str(), {LegendRect.Left, y},
-                           {LegendRect.Left + sample, y}, {LegendRect.Left + 5 + sample, saturate(row)}});
+        entries.push_back({static_cast<int>(i),
+                           data_.CurveNames[i].str(),
+                           {LegendRect.Left, y},
+                           {LegendRect.Left + sample, y},
+                           {LegendRect.Left + 5 + sample, saturate(row)}});
     }
     return entries;
 }

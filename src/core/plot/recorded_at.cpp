@@ -43,9 +43,8 @@ void civilFromDays(long long z, int& year, int& month, int& day) {
 }  // namespace
 
 double ToRecordedAt(const CivilDateTime& when) {
-    const long long day = daysFromCivil(when.year, static_cast<unsigned>(when.month),
-                                        static_cast<unsigned>(when.day)) +
-                          kUnixEpochDay;
+    const long long day =
+        daysFromCivil(when.year, static_cast<unsigned>(when.month), static_cast<unsigned>(when.day)) + kUnixEpochDay;
     const long long ms = ((when.hour * 60LL + when.minute) * 60 + when.second) * 1000 + when.millisecond;
     return static_cast<double>(day) + static_cast<double>(ms) / static_cast<double>(kMsPerDay);
 }
@@ -94,8 +93,7 @@ std::string FormatRecordedAt(double value) {
     const auto t = FromRecordedAt(value);
     if (!t) return {};
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d  %02d.%02d", t->day, t->month, t->year % 100, t->hour,
-                  t->minute);
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%02d  %02d.%02d", t->day, t->month, t->year % 100, t->hour, t->minute);
     return buf;
 }
 

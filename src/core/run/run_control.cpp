@@ -106,11 +106,20 @@ bool RunControl::instrumentsWithinLimits() {
         const MObject* block = diagram_.FindObject(number);
         if (!block) continue;
         switch (block->RefNumber) {
-        case kPlotterType: ++plotters; break;
-        case kScopeType: ++scopes; break;
-        case kVoltmeterType: ++volts; break;
-        case kPotentiometerType: ++potis; break;
-        default: break;
+            case kPlotterType:
+                ++plotters;
+                break;
+            case kScopeType:
+                ++scopes;
+                break;
+            case kVoltmeterType:
+                ++volts;
+                break;
+            case kPotentiometerType:
+                ++potis;
+                break;
+            default:
+                break;
         }
     }
     bool ok = true;
@@ -161,51 +170,52 @@ void RunControl::closeInstruments() {
 void RunControl::defineInstrument(const MObject& block, std::int16_t index) {
     RunState& s = state_;
     switch (block.RefNumber) {
-    case kPlotterType:
-        if (s.PlotCount == 0) {
-            runPlot_ = instruments_.CreatePlot();
-            if (runPlot_) runPlot_->ResetCurveNames();
+        case kPlotterType:
+            if (s.PlotCount == 0) {
+                runPlot_ = instruments_.CreatePlot();
+                if (runPlot_) runPlot_->ResetCurveNames();
+            }
+            ++s.PlotCount;
+            s.PlotIndex[static_cast<std::size_t>(s.PlotCount - 1)] = index;
+            if (runPlot_) runPlot_->SetCurveName(s.PlotCount, block.Name.str());
+            break;
+        case kScopeType: {
+            ++s.ScopeCount;
+            const auto k = static_cast<std::size_t>(s.ScopeCount - 1);
+            s.ScopeIndex[k] = index;
+            auto& w = ScopeWindow[k];
+            w = instruments_.CreateScope();
+            w->SetCaption(block.Name.str());
+            const int offset = kScopeOffset * static_cast<int>(k);
+            w->SetPosition(kFirstScopeLeft + offset, kFirstScopeTop + offset);
+            w->Show();
+            break;
         }
-        ++s.PlotCount;
-        s.PlotIndex[static_cast<std::size_t>(s.PlotCount - 1)] = index;
-        if (runPlot_) runPlot_->SetCurveName(s.PlotCount, block.Name.str());
-        break;
-    case kScopeType: {
-        ++s.ScopeCount;
-        const auto k = static_cast<std::size_t>(s.ScopeCount - 1);
-        s.ScopeIndex[k] = index;
-        auto& w = ScopeWindow[k];
-        w = instruments_.CreateScope();
-        w->SetCaption(block.Name.str());
-        const int offset = kScopeOffset * static_cast<int>(k);
-        w->SetPosition(kFirstScopeLeft + offset, kFirstScopeTop + offset);
-        w->Show();
-        break;
-    }
-    case kVoltmeterType: {
-        ++s.VoltCount;
-        const auto k = static_cast<std::size_t>(s.VoltCount - 1);
-        s.VoltIndex[k] = index;
-        auto& w = VoltWindow[k];
-        w = instruments_.CreateVolt();
-        w->SetRange(block.Name.str(), paramValue(block, 0), paramValue(block, 1));
-        w->SetPosition(kVoltLeft, kVoltTop);
-        w->Show();
-        break;
-    }
-    case kPotentiometerType: {
-        ++s.PotiCount;
-        const auto k = static_cast<std::size_t>(s.PotiCount - 1);
-        s.PotiIndex[k] = index;
-        auto& w = PotiWindow[k];
-        w = instruments_.CreatePoti();
-        // Startwert, Minimum, Maximum.
-        w->InitPoti(block.Name.str(), paramValue(block, 0), paramValue(block, 1), paramValue(block, 2));
-        w->SetPosition(kPotiLeft, kPotiTop);
-        w->Show();
-        break;
-    }
-    default: break;
+        case kVoltmeterType: {
+            ++s.VoltCount;
+            const auto k = static_cast<std::size_t>(s.VoltCount - 1);
+            s.VoltIndex[k] = index;
+            auto& w = VoltWindow[k];
+            w = instruments_.CreateVolt();
+            w->SetRange(block.Name.str(), paramValue(block, 0), paramValue(block, 1));
+            w->SetPosition(kVoltLeft, kVoltTop);
+            w->Show();
+            break;
+        }
+        case kPotentiometerType: {
+            ++s.PotiCount;
+            const auto k = static_cast<std::size_t>(s.PotiCount - 1);
+            s.PotiIndex[k] = index;
+            auto& w = PotiWindow[k];
+            w = instruments_.CreatePoti();
+            // Startwert, Minimum, Maximum.
+            w->InitPoti(block.Name.str(), paramValue(block, 0), paramValue(block, 1), paramValue(block, 2));
+            w->SetPosition(kPotiLeft, kPotiTop);
+            w->Show();
+            break;
+        }
+        default:
+            break;
     }
 }
 

@@ -23,8 +23,7 @@ double parseField(const std::string& text) { return parseReal(text).value_or(0.0
 
 }  // namespace
 
-SimParameters::SimParameters()
-    : simTime_("10.0"), delayTime_("0.0"), stepTime_("0.1"), plotStepTime_("1.0") {
+SimParameters::SimParameters() : simTime_("10.0"), delayTime_("0.0"), stepTime_("0.1"), plotStepTime_("1.0") {
     ReadValues();
 }
 
@@ -45,17 +44,19 @@ void SimParameters::FormShow() {
 
 std::string& SimParameters::textOf(Field field) {
     switch (field) {
-    case Field::SimTime: return simTime_;
-    case Field::DelayTime: return delayTime_;
-    case Field::StepTime: return stepTime_;
-    case Field::PlotStepTime: return plotStepTime_;
+        case Field::SimTime:
+            return simTime_;
+        case Field::DelayTime:
+            return delayTime_;
+        case Field::StepTime:
+            return stepTime_;
+        case Field::PlotStepTime:
+            return plotStepTime_;
     }
     return simTime_;
 }
 
-const std::string& SimParameters::Text(Field field) const {
-    return const_cast<SimParameters*>(this)->textOf(field);
-}
+const std::string& SimParameters::Text(Field field) const { return const_cast<SimParameters*>(this)->textOf(field); }
 
 void SimParameters::SetText(Field field, const std::string& text) {
     textOf(field) = text;

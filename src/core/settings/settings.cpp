@@ -16,8 +16,7 @@ namespace {
 
 constexpr std::size_t kWholeName = std::numeric_limits<std::size_t>::max();
 
-std::string readName(const std::string& ini, std::string_view section, std::string_view key,
-                     const std::string& def) {
+std::string readName(const std::string& ini, std::string_view section, std::string_view key, const std::string& def) {
     std::string value = getProfileString(ini, section, key, def, kWholeName);
     return IsHoldableFileName(value) ? value : def;
 }
@@ -100,9 +99,7 @@ void Settings::WriteAtEnd() const {
     writeProfileString(ini, "Files", "Last File", lastFile_);
 }
 
-void Settings::WriteDriverName() const {
-    writeProfileString(IniFile(), "Driver", "Drivername", driverName_);
-}
+void Settings::WriteDriverName() const { writeProfileString(IniFile(), "Driver", "Drivername", driverName_); }
 
 void Settings::SetRefDataPath(const std::string& name) { assignName(refDataPath_, name); }
 void Settings::SetUseDataPath(const std::string& name) { assignName(useDataPath_, name); }
@@ -114,23 +111,17 @@ WindowPlacement Settings::ReadWorksheetPlacement() const {
     return readPlacement(IniFile(), "Work", {100, 100, 200, 200});
 }
 
-void Settings::WriteWorksheetPlacement(const WindowPlacement& p) const {
-    writePlacement(IniFile(), "Work", p);
-}
+void Settings::WriteWorksheetPlacement(const WindowPlacement& p) const { writePlacement(IniFile(), "Work", p); }
 
 WindowPlacement Settings::ReadPaletteWindowPlacement() const {
     return readPlacement(IniFile(), "CompBar", {10, 100, 200, 200});
 }
 
-void Settings::WritePaletteWindowPlacement(const WindowPlacement& p) const {
-    writePlacement(IniFile(), "CompBar", p);
-}
+void Settings::WritePaletteWindowPlacement(const WindowPlacement& p) const { writePlacement(IniFile(), "CompBar", p); }
 
 long Settings::ReadWorkGrid() const { return getProfileInt(IniFile(), "Setup", "WorkGrid", 8); }
 
-long Settings::ReadVisualUpdate() const {
-    return getProfileInt(IniFile(), "Setup", "VisualUpdate", 500);
-}
+long Settings::ReadVisualUpdate() const { return getProfileInt(IniFile(), "Setup", "VisualUpdate", 500); }
 
 void Settings::WriteSetup(long workGrid, long visualUpdate) const {
     writeProfileString(IniFile(), "Setup", "WorkGrid", std::to_string(workGrid));

@@ -54,9 +54,7 @@ private:
     QImage onScreen() {
         QCoreApplication::processEvents();
         const QPoint at = knob_->mapTo(panel_.get(), QPoint(0, 0));
-        return panel_->screen()
-            ->grabWindow(panel_->winId(), at.x(), at.y(), knob_->width(), knob_->height())
-            .toImage();
+        return panel_->screen()->grabWindow(panel_->winId(), at.x(), at.y(), knob_->width(), knob_->height()).toImage();
     }
 
 private slots:
@@ -160,8 +158,8 @@ private slots:
         knob_->SetValue(150);  // clamped
         knob_->SetMax(50);     // moves the pointer
         knob_->SetMin(-50);
-        knob_->SetMin(60);     // refused
-        knob_->SetMax(-60);    // refused
+        knob_->SetMin(60);   // refused
+        knob_->SetMax(-60);  // refused
         QCOMPARE(spy.count(), 0);
         QCOMPARE(knob_->Value(), 50);
         QCOMPARE(knob_->Min(), -50);

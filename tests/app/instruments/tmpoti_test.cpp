@@ -1,8 +1,8 @@
 // The potentiometer window: its form, InitPoti, the knob's mapping onto the
 // block's range, the numbers it shows, and closing as hiding.
-#include <QWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "app/instruments/font_substitutes.h"
@@ -73,10 +73,18 @@ private slots:
         QTest::addColumn<QString>("minText");
         QTest::addColumn<QString>("curText");
         QTest::addColumn<QString>("maxText");
-        QTest::newRow("empty range gets width 1") << 5.0f << 5.0f << 5.0f << 0 << "   5.000" << "   5.000" << "   6.000";
-        QTest::newRow("value above the range") << 200.0f << 0.0f << 100.0f << 100 << "   0.000" << " 100.000" << " 100.000";
-        QTest::newRow("middle of 0..1") << 0.5f << 0.0f << 1.0f << 50 << "   0.000" << "   0.500" << "   1.000";
-        QTest::newRow("disturbance") << 0.25f << -1.0f << 1.0f << 62 << "  -1.000" << "   0.250" << "   1.000";
+        QTest::newRow("empty range gets width 1") << 5.0f << 5.0f << 5.0f << 0 << "   5.000"
+                                                  << "   5.000"
+                                                  << "   6.000";
+        QTest::newRow("value above the range") << 200.0f << 0.0f << 100.0f << 100 << "   0.000"
+                                               << " 100.000"
+                                               << " 100.000";
+        QTest::newRow("middle of 0..1") << 0.5f << 0.0f << 1.0f << 50 << "   0.000"
+                                        << "   0.500"
+                                        << "   1.000";
+        QTest::newRow("disturbance") << 0.25f << -1.0f << 1.0f << 62 << "  -1.000"
+                                     << "   0.250"
+                                     << "   1.000";
     }
 
     void initPoti() {

@@ -235,8 +235,10 @@ private slots:
         QTest::addColumn<QString>("readout");
         QTest::newRow("time to its upper end") << true << QPoint(80, 80) << 12 << QStringLiteral("Time [500.000s/Div]");
         QTest::newRow("time to its lower end") << true << QPoint(20, 80) << 3 << QStringLiteral("Time [  0.500s/Div]");
-        QTest::newRow("amplitude to its lower end") << false << QPoint(20, 80) << -9 << QStringLiteral("Ampl. [  0.001/Div]");
-        QTest::newRow("amplitude to its upper end") << false << QPoint(80, 80) << 9 << QStringLiteral("Ampl. [1000.000/Div]");
+        QTest::newRow("amplitude to its lower end")
+            << false << QPoint(20, 80) << -9 << QStringLiteral("Ampl. [  0.001/Div]");
+        QTest::newRow("amplitude to its upper end")
+            << false << QPoint(80, 80) << 9 << QStringLiteral("Ampl. [1000.000/Div]");
         QTest::newRow("amplitude to the top") << false << QPoint(50, 5) << 0 << QStringLiteral("Ampl. [  1.000/Div]");
     }
 
@@ -249,8 +251,10 @@ private slots:
         dragKnob(knob, to);
         QCOMPARE(int(knob->Value()), value);
         QCOMPARE((timeKnob ? scope->TimeLabel() : scope->AmpLabel())->text(), readout);
-        if (timeKnob) QCOMPARE(scope->state().State().SamplesPerPoint, tavo::TimeSpan(value) / 10);
-        else QCOMPARE(scope->state().State().AmplPerDiv, tavo::AmplitudeStep(value));
+        if (timeKnob)
+            QCOMPARE(scope->state().State().SamplesPerPoint, tavo::TimeSpan(value) / 10);
+        else
+            QCOMPARE(scope->state().State().AmplPerDiv, tavo::AmplitudeStep(value));
     }
 
     void turnedKnobSnapsToItsStep() {

@@ -71,8 +71,8 @@ private slots:
         QTest::newRow("just above the scale") << 0.f << 10.f << 10.5f << 10.5f << true << 49.5;
         QTest::newRow("far above, held") << 0.f << 10.f << 12.f << 11.f << true << 54.0;
         QTest::newRow("far below, held") << 0.f << 10.f << -3.f << -1.f << true << -54.0;
-        QTest::newRow("NaN at the upper stop") << 0.f << 10.f << std::numeric_limits<float>::quiet_NaN() << 11.f
-                                               << true << 54.0;
+        QTest::newRow("NaN at the upper stop")
+            << 0.f << 10.f << std::numeric_limits<float>::quiet_NaN() << 11.f << true << 54.0;
         QTest::newRow("plus infinity") << 0.f << 10.f << inf << 11.f << true << 54.0;
         QTest::newRow("minus infinity") << 0.f << 10.f << -inf << -1.f << true << -54.0;
         QTest::newRow("empty range made 0 to 1") << 0.f << 0.f << 0.5f << 0.5f << false << 0.0;
@@ -94,8 +94,10 @@ private slots:
 
         const QImage& face = volt->face();
         const QColor lamp = face.pixelColor(15, 88);
-        if (lampOn) QVERIFY2(lamp.red() > lamp.green() + 80, qPrintable(lamp.name()));
-        else QVERIFY2(lamp.green() > lamp.red() + 50 && lamp.green() > lamp.blue() + 50, qPrintable(lamp.name()));
+        if (lampOn)
+            QVERIFY2(lamp.red() > lamp.green() + 80, qPrintable(lamp.name()));
+        else
+            QVERIFY2(lamp.green() > lamp.red() + 50 && lamp.green() > lamp.blue() + 50, qPrintable(lamp.name()));
 
         QVERIFY2(darkest(face, alongNeedle(degrees, 65)) < 110, "the needle is where the reading puts it");
         if (std::abs(degrees) > 5) {

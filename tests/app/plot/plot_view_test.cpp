@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/plot/plot_view.h"
 #include "core/plot/plot_data.h"
+#include "core/plot/plot_view.h"
 #include "support/recording_ui.h"
 
 using tavo::AxisMark;
@@ -463,8 +463,8 @@ private slots:
         tavo::WalkCurve(*view, *data, 1, {0, 4}, sink);
         const int y0 = 40 + 154;  // value 0
         const int y1 = 40;        // value 1
-        const std::vector<Call> expected = {{'M', 120, y0}, {'X', 120, y0}, {'L', 191, y1},
-                                            {'M', 334, y1}, {'L', 405, y0}};
+        const std::vector<Call> expected = {
+            {'M', 120, y0}, {'X', 120, y0}, {'L', 191, y1}, {'M', 334, y1}, {'L', 405, y0}};
         QVERIFY2(sink.calls == expected, qPrintable(describe(sink.calls)));
     }
 

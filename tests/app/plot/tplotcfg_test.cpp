@@ -44,8 +44,8 @@ struct Presentation {
 };
 
 Presentation presentation(const PlotData& d) {
-    return {d.CurveColor, d.CurveVisible, d.CurveStyle, d.Title.str(), d.TitleFont, d.AxisFont,
-            d.MarkPoints, d.DrawLines, d.TotalDigits, d.Decimals};
+    return {d.CurveColor, d.CurveVisible, d.CurveStyle, d.Title.str(), d.TitleFont,
+            d.AxisFont,   d.MarkPoints,   d.DrawLines,  d.TotalDigits, d.Decimals};
 }
 
 }  // namespace
@@ -137,8 +137,7 @@ private slots:
             if (w->inherits("QFrame") && !w->inherits("QLabel") && !w->inherits("QLineEdit")) continue;
             QVERIFY2(QRect(0, 0, 392, 273).contains(w->geometry()), qPrintable(w->objectName()));
             for (QWidget* v : controls) {
-                if (v == w || (v->inherits("QFrame") && !v->inherits("QLabel") && !v->inherits("QLineEdit")))
-                    continue;
+                if (v == w || (v->inherits("QFrame") && !v->inherits("QLabel") && !v->inherits("QLineEdit"))) continue;
                 QVERIFY2(!w->geometry().intersects(v->geometry()),
                          qPrintable(w->objectName() + QStringLiteral(" / ") + v->objectName()));
             }
@@ -314,7 +313,8 @@ private slots:
             d.CBLineStyle()->setCurrentIndex(tavo::psDot);
             QCOMPARE(d.Styles[1], std::uint8_t{tavo::psDot});
             const int dotted = countNear(d.CBLineStyle()->grab().toImage(), QColor(0, 128, 0));
-            QVERIFY2(std::abs(dotted * 2 - solidPixels) <= 6, qPrintable(QStringLiteral("%1 of %2").arg(dotted).arg(solidPixels)));
+            QVERIFY2(std::abs(dotted * 2 - solidPixels) <= 6,
+                     qPrintable(QStringLiteral("%1 of %2").arg(dotted).arg(solidPixels)));
         });
     }
 

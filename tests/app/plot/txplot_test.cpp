@@ -413,64 +413,64 @@ private slots:
         const float inf = std::numeric_limits<float>::infinity();
         bool drawsRed = true;
         switch (kind) {
-        case 0:
-            plot->SetCurveName(1, "A");
-            plot->AllocCurves(2, 0);
-            drawsRed = false;
-            break;
-        case 1:
-            plot->SetCurveName(1, "A");
-            plot->AllocCurves(2, 1);
-            plot->SetPoint(1, 0, 3.0f);
-            break;
-        case 2:
-            d.CurveNames.clear();
-            for (int i = 0; i < 100; ++i) d.CurveNames.emplace_back("K" + std::to_string(i));
-            plot->AllocCurves(100, 300);
-            plot->SetTimeAxis(0.0, 1.0);
-            for (int k = 1; k < 100; ++k)
-                for (int i = 0; i < 300; ++i) plot->SetPoint(k, i, float(k) + std::sin(i * 0.1f));
-            break;
-        case 3:
-            for (int i = 1; i <= 30; ++i) plot->SetCurveName(i, "Name " + std::to_string(i));
-            plot->AllocCurves(2, 20);
-            plot->SetTimeAxis(0.0, 1.0);
-            for (int i = 0; i < 20; ++i) plot->SetPoint(1, i, float(i));
-            break;
-        case 4:
-            plot->AllocCurves(8, 20);
-            plot->SetTimeAxis(0.0, 1.0);
-            for (int k = 1; k < 8; ++k)
-                for (int i = 0; i < 20; ++i) plot->SetPoint(k, i, float(i * k));
-            break;
-        case 5:
-            plot->SetCurveName(1, "A");
-            plot->AllocCurves(2, 20);
-            plot->SetTimeAxis(0.0, 1.0);
-            for (int i = 0; i < 20; ++i) plot->SetPoint(1, i, float(i));
-            d.TotalDigits = 0;
-            break;
-        case 6:
-            plot->SetCurveName(1, "A");
-            plot->AllocCurves(2, 40);
-            plot->SetTimeAxis(0.0, 1.0);
-            for (int i = 0; i < 40; ++i)
-                plot->SetPoint(1, i, i % 7 == 3 ? nan : i % 11 == 5 ? inf : i == 20 ? -inf : float(i));
-            break;
-        case 7:
-            plot->SetCurveName(1, "A");
-            plot->AllocCurves(2, 40);
-            plot->SetTimeAxis(0.0, 1.0);
-            for (int i = 0; i < 40; ++i) plot->SetPoint(1, i, i % 2 ? 3.0e38f : -3.0e38f);
-            break;
-        case 8:
-            plot->SetCurveName(1, "A");
-            plot->AllocCurves(2, 40);
-            for (int i = 0; i < 40; ++i) {
-                plot->SetPoint(0, i, float((i * 17) % 40));
-                plot->SetPoint(1, i, float(i));
-            }
-            break;
+            case 0:
+                plot->SetCurveName(1, "A");
+                plot->AllocCurves(2, 0);
+                drawsRed = false;
+                break;
+            case 1:
+                plot->SetCurveName(1, "A");
+                plot->AllocCurves(2, 1);
+                plot->SetPoint(1, 0, 3.0f);
+                break;
+            case 2:
+                d.CurveNames.clear();
+                for (int i = 0; i < 100; ++i) d.CurveNames.emplace_back("K" + std::to_string(i));
+                plot->AllocCurves(100, 300);
+                plot->SetTimeAxis(0.0, 1.0);
+                for (int k = 1; k < 100; ++k)
+                    for (int i = 0; i < 300; ++i) plot->SetPoint(k, i, float(k) + std::sin(i * 0.1f));
+                break;
+            case 3:
+                for (int i = 1; i <= 30; ++i) plot->SetCurveName(i, "Name " + std::to_string(i));
+                plot->AllocCurves(2, 20);
+                plot->SetTimeAxis(0.0, 1.0);
+                for (int i = 0; i < 20; ++i) plot->SetPoint(1, i, float(i));
+                break;
+            case 4:
+                plot->AllocCurves(8, 20);
+                plot->SetTimeAxis(0.0, 1.0);
+                for (int k = 1; k < 8; ++k)
+                    for (int i = 0; i < 20; ++i) plot->SetPoint(k, i, float(i * k));
+                break;
+            case 5:
+                plot->SetCurveName(1, "A");
+                plot->AllocCurves(2, 20);
+                plot->SetTimeAxis(0.0, 1.0);
+                for (int i = 0; i < 20; ++i) plot->SetPoint(1, i, float(i));
+                d.TotalDigits = 0;
+                break;
+            case 6:
+                plot->SetCurveName(1, "A");
+                plot->AllocCurves(2, 40);
+                plot->SetTimeAxis(0.0, 1.0);
+                for (int i = 0; i < 40; ++i)
+                    plot->SetPoint(1, i, i % 7 == 3 ? nan : i % 11 == 5 ? inf : i == 20 ? -inf : float(i));
+                break;
+            case 7:
+                plot->SetCurveName(1, "A");
+                plot->AllocCurves(2, 40);
+                plot->SetTimeAxis(0.0, 1.0);
+                for (int i = 0; i < 40; ++i) plot->SetPoint(1, i, i % 2 ? 3.0e38f : -3.0e38f);
+                break;
+            case 8:
+                plot->SetCurveName(1, "A");
+                plot->AllocCurves(2, 40);
+                for (int i = 0; i < 40; ++i) {
+                    plot->SetPoint(0, i, float((i * 17) % 40));
+                    plot->SetPoint(1, i, float(i));
+                }
+                break;
         }
         plot->Rescale();
         showAt(plot, 600, 400);

@@ -35,8 +35,8 @@ TEST(RoundReal48, KeepsFortyBitsAndRoundsHalvesUpInMagnitude) {
         {0.0, 0.0},
         {1.0, 1.0},
         {1.0 + ulp, 1.0 + ulp},
-        {1.0 + ulp / 2.0, 1.0 + ulp},          // exactly half: up
-        {1.0 + ulp / 2.0 - ulp / 8.0, 1.0},    // below half: down
+        {1.0 + ulp / 2.0, 1.0 + ulp},        // exactly half: up
+        {1.0 + ulp / 2.0 - ulp / 8.0, 1.0},  // below half: down
         {1.0 + ulp / 4.0, 1.0},
         {-(1.0 + ulp / 2.0), -(1.0 + ulp)},    // halves go away from zero
         {0.75 + ulp / 4.0, 0.75 + ulp / 2.0},  // [0.5, 1) keeps one bit more
@@ -66,9 +66,9 @@ TEST(Knob, WritingValueClampsAndPlacesThePointer) {
         double angle;
     };
     const std::vector<Case> cases = {
-        {0, 100, 150, 100, kPi / 4.0},        // above Max: lower right end
-        {0, 100, -5, 0, 7.0 * kPi / 4.0},     // below Min: lower left end
-        {0, 100, 50, 50, kPi},                // middle: straight up
+        {0, 100, 150, 100, kPi / 4.0},     // above Max: lower right end
+        {0, 100, -5, 0, 7.0 * kPi / 4.0},  // below Min: lower left end
+        {0, 100, 50, 50, kPi},             // middle: straight up
         {-9, 9, 0, 0, kPi},
         {3, 12, 12, 12, kPi / 4.0},
         {0, 100, 30, 30, kPi / 4.0 + 0.7 * 1.5 * kPi},
@@ -84,8 +84,8 @@ TEST(Knob, WritingValueClampsAndPlacesThePointer) {
 }
 
 TEST(Knob, EveryWholeValueReadsBackAsWritten) {
-    const std::vector<std::pair<std::int16_t, std::int16_t>> ranges = {
-        {0, 100}, {-9, 9}, {3, 12}, {0, 1}, {-1000, 1000}, {-32000, 0}, {0, 32767}};
+    const std::vector<std::pair<std::int16_t, std::int16_t>> ranges = {{0, 100},      {-9, 9},     {3, 12},   {0, 1},
+                                                                       {-1000, 1000}, {-32000, 0}, {0, 32767}};
     for (const auto& [min, max] : ranges) {
         Knob k;
         setRange(k, min, max);
@@ -106,7 +106,7 @@ TEST(Knob, MinAndMaxMustKeepTheirOrder) {
     k.SetValue(40);
     EXPECT_FALSE(k.SetMin(100));  // equal to Max
     EXPECT_FALSE(k.SetMin(101));
-    EXPECT_FALSE(k.SetMax(0));    // equal to Min
+    EXPECT_FALSE(k.SetMax(0));  // equal to Min
     EXPECT_FALSE(k.SetMax(-3));
     EXPECT_EQ(k.Min(), 0);
     EXPECT_EQ(k.Max(), 100);
@@ -161,14 +161,14 @@ TEST(Knob, SizesMustLeaveRoomForTheFace) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"border at 89 refused", Border, 89, 16, false},       // bound 10
-        {"gap at 89 refused", ScaleGap, 89, 8, false},         // bound 2
-        {"height at 89 refused", PotiHeight, 89, 16, false},   // bound 10
-        {"border at bound refused", Border, 100, 16, false},   // bound 16
+        {"border at 89 refused", Border, 89, 16, false},      // bound 10
+        {"gap at 89 refused", ScaleGap, 89, 8, false},        // bound 2
+        {"height at 89 refused", PotiHeight, 89, 16, false},  // bound 10
+        {"border at bound refused", Border, 100, 16, false},  // bound 16
         {"border below bound", Border, 100, 15, true},
-        {"gap at bound refused", ScaleGap, 100, 8, false},     // bound 8
+        {"gap at bound refused", ScaleGap, 100, 8, false},  // bound 8
         {"gap below bound", ScaleGap, 100, 7, true},
-        {"height below bound", PotiHeight, 100, 15, true},     // bound 16
+        {"height below bound", PotiHeight, 100, 15, true},  // bound 16
         {"border on a big knob", Border, 200, 40, true},
         {"odd height rounds down", PotiHeight, 101, 16, false},  // 101 div 2 = 50
     };
@@ -178,21 +178,21 @@ TEST(Knob, SizesMustLeaveRoomForTheFace) {
         std::int16_t stored = 0;
         std::int16_t before = 0;
         switch (c.size) {
-        case Border:
-            before = k.Border();
-            accepted = k.SetBorder(c.written, c.clientHeight);
-            stored = k.Border();
-            break;
-        case ScaleGap:
-            before = k.ScaleGap();
-            accepted = k.SetScaleGap(c.written, c.clientHeight);
-            stored = k.ScaleGap();
-            break;
-        case PotiHeight:
-            before = k.PotiHeight();
-            accepted = k.SetPotiHeight(c.written, c.clientHeight);
-            stored = k.PotiHeight();
-            break;
+            case Border:
+                before = k.Border();
+                accepted = k.SetBorder(c.written, c.clientHeight);
+                stored = k.Border();
+                break;
+            case ScaleGap:
+                before = k.ScaleGap();
+                accepted = k.SetScaleGap(c.written, c.clientHeight);
+                stored = k.ScaleGap();
+                break;
+            case PotiHeight:
+                before = k.PotiHeight();
+                accepted = k.SetPotiHeight(c.written, c.clientHeight);
+                stored = k.PotiHeight();
+                break;
         }
         EXPECT_EQ(accepted, c.accepted) << c.name;
         EXPECT_EQ(stored, c.accepted ? c.written : before) << c.name;
@@ -261,7 +261,7 @@ TEST(Knob, DraggedValues) {
         {"gap, left half", 0, 100, 45, 99, 0},
         {"gap, right half", 0, 100, 55, 99, 100},
         {"straight below", 0, 100, 50, 99, 100},
-        {"right", 0, 100, 99, 50, 83},     // five sixths of the turn
+        {"right", 0, 100, 99, 50, 83},  // five sixths of the turn
         {"left", 0, 100, 0, 50, 17},
         {"top centre of -9..9", -9, 9, 50, 0, 0},
         {"gap of -9..9", -9, 9, 10, 99, -9},
@@ -316,8 +316,7 @@ TEST(Knob, PointerEnds) {
         KnobPoint end;
     };
     // Client height 89, r = 11.5: Round(r) = 12, Round(8.13) = 8.
-    const std::vector<Case> cases = {
-        {0, {36, 52}}, {100, {52, 52}}, {50, {44, 32}}, {25, {33, 40}}};
+    const std::vector<Case> cases = {{0, {36, 52}}, {100, {52, 52}}, {50, {44, 32}}, {25, {33, 40}}};
     for (const Case& c : cases) {
         Knob k;
         k.SetValue(c.value);

@@ -53,10 +53,9 @@ TEST(Potentiometer, KnobStepsAreHundredthsOfTheRange) {
         float value;
     };
     const std::vector<Case> cases = {
-        {0.0f, 1.0f, 50, 0.5f},     {-1.0f, 1.0f, 75, 0.5f},    {-1.0f, 1.0f, 0, -1.0f},
-        {-1.0f, 1.0f, 100, 1.0f},   {0.0f, 1.0f, 12, 0.12f},    {2.0f, 3.0f, 1, 2.01f},
-        {-0.3f, 0.7f, 0, -0.3f},    // exactly the lower end
-        {-0.3f, 0.7f, 100, 0.7f},   // exactly the upper end
+        {0.0f, 1.0f, 50, 0.5f},   {-1.0f, 1.0f, 75, 0.5f}, {-1.0f, 1.0f, 0, -1.0f}, {-1.0f, 1.0f, 100, 1.0f},
+        {0.0f, 1.0f, 12, 0.12f},  {2.0f, 3.0f, 1, 2.01f},  {-0.3f, 0.7f, 0, -0.3f},  // exactly the lower end
+        {-0.3f, 0.7f, 100, 0.7f},                                                    // exactly the upper end
     };
     for (const Case& c : cases) {
         Potentiometer p;
@@ -68,7 +67,7 @@ TEST(Potentiometer, KnobStepsAreHundredthsOfTheRange) {
 
 TEST(Potentiometer, NumbersHaveThreeDecimalsAndAtLeastEightCharacters) {
     const std::vector<std::pair<float, const char*>> cases = {
-        {50.0f, "  50.000"}, {-1.0f, "  -1.000"}, {0.25f, "   0.250"}, {0.0f, "   0.000"},
+        {50.0f, "  50.000"},    {-1.0f, "  -1.000"},       {0.25f, "   0.250"},        {0.0f, "   0.000"},
         {-0.0001f, "   0.000"}, {12345.678f, "12345.678"}, {-123456.0f, "-123456.000"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(Potentiometer::FormatNumber(value), text) << value;
 

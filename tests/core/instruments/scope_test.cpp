@@ -14,7 +14,7 @@ namespace tavo {
 namespace {
 
 TEST(ScopeKnobs, AmplitudeStepsRunOneTwoFiveFromAThousandthToAThousand) {
-    const float expected[] = {0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 0.1f, 0.2f, 0.5f, 1.0f,
+    const float expected[] = {0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f,  0.1f,   0.2f,   0.5f,   1.0f,
                               2.0f,   5.0f,   10.0f,  20.0f, 50.0f, 100.0f, 200.0f, 500.0f, 1000.0f};
     for (int v = -9; v <= 9; ++v) {
         SCOPED_TRACE(v);
@@ -26,8 +26,8 @@ TEST(ScopeKnobs, TimeSpansAndSamplesPerPoint) {
     struct Row {
         int knob, span;
     };
-    const Row rows[] = {{3, 10},   {4, 20},   {5, 50},   {6, 100},  {7, 200},
-                        {8, 500},  {9, 1000}, {10, 2000}, {11, 5000}, {12, 10000}};
+    const Row rows[] = {{3, 10},  {4, 20},   {5, 50},    {6, 100},   {7, 200},
+                        {8, 500}, {9, 1000}, {10, 2000}, {11, 5000}, {12, 10000}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.knob);
         EXPECT_EQ(TimeSpan(r.knob), r.span);
@@ -105,9 +105,8 @@ TEST(ScopeReadouts, TriggerBarTable) {
         int level;
         const char* text;
     };
-    const Row rows[] = {{50, 100, "Trig. [0.0 Div]"},  {0, 0, "Trig. [5.0 Div]"},
-                        {100, 200, "Trig. [-5.0 Div]"}, {45, 90, "Trig. [0.5 Div]"},
-                        {73, 146, "Trig. [-2.3 Div]"},  {-20, 0, "Trig. [5.0 Div]"}};
+    const Row rows[] = {{50, 100, "Trig. [0.0 Div]"}, {0, 0, "Trig. [5.0 Div]"},     {100, 200, "Trig. [-5.0 Div]"},
+                        {45, 90, "Trig. [0.5 Div]"},  {73, 146, "Trig. [-2.3 Div]"}, {-20, 0, "Trig. [5.0 Div]"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.position);
         Scope scope;
@@ -315,8 +314,7 @@ TEST_F(ScopeFeed, AnEdgeModeWithoutItsEdgeNeverDraws) {
     const Row rows[] = {
         {"falling below the level, rising trigger", TriggerMode::Positive,
          [](int k) { return std::min(101 + k, 200); }},
-        {"rising above the level, falling trigger", TriggerMode::Negative,
-         [](int k) { return std::max(99 - k, 0); }},
+        {"rising above the level, falling trigger", TriggerMode::Negative, [](int k) { return std::max(99 - k, 0); }},
         {"wave below the level, rising trigger", TriggerMode::Positive,
          [](int k) { return 150 - static_cast<int>(std::lround(40 * std::sin(k / 5.0))); }},
         {"wave above the level, falling trigger", TriggerMode::Negative,

@@ -23,12 +23,9 @@ TEST(VoltmeterRange, SetRangeTable) {
         float wantLower, wantUpper;
     };
     const Row rows[] = {
-        {"empty range is one unit wide", 0, 0, 0, 1},
-        {"reversed range starts at lower", 5, 3, 5, 6},
-        {"ordinary range is kept", -1, 1, -1, 1},
-        {"NaN lower bound", kNan, 3, 0, 3},
-        {"infinite upper bound", 2, kInf, 2, 3},
-        {"both infinite", -kInf, kInf, 0, 1},
+        {"empty range is one unit wide", 0, 0, 0, 1}, {"reversed range starts at lower", 5, 3, 5, 6},
+        {"ordinary range is kept", -1, 1, -1, 1},     {"NaN lower bound", kNan, 3, 0, 3},
+        {"infinite upper bound", 2, kInf, 2, 3},      {"both infinite", -kInf, kInf, 0, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -119,8 +116,8 @@ TEST(VoltmeterValue, ValueTextTable) {
         float value;
         const char* text;
     };
-    const Row rows[] = {{5, "   5.000"}, {-1, "  -1.000"}, {10.5f, "  10.500"}, {0.0005f, "   0.001"},
-                        {1234.5678f, "1234.568"}, {-12345.0f, "-12345.000"}};
+    const Row rows[] = {{5, "   5.000"},       {-1, "  -1.000"},         {10.5f, "  10.500"},
+                        {0.0005f, "   0.001"}, {1234.5678f, "1234.568"}, {-12345.0f, "-12345.000"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
         Voltmeter v;
@@ -174,11 +171,8 @@ TEST(VoltmeterDial, TicksOfTheStandardPicture) {
         int width;
     };
     const Row rows[] = {
-        {5, {75, 15}, {75, 11}, 2},
-        {0, {18, 38}, {16, 36}, 2},
-        {10, {132, 38}, {134, 36}, 2},
-        {1, {28, 30}, {26, 28}, 1},
-        {4, {62, 16}, {62, 13}, 1},
+        {5, {75, 15}, {75, 11}, 2}, {0, {18, 38}, {16, 36}, 2}, {10, {132, 38}, {134, 36}, 2},
+        {1, {28, 30}, {26, 28}, 1}, {4, {62, 16}, {62, 13}, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.i);

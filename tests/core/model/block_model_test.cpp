@@ -267,16 +267,15 @@ TEST_P(AllocArraysTest, CountsFollowTheArraysThatCouldBeMade) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Counts, AllocArraysTest,
-    ::testing::Values(AllocCase{"all_zero", 0, 0, 0, 0, 0, 0},
-                      AllocCase{"ordinary", 2, 1, 3, 2, 1, 3},
-                      AllocCase{"negative_inputs_only", -1, 2, 1, 0, 2, 1},
-                      AllocCase{"negative_parameters_only", 1, 1, -32768, 1, 1, 0},
-                      AllocCase{"all_negative", -3, -3, -3, 0, 0, 0},
-                      AllocCase{"largest_sixteen_bit_count", 32767, 0, 0, 32767, 0, 0},
-                      AllocCase{"beyond_sixteen_bits", 32768, 1, INT_MAX, 0, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Counts, AllocArraysTest,
+                         ::testing::Values(AllocCase{"all_zero", 0, 0, 0, 0, 0, 0},
+                                           AllocCase{"ordinary", 2, 1, 3, 2, 1, 3},
+                                           AllocCase{"negative_inputs_only", -1, 2, 1, 0, 2, 1},
+                                           AllocCase{"negative_parameters_only", 1, 1, -32768, 1, 1, 0},
+                                           AllocCase{"all_negative", -3, -3, -3, 0, 0, 0},
+                                           AllocCase{"largest_sixteen_bit_count", 32767, 0, 0, 32767, 0, 0},
+                                           AllocCase{"beyond_sixteen_bits", 32768, 1, INT_MAX, 0, 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AllocArrays, AnArrayWhoseMemoryCannotBeHadStaysEmptyAndTheOthersAreMade) {
     MObject b;
@@ -347,9 +346,8 @@ TEST_P(SettersTest, CountFromOneAndIgnoreNumbersOutOfRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indices, SettersTest,
-                         ::testing::Values(SetterCase{INT_MIN, false}, SetterCase{-1, false},
-                                           SetterCase{0, false}, SetterCase{1, true},
-                                           SetterCase{2, true}, SetterCase{3, true},
+                         ::testing::Values(SetterCase{INT_MIN, false}, SetterCase{-1, false}, SetterCase{0, false},
+                                           SetterCase{1, true}, SetterCase{2, true}, SetterCase{3, true},
                                            SetterCase{4, false}, SetterCase{65537, false}));
 
 // ---------------------------------------------------------------- nearest free port
@@ -385,7 +383,7 @@ TEST_F(NearestFreeTest, FindsTheClosestPortAndReportsItsOffset) {
 }
 
 TEST_F(NearestFreeTest, TiesGoToTheLowerNumber) {
-    EXPECT_EQ(block->NearestFreeInput(d, 0, 20).Port, 1);   // between 1 and 2
+    EXPECT_EQ(block->NearestFreeInput(d, 0, 20).Port, 1);    // between 1 and 2
     EXPECT_EQ(block->NearestFreeOutput(d, 40, 40).Port, 2);  // between 2 and 3
 }
 
@@ -441,20 +439,18 @@ TEST_P(NearestFreeDistanceTest, OnlyPortsCloserThanOneHundredPixelsCount) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Distances, NearestFreeDistanceTest,
-    ::testing::Values(DistanceCase{10, 20, true},         // on the port
-                      DistanceCase{10 + 99, 20, true},    // d = 99^2
-                      DistanceCase{10 + 100, 20, false},  // d = 100^2
-                      DistanceCase{10, 20 - 100, false},
-                      DistanceCase{10 - 60, 20 + 79, true},   // 3600 + 6241
-                      DistanceCase{10 - 60, 20 + 80, false},  // 3600 + 6400 = 10000
-                      DistanceCase{INT_MAX, INT_MAX, false},
-                      DistanceCase{INT_MIN, INT_MIN, false},
-                      DistanceCase{INT_MIN, 20, false},
-                      // 65536^2 is 2^32, which wraps to 0 in 32 bits: a
-                      // narrow type would report a hit here.
-                      DistanceCase{10 - 65536, 20, false}));
+INSTANTIATE_TEST_SUITE_P(Distances, NearestFreeDistanceTest,
+                         ::testing::Values(DistanceCase{10, 20, true},         // on the port
+                                           DistanceCase{10 + 99, 20, true},    // d = 99^2
+                                           DistanceCase{10 + 100, 20, false},  // d = 100^2
+                                           DistanceCase{10, 20 - 100, false},
+                                           DistanceCase{10 - 60, 20 + 79, true},   // 3600 + 6241
+                                           DistanceCase{10 - 60, 20 + 80, false},  // 3600 + 6400 = 10000
+                                           DistanceCase{INT_MAX, INT_MAX, false}, DistanceCase{INT_MIN, INT_MIN, false},
+                                           DistanceCase{INT_MIN, 20, false},
+                                           // 65536^2 is 2^32, which wraps to 0 in 32 bits: a
+                                           // narrow type would report a hit here.
+                                           DistanceCase{10 - 65536, 20, false}));
 
 // ---------------------------------------------------------------- bulk operations
 
@@ -541,12 +537,10 @@ protected:
 
 TEST_F(MoveAllTest, MovesEveryBlockAndEverySegmentPoint) {
     ASSERT_TRUE(d.MoveAll(100, 100));
-    const Snapshot want{{{110, 120}, {95, 400}},
-                        {{150, 136, 180, 136}, {180, 136, 180, 416}, {180, 416, 95, 416}}};
+    const Snapshot want{{{110, 120}, {95, 400}}, {{150, 136, 180, 136}, {180, 136, 180, 416}, {180, 416, 95, 416}}};
     EXPECT_EQ(snapshot(), want);
     ASSERT_TRUE(d.MoveAll(-100, -100));
-    const Snapshot back{{{10, 20}, {-5, 300}},
-                        {{50, 36, 80, 36}, {80, 36, 80, 316}, {80, 316, -5, 316}}};
+    const Snapshot back{{{10, 20}, {-5, 300}}, {{50, 36, 80, 36}, {80, 36, 80, 316}, {80, 316, -5, 316}}};
     EXPECT_EQ(snapshot(), back);
 }
 
@@ -565,8 +559,8 @@ TEST_F(MoveAllTest, IsRefusedWholeWhenAnyCoordinateWouldLeaveSixteenBits) {
     };
     // In turn a segment X, a segment Y and a block Y cross alone, then a
     // block X together with a segment X, then moves beyond any int sum.
-    for (Move m : {Move{32767 - 79, 0}, Move{0, 32767 - 315}, Move{0, -32768 - 21},
-                   Move{-32768 + 4, 0}, Move{INT_MAX, 0}, Move{0, INT_MIN}}) {
+    for (Move m : {Move{32767 - 79, 0}, Move{0, 32767 - 315}, Move{0, -32768 - 21}, Move{-32768 + 4, 0},
+                   Move{INT_MAX, 0}, Move{0, INT_MIN}}) {
         EXPECT_FALSE(d.MoveAll(m.dx, m.dy)) << m.dx << "," << m.dy;
         EXPECT_EQ(snapshot(), before) << m.dx << "," << m.dy;
     }

@@ -63,14 +63,10 @@ const Case kCases[] = {
      {{0, 0, 0, 20}, {0, 20, 20, 20}, {20, 20, 20, 50}}},
     // The inserted zero-length start is horizontal, so the second rule wins
     // over the third and fourth.
-    {"zero_length_start_before_vertical",
-     {{10, 10, 50, 30}, {50, 30, 50, 60}},
-     {{10, 10, 50, 10}, {50, 10, 50, 60}}},
+    {"zero_length_start_before_vertical", {{10, 10, 50, 30}, {50, 30, 50, 60}}, {{10, 10, 50, 10}, {50, 10, 50, 60}}},
     {"zero_length_end_after_vertical", {{0, 0, 0, 10}, {0, 10, 20, 30}}, {{0, 0, 0, 30}, {0, 30, 20, 30}}},
     // -11 / 2 is -5 (toward zero), not -6.
-    {"halving_x_truncates_toward_zero",
-     {{-11, 0, 0, -10}},
-     {{-11, 0, -5, 0}, {-5, 0, -5, -10}, {-5, -10, 0, -10}}},
+    {"halving_x_truncates_toward_zero", {{-11, 0, 0, -10}}, {{-11, 0, -5, 0}, {-5, 0, -5, -10}, {-5, -10, 0, -10}}},
     {"halving_y_truncates_toward_zero",
      {{0, 0, 0, -10}, {0, -10, 20, -21}, {20, -21, 20, -40}},
      {{0, 0, 0, -15}, {0, -15, 20, -15}, {20, -15, 20, -40}}},
@@ -104,14 +100,10 @@ const Case kCases[] = {
     {"vertical_merge_ignores_a_gap", {{3, 0, 3, 10}, {3, 20, 3, 30}}, {{3, 0, 3, 30}}},
     // A zero-length segment in a vertical run is not horizontal-collinear
     // with it, so pass 3 swallows it.
-    {"zero_length_inside_vertical_run",
-     {{0, 0, 0, 10}, {0, 10, 0, 10}, {0, 10, 0, 30}},
-     {{0, 0, 0, 30}}},
+    {"zero_length_inside_vertical_run", {{0, 0, 0, 10}, {0, 10, 0, 10}, {0, 10, 0, 30}}, {{0, 0, 0, 30}}},
     // Pass 2 shrinks the first segment to zero length, which pass 3 then
     // merges into the vertical; pass 3 first would leave two segments.
-    {"pass_three_sees_pass_two",
-     {{0, 0, 10, 0}, {10, 0, 0, 0}, {0, 0, 0, 20}},
-     {{0, 0, 0, 20}}},
+    {"pass_three_sees_pass_two", {{0, 0, 10, 0}, {10, 0, 0, 0}, {0, 0, 0, 20}}, {{0, 0, 0, 20}}},
 
     // At the 16-bit edge: sums of two coordinates leave 16 bits.
     {"extreme_single_diagonal",

@@ -158,8 +158,7 @@ struct CheckCase {
     bool valid;
 };
 
-class ObjectLibraryCheckTest : public ObjectLibraryTest,
-                               public ::testing::WithParamInterface<CheckCase> {};
+class ObjectLibraryCheckTest : public ObjectLibraryTest, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(ObjectLibraryCheckTest, CountsMustFitTheArrays) {
     const CheckCase& c = GetParam();

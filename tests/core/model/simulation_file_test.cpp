@@ -160,9 +160,10 @@ TEST_F(SimulationFileTest, RealTimeFlagBelowTheStepLimitIsCleared) {
 
 TEST_F(SimulationFileTest, WiresAreNumberedAnewAndTheDiagramReplaced) {
     loaded.NewObject();
-    loadBytes("[VERSION]\r\n0.994\r\n"
-              "[CONNECTION]\r\n5\r\n1\r\n1\r\n2\r\n1\r\n1\r\n1\r\n2\r\n3\r\n4\r\n"
-              "[CONNECTION]\r\n9\r\n2\r\n1\r\n1\r\n1\r\n0\r\n");
+    loadBytes(
+        "[VERSION]\r\n0.994\r\n"
+        "[CONNECTION]\r\n5\r\n1\r\n1\r\n2\r\n1\r\n1\r\n1\r\n2\r\n3\r\n4\r\n"
+        "[CONNECTION]\r\n9\r\n2\r\n1\r\n1\r\n1\r\n0\r\n");
     ASSERT_EQ(loaded.ConnectionList().size(), 2u);
     EXPECT_EQ(loaded.ConnectionList()[0]->Number, 0);
     EXPECT_EQ(loaded.ConnectionList()[1]->Number, 1);
@@ -213,18 +214,17 @@ MObject& block(Diagram& d, int i) { return *d.ObjectList()[i]; }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SimulationConsistencyTest,
-    ::testing::Values(
-        Fault{"UnknownType", [](Diagram& d) { block(d, 0).RefNumber = 77; }},
-        Fault{"ParameterCountDiffers", [](Diagram& d) { block(d, 1).AllocArrays(1, 1, 2); }},
-        Fault{"EngineInfoDiffers", [](Diagram& d) { block(d, 1).EngineInfo = 1; }},
-        Fault{"FirstPointOnePixelOff", [](Diagram& d) { wire(d).Segments.front().X1 += 1; }},
-        Fault{"LastPointOnePixelOff", [](Diagram& d) { wire(d).Segments.back().Y2 -= 1; }},
-        Fault{"NoSegments", [](Diagram& d) { wire(d).Segments.clear(); }},
-        Fault{"SourcePortZero", [](Diagram& d) { wire(d).FromPort = 0; }},
-        Fault{"SourcePortTooHigh", [](Diagram& d) { wire(d).FromPort = 2; }},
-        Fault{"DestinationPortTooHigh", [](Diagram& d) { wire(d).ToPort = 2; }},
-        Fault{"SourceMissing", [](Diagram& d) { wire(d).FromObject = 9; }},
-        Fault{"DestinationMissing", [](Diagram& d) { wire(d).ToObject = 9; }}),
+    ::testing::Values(Fault{"UnknownType", [](Diagram& d) { block(d, 0).RefNumber = 77; }},
+                      Fault{"ParameterCountDiffers", [](Diagram& d) { block(d, 1).AllocArrays(1, 1, 2); }},
+                      Fault{"EngineInfoDiffers", [](Diagram& d) { block(d, 1).EngineInfo = 1; }},
+                      Fault{"FirstPointOnePixelOff", [](Diagram& d) { wire(d).Segments.front().X1 += 1; }},
+                      Fault{"LastPointOnePixelOff", [](Diagram& d) { wire(d).Segments.back().Y2 -= 1; }},
+                      Fault{"NoSegments", [](Diagram& d) { wire(d).Segments.clear(); }},
+                      Fault{"SourcePortZero", [](Diagram& d) { wire(d).FromPort = 0; }},
+                      Fault{"SourcePortTooHigh", [](Diagram& d) { wire(d).FromPort = 2; }},
+                      Fault{"DestinationPortTooHigh", [](Diagram& d) { wire(d).ToPort = 2; }},
+                      Fault{"SourceMissing", [](Diagram& d) { wire(d).FromObject = 9; }},
+                      Fault{"DestinationMissing", [](Diagram& d) { wire(d).ToObject = 9; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulationFileTest, PortPositionsOfTheBlockCountNotThoseOfTheLibrary) {

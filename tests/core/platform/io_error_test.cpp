@@ -34,10 +34,10 @@ TEST(IoError, TextsOfTheCodes) {
 
 TEST(IoError, ErrnoMapping) {
     const std::pair<int, IoErrorCode> table[] = {
-        {ENOENT, IoErrorCode::FileNotFound},     {ENOTDIR, IoErrorCode::PathNotFound},
-        {EACCES, IoErrorCode::AccessDenied},     {EPERM, IoErrorCode::AccessDenied},
-        {EROFS, IoErrorCode::AccessDenied},      {EISDIR, IoErrorCode::AccessDenied},
-        {EMFILE, IoErrorCode::TooManyOpenFiles}, {ENFILE, IoErrorCode::TooManyOpenFiles},
+        {ENOENT, IoErrorCode::FileNotFound},          {ENOTDIR, IoErrorCode::PathNotFound},
+        {EACCES, IoErrorCode::AccessDenied},          {EPERM, IoErrorCode::AccessDenied},
+        {EROFS, IoErrorCode::AccessDenied},           {EISDIR, IoErrorCode::AccessDenied},
+        {EMFILE, IoErrorCode::TooManyOpenFiles},      {ENFILE, IoErrorCode::TooManyOpenFiles},
         {ENAMETOOLONG, IoErrorCode::InvalidFileName}, {EINVAL, IoErrorCode::InvalidFileName},
     };
     for (const auto& [err, code] : table) {

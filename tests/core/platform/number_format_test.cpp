@@ -72,20 +72,20 @@ TEST(NumberFormat, FixedTable) {
         {16382, 8, 3, "16382.000"},  // wider than the field: not cut
         {0, 8, 3, "   0.000"},
         {-1.5, 6, 1, "  -1.5"},
-        {2.5, 0, 0, "3"},            // exact ties go away from zero
+        {2.5, 0, 0, "3"},  // exact ties go away from zero
         {-2.5, 0, 0, "-3"},
         {0.5, 0, 0, "1"},
         {0.125, 0, 2, "0.13"},
         {-0.125, 0, 2, "-0.13"},
         {0.375, 6, 2, "  0.38"},
-        {1.005, 0, 2, "1.00"},       // 1.005 is a little below the tie in binary
+        {1.005, 0, 2, "1.00"},  // 1.005 is a little below the tie in binary
         {2.675, 0, 2, "2.67"},
-        {9.9996, 0, 3, "10.000"},    // carry into a new digit
+        {9.9996, 0, 3, "10.000"},  // carry into a new digit
         {999.5, 4, 0, "1000"},
         {-0.0004, 7, 3, "  0.000"},  // rounds to zero: no sign
         {-0.0, 0, 1, "0.0"},
         {1e20, 0, 0, "100000000000000000000"},
-        {3.25, 0, -1, "3"},          // negative decimals count as none
+        {3.25, 0, -1, "3"},  // negative decimals count as none
         {std::nan(""), 5, 2, "  NAN"},
         {-std::numeric_limits<double>::infinity(), 0, 2, "-INF"},
     };
@@ -97,9 +97,19 @@ TEST(NumberFormat, FixedTable) {
 
 TEST(NumberFormat, RoundHalfEvenTable) {
     const std::pair<double, std::int64_t> table[] = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-        {0.49999999999999994, 0}, {1.0000000001, 1}, {-1.7, -2}, {2.6, 3},
-        {4503599627370497.0, 4503599627370497}, {-0.0, 0},
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49999999999999994, 0},
+        {1.0000000001, 1},
+        {-1.7, -2},
+        {2.6, 3},
+        {4503599627370497.0, 4503599627370497},
+        {-0.0, 0},
         {1e30, std::numeric_limits<std::int64_t>::max()},
         {9223372036854775808.0, std::numeric_limits<std::int64_t>::max()},
         {-9223372036854775808.0, std::numeric_limits<std::int64_t>::min()},
@@ -114,9 +124,19 @@ TEST(NumberFormat, RoundHalfEvenTable) {
 
 TEST(NumberFormat, ParseRealAccepts) {
     const std::pair<const char*, double> table[] = {
-        {"1", 1.0}, {"-2.5", -2.5}, {"+2.5", 2.5}, {"1e-3", 1e-3}, {".5", 0.5}, {"3.", 3.0},
-        {"  \t7", 7.0}, {"1E+0002", 100.0}, {" 1.00000001490116E-0001", 1.00000001490116e-1},
-        {"-0", -0.0}, {"00012", 12.0}, {"1e-400", 0.0}, {"4.9e-324", 4.9e-324},
+        {"1", 1.0},
+        {"-2.5", -2.5},
+        {"+2.5", 2.5},
+        {"1e-3", 1e-3},
+        {".5", 0.5},
+        {"3.", 3.0},
+        {"  \t7", 7.0},
+        {"1E+0002", 100.0},
+        {" 1.00000001490116E-0001", 1.00000001490116e-1},
+        {"-0", -0.0},
+        {"00012", 12.0},
+        {"1e-400", 0.0},
+        {"4.9e-324", 4.9e-324},
         {"1.7976931348623157e308", 1.7976931348623157e308},
     };
     for (const auto& [text, expected] : table) {
@@ -128,9 +148,9 @@ TEST(NumberFormat, ParseRealAccepts) {
 
 TEST(NumberFormat, ParseRealRefuses) {
     const char* table[] = {
-        "", "   ", "-", "+", ".", "e5", ".e5", "1e", "1e+", "1.5x", "1 ", "1\t", "1 2",
-        "0x10", "nan", "NAN", "inf", "-infinity", "1e309", "-1e400000", "1,5", "--1",
-        "+-1", "1..2", "1e2.5", "\n1", " NAN                   ",
+        "",      "   ",       "-",   "+",   ".",    "e5",   ".e5",   "1e",  "1e+",
+        "1.5x",  "1 ",        "1\t", "1 2", "0x10", "nan",  "NAN",   "inf", "-infinity",
+        "1e309", "-1e400000", "1,5", "--1", "+-1",  "1..2", "1e2.5", "\n1", " NAN                   ",
     };
     for (const char* text : table) {
         EXPECT_FALSE(parseReal(text).has_value()) << '"' << text << '"';
@@ -143,8 +163,7 @@ TEST(NumberFormat, ParseIntegerTable) {
     EXPECT_EQ(parseInteger("+8"), 8);
     EXPECT_EQ(parseInteger("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
     EXPECT_EQ(parseInteger("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
-    const char* refused[] = {"", " ", "+", "-", "9223372036854775808", "1.0", "1e3", "12a",
-                             "0x1", "1 ", "+-3", "--3"};
+    const char* refused[] = {"", " ", "+", "-", "9223372036854775808", "1.0", "1e3", "12a", "0x1", "1 ", "+-3", "--3"};
     for (const char* text : refused) {
         EXPECT_FALSE(parseInteger(text).has_value()) << '"' << text << '"';
     }

@@ -44,19 +44,19 @@ struct Lookup {
 TEST(Profile, LookupRules) {
     const Lookup table[] = {
         {"Path", "RefDataPath", "/opt/tavo/LIB/"},
-        {"path", "refdatapath", "/opt/tavo/LIB/"},            // any case
-        {"PATH", "UseDataPath", "/home/anna/DATA/"},          // blanks around key and value
+        {"path", "refdatapath", "/opt/tavo/LIB/"},                  // any case
+        {"PATH", "UseDataPath", "/home/anna/DATA/"},                // blanks around key and value
         {"Files", "Object Database", "/opt/tavo/LIB/DEFAULT.OBD"},  // double quotes dropped
-        {"Files", "Last File", "  quoted blanks  "},          // single quotes, first occurrence
-        {"Files", "Mismatched", "\"half'"},                   // quotes must match
+        {"Files", "Last File", "  quoted blanks  "},                // single quotes, first occurrence
+        {"Files", "Mismatched", "\"half'"},                         // quotes must match
         {"Files", "Empty", ""},
-        {"Setup", "WorkGrid", "0x10"},                        // header with blanks inside and out
-        {"Setup", "ärger", "übel €"},                         // CP1252 letters fold too
+        {"Setup", "WorkGrid", "0x10"},  // header with blanks inside and out
+        {"Setup", "ärger", "übel €"},   // CP1252 letters fold too
         {"SETUP", "ÄRGER", "übel €"},
-        {"Path", "Only", "<default>"},                        // only the first section counts
-        {"Files", "orphan", "<default>"},                     // keys before any section belong nowhere
+        {"Path", "Only", "<default>"},     // only the first section counts
+        {"Files", "orphan", "<default>"},  // keys before any section belong nowhere
         {"Setup", "no equals sign here", "<default>"},
-        {"Path", ";UseDataPath", "<default>"},                // comments are not keys
+        {"Path", ";UseDataPath", "<default>"},  // comments are not keys
     };
     for (const auto& c : table) {
         EXPECT_EQ(getProfileString(kSample, c.section, c.key, "<default>"), c.expected)
@@ -68,10 +68,24 @@ TEST(Profile, IntegerValues) {
     TempDir dir;
     const std::string f = dir.file("int.ini");
     const std::pair<const char*, long> table[] = {
-        {"16", 16}, {"0x10", 16}, {"0XfF", 255}, {"  -5", -5}, {"+7", 7}, {"12abc", 12},
-        {"500ms", 500}, {"'42'", 42}, {"0x", 0}, {"0xg", 0}, {"abc", -1}, {"", -1}, {"-", -1},
-        {"x10", -1}, {"99999999999999999999", -1}, {"0x8000000000000000", -1},
-        {"9223372036854775807", LONG_MAX}, {"-9223372036854775808", LONG_MIN},
+        {"16", 16},
+        {"0x10", 16},
+        {"0XfF", 255},
+        {"  -5", -5},
+        {"+7", 7},
+        {"12abc", 12},
+        {"500ms", 500},
+        {"'42'", 42},
+        {"0x", 0},
+        {"0xg", 0},
+        {"abc", -1},
+        {"", -1},
+        {"-", -1},
+        {"x10", -1},
+        {"99999999999999999999", -1},
+        {"0x8000000000000000", -1},
+        {"9223372036854775807", LONG_MAX},
+        {"-9223372036854775808", LONG_MIN},
         {"0x7fffffffffffffff", LONG_MAX},
     };
     for (const auto& [text, expected] : table) {
@@ -88,11 +102,13 @@ TEST(Profile, ChangingAKeyKeepsEveryOtherLineByteForByte) {
     const std::string f = dir.file("TAVO.INI");
     // LF-only lines, a line the reader does not understand, a NUL byte, a
     // lone CR inside a line, trailing blanks and no final line end.
-    writeBytes(f, "; comment\n[Windows]\nWorkX=100\n  workY = 5  \ngarbage line\t \n"
-                  "odd\0byte=1\nlone\rcr\n\n[Other]\nWorkY=keep"s);
+    writeBytes(f,
+               "; comment\n[Windows]\nWorkX=100\n  workY = 5  \ngarbage line\t \n"
+               "odd\0byte=1\nlone\rcr\n\n[Other]\nWorkY=keep"s);
     writeProfileString(f, "windows", "WorkY", "321");
-    EXPECT_EQ(readBytes(f), "; comment\r\n[Windows]\r\nWorkX=100\r\nWorkY=321\r\ngarbage line\t \r\n"
-                            "odd\0byte=1\r\nlone\rcr\r\n\r\n[Other]\r\nWorkY=keep\r\n"s);
+    EXPECT_EQ(readBytes(f),
+              "; comment\r\n[Windows]\r\nWorkX=100\r\nWorkY=321\r\ngarbage line\t \r\n"
+              "odd\0byte=1\r\nlone\rcr\r\n\r\n[Other]\r\nWorkY=keep\r\n"s);
 }
 
 TEST(Profile, NewKeyGoesAfterTheLastKeyOfItsSection) {
@@ -101,8 +117,9 @@ TEST(Profile, NewKeyGoesAfterTheLastKeyOfItsSection) {
     writeBytes(f, "[Path]\r\nA=1\r\nB=2\r\n; about files\r\n\r\n[Files]\r\nC=3\r\n");
     writeProfileString(f, "PATH", "New", "x");
     writeProfileString(f, "Files", "Last File", "/data/ü.SIM");
-    EXPECT_EQ(readBytes(f), "[Path]\r\nA=1\r\nB=2\r\nNew=x\r\n; about files\r\n\r\n[Files]\r\nC=3\r\n"
-                            "Last File=/data/\xFC.SIM\r\n");
+    EXPECT_EQ(readBytes(f),
+              "[Path]\r\nA=1\r\nB=2\r\nNew=x\r\n; about files\r\n\r\n[Files]\r\nC=3\r\n"
+              "Last File=/data/\xFC.SIM\r\n");
 
     // A section without keys gets it right after its header.
     writeBytes(f, "[Empty]\r\n\r\n[Next]\r\n");
@@ -179,10 +196,10 @@ void expectWriteFailure(const std::string& file) {
 TEST(Profile, FailedWriteRaisesTheSettingsError) {
     TempDir dir;
     writeBytes(dir.file("plain"), "not a folder");
-    expectWriteFailure(dir.file("plain") + "/TAVO.INI");          // parent is a file
-    expectWriteFailure(dir.file("no-such-folder") + "/TAVO.INI"); // parent missing
+    expectWriteFailure(dir.file("plain") + "/TAVO.INI");           // parent is a file
+    expectWriteFailure(dir.file("no-such-folder") + "/TAVO.INI");  // parent missing
     std::filesystem::create_directory(dir.file("TAVO.INI"));
-    expectWriteFailure(dir.file("TAVO.INI"));                     // target is a folder
+    expectWriteFailure(dir.file("TAVO.INI"));  // target is a folder
 
     EXPECT_THROW(deleteProfileKey(dir.file("TAVO.INI"), "A", "k"), IoError);
     // Nothing left behind: no temporary files beside the targets.

@@ -23,21 +23,11 @@ struct Mapping {
 
 TEST(ShortString, BytesMapToTheirCharacters) {
     const Mapping table[] = {
-        {0x41, "A"},
-        {0x80, "\u20AC"},          // euro sign
-        {0x81, "\xC2\x81"},        // undefined: the C1 control of the same value
-        {0x8D, "\xC2\x8D"},
-        {0x8F, "\xC2\x8F"},
-        {0x90, "\xC2\x90"},
-        {0x9D, "\xC2\x9D"},
-        {0x8A, "\u0160"},
-        {0x92, "\u2019"},
-        {0x99, "\u2122"},
-        {0x9F, "\u0178"},
-        {0xA0, "\u00A0"},
-        {0xE4, "ä"},
-        {0xDF, "ß"},
-        {0xFF, "ÿ"},
+        {0x41, "A"},        {0x80, "\u20AC"},  // euro sign
+        {0x81, "\xC2\x81"},                    // undefined: the C1 control of the same value
+        {0x8D, "\xC2\x8D"}, {0x8F, "\xC2\x8F"}, {0x90, "\xC2\x90"}, {0x9D, "\xC2\x9D"},
+        {0x8A, "\u0160"},   {0x92, "\u2019"},   {0x99, "\u2122"},   {0x9F, "\u0178"},
+        {0xA0, "\u00A0"},   {0xE4, "ä"},        {0xDF, "ß"},        {0xFF, "ÿ"},
     };
     for (const auto& m : table) {
         const std::string byte(1, static_cast<char>(m.byte));
@@ -59,12 +49,17 @@ TEST(ShortString, UnmappableAndInvalidBecomeQuestionMarks) {
         {"C1 control that CP1252 uses for a letter", "\xC2\x80", "?"},
         {"stray continuation byte", "a\x80z", "a?z"},
         {"truncated 3-byte sequence", "x\xE2\x82", "x??"},
-        {"truncated sequence before ASCII", "\xE2\x82" "A", "??A"},
+        {"truncated sequence before ASCII",
+         "\xE2\x82"
+         "A",
+         "??A"},
         {"overlong slash", "\xC0\xAF", "??"},
         {"encoded surrogate", "\xED\xA0\x80", "???"},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????"},
         {"0xFF byte", "\xFF", "?"},
-        {"Ä in a name", "Übergang Ä", "\xDC" "bergang \xC4"},
+        {"Ä in a name", "Übergang Ä",
+         "\xDC"
+         "bergang \xC4"},
     };
     for (const auto& r : table) {
         EXPECT_EQ(utf8ToCp1252(r.utf8), r.cp1252) << r.name;

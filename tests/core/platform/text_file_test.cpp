@@ -44,7 +44,9 @@ IoErrorCode codeOf(const std::function<void()>& f) {
 }
 
 TEST_F(TextReaderTest, NumbersAcrossLinesAndBlanks) {
-    auto& r = open("  12 -7\r\n\t+3\r\n\r\n  32767 -32768\n1.5e3 -.25\x0c" "4.\r\n");
+    auto& r = open(
+        "  12 -7\r\n\t+3\r\n\r\n  32767 -32768\n1.5e3 -.25\x0c"
+        "4.\r\n");
     EXPECT_EQ(r.readInt16(), 12);
     EXPECT_EQ(r.readInt16(), -7);
     EXPECT_EQ(r.readInt16(), 3);
@@ -108,7 +110,9 @@ TEST_F(TextReaderTest, SkipLine) {
 }
 
 TEST_F(TextReaderTest, CtrlZEndsTheFile) {
-    auto& r = open("12 ab\x1A" "cd\r\n34\r\n");
+    auto& r = open(
+        "12 ab\x1A"
+        "cd\r\n34\r\n");
     EXPECT_EQ(r.readInt16(), 12);
     EXPECT_EQ(r.readLine(), " ab");
     EXPECT_TRUE(r.eof());
@@ -121,17 +125,20 @@ TEST_F(TextReaderTest, CtrlZEndsTheFile) {
 }
 
 TEST_F(TextReaderTest, BadTokensAreInvalidNumbers) {
-    const std::pair<const char*, bool> table[] = {  // text, read as real
-        {"12a", false}, {"1.5", false}, {"70000", false}, {"-32769", false}, {"abc", false},
-        {"--1", false}, {"0x10", false}, {"1e", true}, {"nan", true}, {"inf", true},
-        {"1e400", true}, {"1,5", true}, {"1.2.3", true}, {"-", true},
+    const std::pair<const char*, bool> table[] = {
+        // text, read as real
+        {"12a", false},  {"1.5", false},  {"70000", false}, {"-32769", false}, {"abc", false},
+        {"--1", false},  {"0x10", false}, {"1e", true},     {"nan", true},     {"inf", true},
+        {"1e400", true}, {"1,5", true},   {"1.2.3", true},  {"-", true},
     };
     for (const auto& [text, real] : table) {
         SCOPED_TRACE(text);
         auto& r = open(std::string(" ") + text + " 9");
         try {
-            if (real) r.readReal();
-            else r.readInt16();
+            if (real)
+                r.readReal();
+            else
+                r.readInt16();
             ADD_FAILURE() << "accepted";
         } catch (const IoError& e) {
             EXPECT_EQ(e.code(), IoErrorCode::InvalidNumber);
@@ -231,8 +238,7 @@ TEST(TextWriter, WithoutCommitTheOldFileStays) {
         TextWriter w(f);
         w.writeLine("half-written new contents");
         throw std::runtime_error("failure on the way");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(readBytes(f), "old contents\r\n");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"old.SIM"});
 }

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cfloat>
+#include <clocale>
 #include <filesystem>
 #include <limits>
 #include <locale>
@@ -100,8 +100,7 @@ TEST(PlotCsvTest, SaveReplacesTheFileAndLeavesNothingBeside) {
     writeBytes(path, "alter Inhalt, viel laenger als der neue\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
     SavePlotCsv(samplePlot(), path);
     EXPECT_EQ(readBytes(path), kSampleCsv);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(PlotCsvTest, AFailedSaveRaisesIoError) {

@@ -59,9 +59,8 @@ TEST(PlotDataTest, SourceNameIsTheFileNamePartOfEitherSeparator) {
 }
 
 TEST(PlotDataTest, DisplayAttributesStartAsTheTableSays) {
-    const std::int32_t colors[15] = {0x000000, 0x0000FF, 0xFF0000, 0x008000, 0x008080,
-                                     0xFFFFFF, 0x000080, 0x800000, 0x800080, 0x808000,
-                                     0x00FF00, 0xFF00FF, 0xFFFF00, 0x808080, 0xC0C0C0};
+    const std::int32_t colors[15] = {0x000000, 0x0000FF, 0xFF0000, 0x008000, 0x008080, 0xFFFFFF, 0x000080, 0x800000,
+                                     0x800080, 0x808000, 0x00FF00, 0xFF00FF, 0xFFFF00, 0x808080, 0xC0C0C0};
     PlotData plot;
     for (int i = 0; i < kMaxCurves; ++i) {
         const std::int32_t color = i < 15 ? colors[i] : 0x000000;

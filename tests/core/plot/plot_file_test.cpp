@@ -7,8 +7,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -293,13 +293,14 @@ TEST_F(PlotFileTest, HundredCurvesKeepTheirAttributesPastForty) {
 }
 
 std::string fileWithCurves(int declared, int blocks, const char* axisSection = "[Axis]") {
-    std::vector<std::string> l = {"[VERSION]", "0.994", "[INFOBOX]", " 1.00000000000000E+0000", "", "[TITLE]",
-                                  "T", "Arial", "12", "0", axisSection, "Arial", "9", "0", "[CURVES]",
-                                  std::to_string(declared), "[POINTS]", "1"};
+    std::vector<std::string> l = {"[VERSION]", "0.994",   "[INFOBOX]", " 1.00000000000000E+0000",
+                                  "",          "[TITLE]", "T",         "Arial",
+                                  "12",        "0",       axisSection, "Arial",
+                                  "9",         "0",       "[CURVES]",  std::to_string(declared),
+                                  "[POINTS]",  "1"};
     for (int k = 0; k < blocks; ++k) {
-        for (const std::string& s :
-             {std::string("[CURVE]"), "c" + std::to_string(k), std::string("1"), std::to_string(k), std::string("1"),
-              std::to_string(k) + ".5"})
+        for (const std::string& s : {std::string("[CURVE]"), "c" + std::to_string(k), std::string("1"),
+                                     std::to_string(k), std::string("1"), std::to_string(k) + ".5"})
             l.push_back(s);
     }
     return crlf(l);
@@ -409,9 +410,9 @@ TEST_F(PlotFileTest, StyleAndVisibilityKeepTheLowByteColoursAllThirtyTwoBits) {
     PlotData plot = freshPlot();
     LoadPlot(plot, dataFile("attributes_beyond_byte_range.plt"), ui);
     ASSERT_EQ(plot.CurveCount(), 3);
-    EXPECT_EQ(plot.curveStyle(1), 4);  // 260
+    EXPECT_EQ(plot.curveStyle(1), 4);    // 260
     EXPECT_FALSE(plot.curveVisible(1));  // 256
-    EXPECT_TRUE(plot.curveVisible(2));  // 2
+    EXPECT_TRUE(plot.curveVisible(2));   // 2
     EXPECT_EQ(plot.curveColor(0), -2147483640);
     EXPECT_EQ(plot.curveColor(1), 16711680);
     EXPECT_EQ(plot.curveColor(2), -16777216);
@@ -547,9 +548,24 @@ TEST_F(PlotFileTest, EveryPrefixOfARealFileLoadsOrFails) {
 TEST_F(PlotFileTest, DamagedFilesLoadOrFail) {
     const std::string bytes = realFile(dir);
     const std::vector<std::string> lines = splitLines(bytes);
-    const std::string noise[] = {"[CURVE]", "[CURVES]", "[POINTS]", "[Axis]", "[VERSION]", "[INFOBOX]",
-                                 "-1", "0", "32767", "-32768", "150", "20000", "1E+0038", "x", "",
-                                 std::string(300, '7'), std::string(1, '\x1A'), std::string(1, '\0')};
+    const std::string noise[] = {"[CURVE]",
+                                 "[CURVES]",
+                                 "[POINTS]",
+                                 "[Axis]",
+                                 "[VERSION]",
+                                 "[INFOBOX]",
+                                 "-1",
+                                 "0",
+                                 "32767",
+                                 "-32768",
+                                 "150",
+                                 "20000",
+                                 "1E+0038",
+                                 "x",
+                                 "",
+                                 std::string(300, '7'),
+                                 std::string(1, '\x1A'),
+                                 std::string(1, '\0')};
     std::mt19937 rng(20240601);
     auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
     for (int round = 0; round < 1500; ++round) {
@@ -557,15 +573,23 @@ TEST_F(PlotFileTest, DamagedFilesLoadOrFail) {
         const int changes = 1 + static_cast<int>(pick(3));
         for (int c = 0; c < changes && !l.empty(); ++c) {
             switch (pick(5)) {
-            case 0: l[pick(l.size())] = noise[pick(std::size(noise))]; break;
-            case 1: l.erase(l.begin() + static_cast<long>(pick(l.size()))); break;
-            case 2: l.insert(l.begin() + static_cast<long>(pick(l.size())), noise[pick(std::size(noise))]); break;
-            case 3: {
-                std::string& s = l[pick(l.size())];
-                if (!s.empty()) s[pick(s.size())] = static_cast<char>(pick(256));
-                break;
-            }
-            default: std::swap(l[pick(l.size())], l[pick(l.size())]); break;
+                case 0:
+                    l[pick(l.size())] = noise[pick(std::size(noise))];
+                    break;
+                case 1:
+                    l.erase(l.begin() + static_cast<long>(pick(l.size())));
+                    break;
+                case 2:
+                    l.insert(l.begin() + static_cast<long>(pick(l.size())), noise[pick(std::size(noise))]);
+                    break;
+                case 3: {
+                    std::string& s = l[pick(l.size())];
+                    if (!s.empty()) s[pick(s.size())] = static_cast<char>(pick(256));
+                    break;
+                }
+                default:
+                    std::swap(l[pick(l.size())], l[pick(l.size())]);
+                    break;
             }
         }
         SCOPED_TRACE(crlf(l));

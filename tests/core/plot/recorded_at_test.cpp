@@ -18,7 +18,7 @@ TEST(RecordedAtTest, DayNumbersCountFromTheFirstOfJanuaryOfYearOne) {
     const Case cases[] = {
         {{1, 1, 1, 0, 0, 0, 0}, 1.0},
         {{1, 12, 31, 0, 0, 0, 0}, 365.0},
-        {{4, 3, 1, 0, 0, 0, 0}, 1156.0},  // year 4 is a leap year
+        {{4, 3, 1, 0, 0, 0, 0}, 1156.0},       // year 4 is a leap year
         {{1900, 3, 1, 0, 0, 0, 0}, 693655.0},  // 1900 is not
         {{1970, 1, 1, 0, 0, 0, 0}, 719163.0},
         {{1996, 1, 1, 12, 0, 0, 0}, 728659.5},
@@ -59,7 +59,7 @@ TEST(RecordedAtTest, InfoBoxForm) {
     const double ms = 1.0 / 86'400'000;
     const Case cases[] = {
         {728659.5, "01.01.96  12.00"},
-        {728659.5 - 0.1 * ms, "01.01.96  12.00"},  // rounded to the millisecond
+        {728659.5 - 0.1 * ms, "01.01.96  12.00"},                            // rounded to the millisecond
         {ToRecordedAt({2024, 12, 31, 23, 59, 59, 999}), "31.12.24  23.59"},  // seconds dropped
         {ToRecordedAt({2024, 12, 31, 23, 59, 59, 999}) + 0.9 * ms, "01.01.25  00.00"},
         {ToRecordedAt({2005, 6, 7, 8, 9, 0, 0}), "07.06.05  08.09"},
@@ -82,8 +82,8 @@ TEST(RecordedAtTest, NowIsTheLocalClock) {
     const std::time_t secs = std::time(nullptr);
     std::tm local{};
     localtime_r(&secs, &local);
-    const double expected = ToRecordedAt({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                          local.tm_min, local.tm_sec, 0});
+    const double expected = ToRecordedAt(
+        {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0});
     // A couple of seconds either way, for a slow machine.
     EXPECT_NEAR(RecordedNow(), expected, 3.0 / 86400);
 }

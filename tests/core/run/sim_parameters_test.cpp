@@ -101,8 +101,7 @@ struct CloseCase {
     const char* message;  // nullptr: none
 };
 
-class SimParametersCloseTest : public SimParametersTest,
-                               public ::testing::WithParamInterface<CloseCase> {};
+class SimParametersCloseTest : public SimParametersTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(SimParametersCloseTest, CloseCheck) {
     const CloseCase& c = GetParam();
@@ -119,18 +118,18 @@ TEST_P(SimParametersCloseTest, CloseCheck) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SimParametersCloseTest,
-    ::testing::Values(CloseCase{"Defaults", "10.0", "0.1", "1.0", true, nullptr},
-                      CloseCase{"TimeEqualsPlotStep", "1.0", "0.1", "1.0", false, kOrderMessage},
-                      CloseCase{"PlotStepBelowStep", "10", "0.5", "0.4", false, kOrderMessage},
-                      CloseCase{"PlotStepEqualsStep", "10", "0.5", "0.5", true, nullptr},
-                      CloseCase{"StepZero", "10", "0", "0", false, kOrderMessage},
-                      CloseCase{"StepNotANumber", "10", "x", "1", false, kOrderMessage},
-                      CloseCase{"Exactly16383Points", "16382", "1", "1", true, nullptr},
-                      CloseCase{"TooManyPoints", "20000", "1", "1", false, kTooLongMessage},
-                      CloseCase{"HugeQuotient", "1e300", "1e-300", "1e-300", false, kTooLongMessage}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SimParametersCloseTest,
+                         ::testing::Values(CloseCase{"Defaults", "10.0", "0.1", "1.0", true, nullptr},
+                                           CloseCase{"TimeEqualsPlotStep", "1.0", "0.1", "1.0", false, kOrderMessage},
+                                           CloseCase{"PlotStepBelowStep", "10", "0.5", "0.4", false, kOrderMessage},
+                                           CloseCase{"PlotStepEqualsStep", "10", "0.5", "0.5", true, nullptr},
+                                           CloseCase{"StepZero", "10", "0", "0", false, kOrderMessage},
+                                           CloseCase{"StepNotANumber", "10", "x", "1", false, kOrderMessage},
+                                           CloseCase{"Exactly16383Points", "16382", "1", "1", true, nullptr},
+                                           CloseCase{"TooManyPoints", "20000", "1", "1", false, kTooLongMessage},
+                                           CloseCase{"HugeQuotient", "1e300", "1e-300", "1e-300", false,
+                                                     kTooLongMessage}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimParametersTest, TooLongMeasurementIsShortenedInTheField) {
     type("20000", "2.5", "1", "1");

@@ -30,8 +30,7 @@ TEST_F(SettingsTest, FirstStartUsesDefaultsBelowProgramDirAndWritesPathAndFilesA
     s.WriteAtEnd();
     EXPECT_EQ(test::readBytes(s.IniFile()),
               "[Path]\r\nRefDataPath=" + programDir() + "LIB/\r\nUseDataPath=" + programDir() +
-                  "DATA/\r\n\r\n[Files]\r\nObject Database=" + programDir() +
-                  "LIB/DEFAULT.OBD\r\nLast File=\r\n");
+                  "DATA/\r\n\r\n[Files]\r\nObject Database=" + programDir() + "LIB/DEFAULT.OBD\r\nLast File=\r\n");
 }
 
 TEST_F(SettingsTest, ObjectDatabaseDefaultFollowsTheRefDataPathJustRead) {
