@@ -1,6 +1,8 @@
 // tavo-run as a script sees it: its exit codes, the memo lines on standard
 // output, the boxes on standard error and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -223,6 +225,26 @@ TEST_F(TavoRunTest, UsageAndIoErrors) {
     const Result r = runTool("check " + missing + " --lib " + lib, dir);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "TAVO: Datei nicht gefunden\n");
+}
+
+// Ordinary users, as CTest runs them.
+class TavoRunAsUser : public TavoRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+        TavoRunTest::SetUp();
+    }
+};
+
+TEST_F(TavoRunAsUser, ResaveOntoAWriteProtectedFileFailsAndLeavesIt) {
+    const std::string sim = writePt1("PT1.SIM");
+    const std::string out = dir.file("OUT.SIM");
+    test::writeBytes(out, "alt");
+    ::chmod(out.c_str(), 0444);
+    const Result r = runTool("resave " + sim + " " + out + " --lib " + lib, dir);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "TAVO: Zugriff verweigert\n");
+    EXPECT_EQ(test::readBytes(out), "alt");
 }
 
 TEST_F(TavoRunTest, LibraryListsTheTypes) {

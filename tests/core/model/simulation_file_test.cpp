@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -329,6 +331,30 @@ TEST_F(SimulationFileTest, PrefixesAndDamagedFilesNeverBreakTheModel) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
     probe(binary);
+}
+
+// Ordinary users, as CTest runs them.
+class SaveSimulationAsUser : public SimulationFileTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+        SimulationFileTest::SetUp();
+    }
+};
+
+TEST_F(SaveSimulationAsUser, AWriteProtectedFileIsRefusedAndLeftAlone) {
+    test::writeBytes(file, "alt");
+    ::chmod(file.c_str(), 0444);
+    try {
+        SaveSimulation(diagram, params, file);
+        ADD_FAILURE() << "a write-protected file was replaced";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Zugriff verweigert");
+    }
+    EXPECT_EQ(test::readBytes(file), "alt");
+    ::chmod(file.c_str(), 0644);
+    SaveSimulation(diagram, params, file);
+    EXPECT_EQ(test::readBytes(file), kSavedBytes);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "core/plot/plot_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -17,6 +19,7 @@
 
 #include "core/platform/io_error.h"
 #include "core/platform/short_string.h"
+#include "core/plot/plot_csv.h"
 #include "core/plot/plot_data.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -603,6 +606,43 @@ TEST_F(PlotFileTest, DamagedFilesLoadOrFail) {
         if (HasFatalFailure()) return;
         const PlotData back = loadBytes(save(plot));
         ASSERT_EQ(back.CurveCount(), plot.CurveCount());
+    }
+}
+
+// Ordinary users, as CTest runs them: both writers of a measurement
+// respect a write-protected file and a read-only folder.
+class SavePlotAsUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+    }
+};
+
+const std::pair<const char*, void (*)(const PlotData&, const std::string&)> kPlotWriters[] = {
+    {"SavePlot", SavePlot},
+    {"SavePlotCsv", SavePlotCsv},
+};
+
+TEST_F(SavePlotAsUser, AWriteProtectedFileIsRefusedAndAWritableOneInAReadOnlyFolderWritten) {
+    for (const auto& [name, write] : kPlotWriters) {
+        TempDir dir;
+        const std::string file = dir.file("MESSUNG.PLT");
+        writeBytes(file, "alt");
+        ::chmod(file.c_str(), 0444);
+        try {
+            write(examplePlot(), file);
+            ADD_FAILURE() << name << " replaced a write-protected file";
+        } catch (const IoError& e) {
+            EXPECT_STREQ(e.what(), "Zugriff verweigert") << name;
+        }
+        EXPECT_EQ(readBytes(file), "alt") << name;
+
+        ::chmod(file.c_str(), 0644);
+        ::chmod(dir.path().c_str(), 0555);
+        write(examplePlot(), file);
+        EXPECT_GT(readBytes(file).size(), 20u) << name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << name;
+        ::chmod(dir.path().c_str(), 0755);
     }
 }
 
