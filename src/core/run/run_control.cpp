@@ -469,7 +469,7 @@ void RunControl::StepLoop() {
         if (abortOnFault()) return;
         pump_.ProcessMessages();
         if (serial != runSerial_) return;
-        if (!s.Idle && s.AutoStop && sweepsDone_ - 1 > lastSweepToRecord_) {
+        if (!s.Idle && s.AutoStop && sweepsDone_ - 1 >= lastSweepToRecord_) {
             s.Idle = true;
             StopRun();
         }
@@ -491,6 +491,11 @@ void RunControl::StopRun() {
     memo("Speicher freigeben.");
 
     if (s.PlotCount > 0 && runPlot_) {
+        // A run that ended early (a fault, the cancel button) computed only
+        // some rows; the others must not pass for data.
+        const std::int64_t computed =
+            std::clamp<std::int64_t>(static_cast<std::int64_t>(s.PlotRow) - s.DelayPoints, 0, s.PlotPoints);
+        if (computed < s.PlotPoints) runPlot_->KeepPoints(static_cast<std::int16_t>(computed));
         if (s.Errors == 0) {
             runPlot_->Rescale();
             runPlot_->Show();

@@ -125,8 +125,8 @@ private:
     int gaugeMin_ = 0;
     int gaugeMax_ = 100;
     // The stepped run counts its sweeps and ends after the first cycle whose
-    // last sweep lies beyond this one (the last sweep at or before Time +
-    // Delay), so the row at the end time is always recorded.
+    // last sweep lies at or beyond this one (the last sweep at or before
+    // Time + Delay), so the row at the end time is always recorded.
     std::int64_t sweepsDone_ = 0;
     std::int64_t lastSweepToRecord_ = 0;
     // A real-time run is under way: the stop collects once more first.

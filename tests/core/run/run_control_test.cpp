@@ -138,7 +138,7 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class SteppedEnd : public RunControlTest, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(SteppedEnd, EndsAfterTheCycleWhoseLastSweepLiesBeyondTheEnd) {
+TEST_P(SteppedEnd, EndsAfterTheCycleWhoseLastSweepLiesAtOrBeyondTheEnd) {
     const EndCase& c = GetParam();
     sourceToPlotter();
     times(c.time, c.delay, c.step, c.plotStep);
@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"MillisecondStepRecordsTheSweepAtTheEnd", "10.0", "0.0", "0.001", "1.0", 10050, 10,
                               10.0f},
                       EndCase{"DelayMovesTheEnd", "10.0", "2.0", "0.1", "1.0", 150, 10, 12.0f},
-                      // The first cycle ends on the sweep at 4.9 s, not beyond it.
-                      EndCase{"LastSweepExactlyAtTheEndIsNotBeyond", "4.9", "0.0", "0.1", "0.7", 100, 7, 4.9f},
+                      // The first cycle's last sweep lies exactly at 4.9 s: it ends the run.
+                      EndCase{"LastSweepExactlyAtTheEndEndsTheRun", "4.9", "0.0", "0.1", "0.7", 50, 7, 4.9f},
                       EndCase{"CycleEndingJustBeforeTheEnd", "10.0", "0.0", "0.2", "1.0", 100, 10, 10.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -679,6 +679,36 @@ TEST_F(RunControlTest, MessagesWaitingDuringASteppedRun) {
     EXPECT_TRUE(run.FormCloseQuery());
     EXPECT_EQ(ui.messages.size(), 2u);
 }
+
+// A fault, or "Simulation beenden" after the first cycle: 10 s in steps of
+// 0.1 s with a row a second, where the first cycle reaches 4.9 s and a fault
+// after 100 sweeps 9.9 s.
+class EarlyEnd : public RunControlTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EarlyEnd, KeepsOnlyTheRowsThatWereComputed) {
+    const bool fault = GetParam();
+    const std::size_t rows = fault ? 10 : 5;
+    sourceToPlotter();
+    if (fault) {
+        engine.faultAfterSweeps = 100;
+    } else {
+        pump.onPump = [&](int count) {
+            if (count == 1) run.CancelButtonClick();
+        };
+    }
+    run.StartRun();
+    ASSERT_EQ(factory.plots.size(), 1u);
+    EXPECT_EQ(factory.plots[0]->shows, 1);
+    ASSERT_EQ(curve(0).size(), rows);
+    ASSERT_EQ(curve(1).size(), rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        EXPECT_FLOAT_EQ(curve(0)[i], static_cast<float>(i));
+        EXPECT_NEAR(curve(1)[i], static_cast<double>(i), 1e-5) << "a computed sample";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EarlyEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ArithmeticFault" : "Cancel"; });
 
 class ArithmeticFault : public RunControlTest, public ::testing::WithParamInterface<bool> {};
 
