@@ -240,6 +240,12 @@ void RunControl::SetupEngine() {
         ++s.Errors;
         memo("Fehler: Keine Blöcke.");
         ok = false;
+    } else if (s.CalcCount == 0) {
+        // Without a source every block waits on another: a run would compute
+        // nothing and look like one without instruments.
+        ++s.Errors;
+        memo("Fehler: Kein Block kann berechnet werden: jeder wartet auf einen anderen.");
+        ok = false;
     }
     if (ok) ok = instrumentsWithinLimits();
     if (ok) {

@@ -301,6 +301,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedSetup{"NoBlocks", [](Diagram&, test::FakeEngine&) {},
                     concat({"Speicher für 0 Blöcke wird vorbereitet.", "Fehler: Keine Blöcke."}, kAbort)},
+        // A loop without a source: the walk finds no block to begin with.
+        FailedSetup{"NoBlockCanBeCalculated",
+                    [](Diagram& d, test::FakeEngine&) {
+                        addBlock(d, 1, "Regler", 1, 1, {1.0f});
+                        addBlock(d, 2, "Strecke", 1, 1, {1.0f});
+                        addBlock(d, 3, "Schreiber", 1, 0);
+                        addWire(d, 1, 1, 2, 1);
+                        addWire(d, 2, 1, 1, 1);
+                        addWire(d, 2, 1, 3, 1);
+                    },
+                    {"Speicher für 0 Blöcke wird vorbereitet.", "Warnung: Fehlende Blöcke.", "... 0 statt 3.",
+                     "Fehler: Kein Block kann berechnet werden: jeder wartet auf einen anderen.", "1 Warnungen. ",
+                     "1 Fehler. ", "... Abbruch."}},
         FailedSetup{"UnwiredOutput", [](Diagram& d, test::FakeEngine&) { addBlock(d, 1, "Quelle", 0, 1, {1.0f}); },
                     concat({"Speicher für 1 Blöcke wird vorbereitet.", "Fehler: unbelegte Ausgänge.", "... in Quelle"},
                            kAbort)},
