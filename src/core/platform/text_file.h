@@ -47,6 +47,11 @@ public:
     // NaN, infinities and values beyond the double range are refused.
     double readReal();
 
+    // The next token as it stands (CP1252 bytes), by the same rules; "" at
+    // the end of the file. A token longer than 255 characters comes back
+    // with 256, so that the caller refuses it.
+    std::string readWord() { return readToken(); }
+
 private:
     int peek();
     int get();

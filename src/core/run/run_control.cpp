@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -178,6 +179,8 @@ void RunControl::defineInstrument(const MObject& block, std::int16_t index) {
             ++s.PlotCount;
             s.PlotIndex[static_cast<std::size_t>(s.PlotCount - 1)] = index;
             if (runPlot_) runPlot_->SetCurveName(s.PlotCount, block.Name.str());
+            plotterLabels_[static_cast<std::size_t>(s.PlotCount - 1)] =
+                block.Name.str() + " (Nr. " + str(block.Number) + ")";
             break;
         case kScopeType: {
             ++s.ScopeCount;
@@ -325,6 +328,7 @@ void RunControl::SetupEngine() {
     if (s.PlotDivider <= 0) s.PlotDivider = 1;
     s.PlotRow = 0;
     s.SampleCounter = 0;
+    nonFinite_.reset();
     sweepsDone_ = 0;
     lastSweepToRecord_ = lastSweepAtOrBefore(s.Time + s.Delay, s.Step);
 
@@ -387,8 +391,12 @@ void RunControl::CollectValues() {
                 const bool got = engine_.EngReadSample(s.PlotIndex[static_cast<std::size_t>(k - 1)], value) != 0;
                 if (got && s.SampleCounter % s.PlotDivider == 0) {
                     const std::int64_t point = static_cast<std::int64_t>(s.PlotRow) - s.DelayPoints;
-                    // Rows of the delay and beyond the end fall away.
-                    if (runPlot_ && point >= 0 && point < s.PlotPoints) {
+                    if (!std::isfinite(value) && !nonFinite_) {
+                        nonFinite_ = NonFiniteSample{static_cast<std::int16_t>(k), s.PlotRow, value};
+                    }
+                    // Rows of the delay and beyond the end fall away, and so
+                    // does everything from a value that is no number on.
+                    if (runPlot_ && point >= 0 && point < s.PlotPoints && !nonFinite_) {
                         runPlot_->SetPoint(static_cast<std::int16_t>(k), static_cast<std::int16_t>(point), value);
                     }
                     if (k == s.PlotCount) {
@@ -438,8 +446,24 @@ void RunControl::CollectValues() {
     }
 }
 
+std::int64_t RunControl::rowsComputed() const {
+    const RunState& s = state_;
+    const std::int64_t rows = nonFinite_ ? nonFinite_->row : s.PlotRow;
+    return std::clamp<std::int64_t>(rows - s.DelayPoints, 0, s.PlotPoints);
+}
+
 bool RunControl::abortOnFault() {
     std::optional<std::string> fault = engine_.EngFault();
+    if (!fault && nonFinite_) {
+        // A value no file can hold as a number must not pass for data.
+        const RunState& s = state_;
+        const double t = static_cast<double>(nonFinite_->row) * s.PlotDivider * s.Step;
+        char when[32];
+        std::snprintf(when, sizeof when, "%g", t);
+        fault = "Rechenfehler am Plotter " + plotterLabels_[static_cast<std::size_t>(nonFinite_->plotter - 1)] +
+                " bei t = " + when +
+                " s: " + (std::isnan(nonFinite_->value) ? "ungültige Rechenoperation." : "Überlauf.");
+    }
     if (!fault) return false;
     // The engine names the block, the time and the inputs itself.
     memo(*fault);
@@ -499,8 +523,7 @@ void RunControl::StopRun() {
     if (s.PlotCount > 0 && runPlot_) {
         // A run that ended early (a fault, the cancel button) computed only
         // some rows; the others must not pass for data.
-        const std::int64_t computed =
-            std::clamp<std::int64_t>(static_cast<std::int64_t>(s.PlotRow) - s.DelayPoints, 0, s.PlotPoints);
+        const std::int64_t computed = rowsComputed();
         if (computed < s.PlotPoints) runPlot_->KeepPoints(static_cast<std::int16_t>(computed));
         if (s.Errors == 0) {
             runPlot_->Rescale();

@@ -261,6 +261,23 @@ TEST_F(SimulationFileTest, TextThatIsNoNumberIsSavedAsItsValue) {
     EXPECT_EQ(loadedParams.Text(Field::SimTime), "   0.000");
 }
 
+TEST_F(SimulationFileTest, EveryTimeThatLoadsIsSavedSoThatItLoadsAgain) {
+    for (const char* huge : {"1E+251", "1E+252", "1.7E+308", "-1E+300", "4.9E-324"}) {
+        loadBytes(std::string("[VERSION]\r\n0.994\r\n[PARAMETER]\r\n") + huge + "\r\n" + huge + "\r\n" + huge +
+                  "\r\n0\r\n1\r\n");
+        const SimTimes first = loadedParams.Values();
+        SaveSimulation(loaded, loadedParams, file);
+        for (const std::string& line : {loadedParams.Text(Field::SimTime), loadedParams.Text(Field::StepTime)})
+            EXPECT_LE(line.size(), 255u) << huge;
+        Diagram again;
+        SimParameters againParams;
+        LoadSimulation(again, againParams, file, ui);
+        EXPECT_EQ(againParams.Values().Time, first.Time) << huge;
+        EXPECT_EQ(againParams.Values().Step, first.Step) << huge;
+        EXPECT_EQ(againParams.Values().PlotStep, first.PlotStep) << huge;
+    }
+}
+
 TEST_F(SimulationFileTest, FailedSaveKeepsTheOldFile) {
     test::writeBytes(file, "alt");
     // Let the file system refuse everything past 100 bytes: the save fails

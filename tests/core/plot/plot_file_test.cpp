@@ -454,7 +454,8 @@ TEST_F(PlotFileTest, ConversionErrorsStopTheLoad) {
         {"point count real", "[POINTS]\r\n3\r\n", "[POINTS]\r\n3.0\r\n"},
         {"value with a comma", "-2.50000000000000E+0000", "-2,50000000000000E+0000"},
         {"value beyond the float range", "-2.50000000000000E+0000", "-2.50000000000000E+0039"},
-        {"value NAN", "-2.50000000000000E+0000", " NAN"},
+        {"value INFINITY", "-2.50000000000000E+0000", " INFINITY"},
+        {"value nan in small letters", "-2.50000000000000E+0000", " nan"},
         {"style not a number", "Achsen\r\n0\r\n", "Achsen\r\nsolid\r\n"},
         {"style beyond 16 bits", "Achsen\r\n0\r\n", "Achsen\r\n65536\r\n"},
         {"colour in hex", "\r\n255\r\n", "\r\n0xFF\r\n"},
@@ -500,12 +501,21 @@ TEST_F(PlotFileTest, ASaveThatFailsLeavesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(PlotFileTest, ANonFinitePointIsSavedSoThatLoadingRefusesIt) {
+TEST_F(PlotFileTest, PointsThatAreNoNumberAreSavedSoThatTheyLoadAgain) {
     PlotData plot = examplePlot();
-    plot.SetPoint(1, 1, std::numeric_limits<float>::quiet_NaN());
+    plot.SetPoint(1, 0, std::numeric_limits<float>::quiet_NaN());
+    plot.SetPoint(1, 1, std::numeric_limits<float>::infinity());
+    plot.SetPoint(1, 2, -std::numeric_limits<float>::infinity());
     const std::string bytes = save(plot);
-    EXPECT_NE(bytes.find("\r\n NAN                   \r\n"), std::string::npos);
-    EXPECT_EQ(loadError(bytes), IoErrorCode::InvalidNumber);
+    for (const char* line :
+         {"\r\n NAN                   \r\n", "\r\n INF                   \r\n", "\r\n-INF                   \r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line;
+    const PlotData back = loadBytes(bytes);
+    ASSERT_EQ(back.PointCount(), 3);
+    EXPECT_TRUE(std::isnan(back.point(1, 0)));
+    EXPECT_EQ(back.point(1, 1), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(back.point(1, 2), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(save(back), bytes);
 }
 
 // A real file of a few curves, so that cutting and damaging it reaches every

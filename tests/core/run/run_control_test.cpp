@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <ostream>
 
 #include <algorithm>
@@ -722,6 +725,39 @@ TEST_P(EarlyEnd, KeepsOnlyTheRowsThatWereComputed) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EarlyEnd, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "ArithmeticFault" : "Cancel"; });
+
+// The engine let a value that is no number through to a plotter: the run
+// control records nothing from there on and ends the run as on a fault.
+TEST_F(RunControlTest, ASampleThatIsNoNumberEndsTheRunAsAnArithmeticFault) {
+    struct Case {
+        float bad;
+        const char* line;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::infinity(), "Rechenfehler am Plotter Schreiber (Nr. 2) bei t = 3 s: Überlauf."},
+        {std::numeric_limits<float>::quiet_NaN(),
+         "Rechenfehler am Plotter Schreiber (Nr. 2) bei t = 3 s: ungültige Rechenoperation."},
+    };
+    sourceToPlotter();
+    for (const Case& c : cases) {
+        factory.plots.clear();
+        ui.messages.clear();
+        engine.steps.clear();
+        engine.samples.clear();
+        engine.signal = [&](std::int16_t, std::int64_t sweep) {
+            return sweep >= 30 ? c.bad : static_cast<float>(sweep) * 0.1f;
+        };
+        run.StartRun();
+        EXPECT_TRUE(run.EndedByArithmeticError()) << c.line;
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Abbruch durch Rechenfehler.");
+        const Lines lines = setupLines();
+        EXPECT_EQ(Lines(lines.end() - 6, lines.end()), concat({c.line}, kStopLines));
+        ASSERT_EQ(factory.plots.size(), 1u);
+        EXPECT_EQ(curve(1).size(), 3u) << "the rows at 0, 1 and 2 s";
+        for (float v : curve(1)) EXPECT_TRUE(std::isfinite(v));
+    }
+}
 
 class ArithmeticFault : public RunControlTest, public ::testing::WithParamInterface<bool> {};
 
