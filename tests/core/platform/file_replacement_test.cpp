@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -152,6 +154,29 @@ TEST(FileReplacement, ASuccessfulSaveRemovesTheLeftoversOfKilledSaves) {
     save(f, "newer");
     EXPECT_EQ(entries(dir.path()),
               (std::vector<std::string>{"DATA.SIM", "DATA.SIM.notours", "OTHER.SIM.k1lled.tavo-tmp"}));
+}
+
+TEST(FileReplacement, ASaveKilledHalfWayIsClearedByTheNextOne) {
+    TempDir dir;
+    const std::string f = dir.file("MESSUNG.PLT");
+    writeBytes(f, "old");
+    for (int kill = 0; kill < 3; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileReplacement out(f);
+            out.write(std::string(200000, 'x'));
+            ::raise(SIGKILL);  // no destructor, no commit
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(entries(dir.path()).size(), 4u) << "three leftovers beside the file";
+    EXPECT_EQ(readBytes(f), "old");
+    save(f, "new");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"MESSUNG.PLT"});
+    EXPECT_EQ(readBytes(f), "new");
 }
 
 TEST(FileReplacement, OpenErrors) {
