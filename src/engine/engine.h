@@ -177,6 +177,14 @@ private:
     void resetAll();
     bool prepareRun(double step);
     void buildPlan();
+    bool isPassThrough(int i) const;
+    void markPassThrough();
+    void collectPassThroughWires();
+    void findLoops();
+    void cutLoops();
+    void orderPassThrough();
+    void emitSweepOps();
+    void emitPostOps();
     void emitOps(int b);
     void computeSubsteps();
     void computeSweepLocked();
@@ -230,8 +238,19 @@ private:
     std::vector<PostOp> postOps_;
 
     // Scratch of buildPlan, kept to avoid allocating on every rebuild.
-    std::vector<int32_t> order_, sccId_, low_, num_, stack_, indegree_;
-    std::vector<Edge> edges_;
+    std::vector<Edge> edges_;                        // wires between pass-through blocks
+    std::vector<int32_t> wireStart_;                 // per block: its first wire in wiresBySource_
+    std::vector<int32_t> wiresBySource_;             // indices into edges_, grouped by source block
+    std::vector<int32_t> nextFree_;                  // filling wiresBySource_
+    std::vector<int32_t> loopId_;                    // per block: its strongly connected component
+    std::vector<int32_t> visitOrder_;                // per block: Tarjan's visiting number
+    std::vector<int32_t> lowLink_;                   // per block: Tarjan's low link
+    std::vector<uint8_t> onStack_;                   // per block: on Tarjan's stack
+    std::vector<int32_t> stack_;                     // Tarjan's stack
+    std::vector<std::pair<int32_t, int32_t>> walk_;  // depth-first walk: block, next wire
+    std::vector<int32_t> inDegree_;                  // per block: wires not cut that still wait
+    std::vector<int32_t> ready_;                     // heap of blocks whose inputs are all placed
+    std::vector<int32_t> passThroughOrder_;          // the pass-through blocks in evaluation order
 
     DriverLink driver_;
     std::thread thread_;

@@ -1,0 +1,107 @@
+// What the engine's files share inside: the kinds of the flat op lists and
+// how they are classed, and a few helpers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace tavo::engine_detail {
+
+enum Kind : uint8_t {
+    kLinear,  // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
+    kConst,
+    kPoti,
+    kStep,
+    kRamp,
+    kSine,
+    kSquare,
+    kTriangle,
+    kPulse,
+    kTime,
+    kNoise,
+    kAnalogIn,
+    kDigitalIn,
+    kCounterIn,
+    kProd,
+    kDiv,
+    kAbs,
+    kSign,
+    kSqr,
+    kSqrt,
+    kMin,
+    kMax,
+    kBranch2,
+    kBranch3,
+    kDeadTime,
+    kLimiter,
+    kRelay,
+    kDeadZone,
+    kSampleHold,
+    kSwitch,
+    kHeld  // y = a value kept from the previous sweep
+};
+
+// Ops whose output changes only at sweeps: between sweeps their slot keeps
+// the sweep's value, so the stage evaluations leave them out.
+inline bool sweepOnly(uint8_t kind) {
+    switch (kind) {
+        case kConst:
+        case kPoti:
+        case kNoise:
+        case kAnalogIn:
+        case kDigitalIn:
+        case kCounterIn:
+        case kRelay:
+        case kSampleHold:
+        case kHeld:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Ops whose output depends on the time alone.
+inline bool timeSource(uint8_t kind) {
+    switch (kind) {
+        case kStep:
+        case kRamp:
+        case kSine:
+        case kSquare:
+        case kTriangle:
+        case kPulse:
+        case kTime:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Time sources without jumps: at a sweep they show what the stage just before
+// computed for the same time.
+inline bool smoothSource(uint8_t kind) { return kind == kRamp || kind == kSine || kind == kTriangle || kind == kTime; }
+
+inline int outputsOf(uint8_t kind) { return kind == kBranch2 ? 2 : (kind == kBranch3 ? 3 : 1); }
+
+enum PostKind : uint8_t { pQueue, pStore, pRing, pAnalogOut, pDigitalOut };
+
+inline constexpr double kPi = 3.14159265358979323846;
+// Substeps keep h*|lambda| of the fastest block at or below this.
+inline constexpr double kStiffnessLimit = 0.5;
+// Positions (in sweeps) closer than this to a whole sweep count as that sweep.
+inline constexpr double kSnap = 1e-9;
+
+// 1 for an infinity or a NaN: only then does the exponent field carry into
+// the sign bit. Plain integer arithmetic, so loops over many values vectorise.
+inline uint64_t nonFinite(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return ((bits & 0x7FF0000000000000ULL) + 0x0010000000000000ULL) >> 63;
+}
+
+inline bool finiteBits(double d) { return nonFinite(d) == 0; }
+
+// A number as the engine's texts show it.
+std::string number(double d);
+
+}  // namespace tavo::engine_detail
