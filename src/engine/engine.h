@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +38,14 @@ public:
     static constexpr int kMaxSubsteps = 1000;
     // A dead time may hold at most this many sweeps.
     static constexpr int64_t kMaxDeadTimeSweeps = int64_t{1} << 22;
+    // Source edges between two sweeps at which the interval is split; further
+    // ones (a square wave far faster than the sweeps) act at the next split or sweep.
+    static constexpr int kMaxEdgesPerSweep = 64;
+    // Switching instants located within one sweep; beyond them (a relay that
+    // chatters) blocks switch where the steps end, which bounds the work.
+    static constexpr int kMaxSwitchesPerSweep = 16;
+    // Iterations that narrow down one switching instant.
+    static constexpr int kMaxLocateIterations = 60;
 
     Engine();
     ~Engine();
@@ -74,6 +83,11 @@ public:
     bool isStarted() const { return started_; }
     bool isRunning() const { return thread_.joinable(); }
     int substeps() const { return substeps_; }
+    // Called with the block index and the time whenever a switching block
+    // changes its branch (tests and benchmarks watch the instants).
+    void setSwitchObserver(std::function<void(int block, double t)> observer) { switchObserver_ = std::move(observer); }
+    // Evaluations of the op lists since the start (the work of the run).
+    int64_t evaluations() const { return evaluations_; }
     // Whether the wire into dstInput of dstIndex reads the previous sweep's value.
     bool isCut(int dstIndex, int dstInput) const;
     RealTimeStats realTimeStats();
@@ -146,8 +160,9 @@ private:
 
     struct EvalTime {
         double t;      // time of the evaluation
-        double tEdge;  // time at which steps and edges of sources are judged
         double pos;    // the same time in sweeps
+        int side;      // > 0: sources are seen from the right of t (their edge at t acts), else from the left
+        bool natural;  // switching blocks take the branch their inputs ask for (else they keep theirs)
     };
 
     struct Edge {
@@ -187,8 +202,15 @@ private:
     void emitPostOps();
     void emitOps(int b);
     void computeSubsteps();
+    double onGrid(double instant) const;
+    double nextEdge(const OutOp& op, double after) const;
+    bool squareHigh(const OutOp& op, double t, int side) const;
     void computeSweepLocked();
+    EvalTime at(double t, int side, bool natural) const;
     void integrate();
+    void collectEdges(double from, double to);
+    bool advance(double t0, double t1, bool lastOfSegment);
+    bool rungeKuttaStep(double t0, double t1);
     bool evaluate(const std::vector<OutOp>& ops, const EvalTime& et);
     bool runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
     void runDerivatives();
@@ -233,6 +255,14 @@ private:
     std::vector<OutOp> stageOps_;       // the outputs that move between sweeps
     std::vector<OutOp> repeatOps_;      // stageOps_ without sources: a stage at the same time again
     std::vector<OutOp> afterStageOps_;  // sweepOps_ without smooth sources, right after the stage at that time
+    std::vector<OutOp> edgeOps_;        // the sources (and samplers) whose output jumps or kinks at set instants
+    bool hasSwitches_ = false;          // some op switches between branches
+    double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
+    int switchesThisSweep_ = 0;
+    std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
+    std::vector<double> x0_, dx0_;     // state and slope at the start of a step that may be cut short
+    std::function<void(int, double)> switchObserver_;
+    int64_t evaluations_ = 0;
     LagOps lag_;
     SecondOps second_;
     std::vector<PostOp> postOps_;

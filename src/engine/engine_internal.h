@@ -52,9 +52,42 @@ inline bool sweepOnly(uint8_t kind) {
         case kAnalogIn:
         case kDigitalIn:
         case kCounterIn:
-        case kRelay:
-        case kSampleHold:
         case kHeld:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Ops that choose between branches by their inputs. Between sweeps each keeps
+// the branch it had at the start of a step (its mode) and reports how far its
+// input is from leaving it, so the step can be cut where the input crosses.
+inline bool switching(uint8_t kind) {
+    switch (kind) {
+        case kLimiter:
+        case kDeadZone:
+        case kAbs:
+        case kSign:
+        case kMin:
+        case kMax:
+        case kSwitch:
+        case kRelay:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Ops whose output jumps or kinks at instants fixed by their parameters; the
+// integration splits an interval at each such instant inside it.
+inline bool hasEdges(uint8_t kind) {
+    switch (kind) {
+        case kStep:
+        case kRamp:
+        case kPulse:
+        case kSquare:
+        case kTriangle:
+        case kSampleHold:
             return true;
         default:
             return false;
@@ -90,6 +123,13 @@ inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kStiffnessLimit = 0.5;
 // Positions (in sweeps) closer than this to a whole sweep count as that sweep.
 inline constexpr double kSnap = 1e-9;
+// Parameters arrive as 32-bit floats: an instant within this relative
+// distance of a sweep was typed on that sweep (one unit in the last place).
+inline constexpr double kParameterRounding = 1.0 / 8388608.0;
+
+// Whether an evaluation at t sees what happens at the instant e: from the
+// right (side > 0) the instant itself counts, from the left it does not.
+inline bool reached(double t, int side, double e) { return t > e || (t == e && side > 0); }
 
 // 1 for an infinity or a NaN: only then does the exponent field carry into
 // the sign bit. Plain integer arithmetic, so loops over many values vectorise.

@@ -258,10 +258,14 @@ void Engine::emitSweepOps() {
     for (int32_t i : passThroughOrder_) emitOps(i);
     repeatOps_.clear();
     afterStageOps_.clear();
+    edgeOps_.clear();
+    hasSwitches_ = false;
     for (const OutOp& op : sweepOps_) {
         if (!sweepOnly(op.kind)) stageOps_.push_back(op);
         if (!sweepOnly(op.kind) && !timeSource(op.kind)) repeatOps_.push_back(op);
         if (!smoothSource(op.kind)) afterStageOps_.push_back(op);
+        if (hasEdges(op.kind)) edgeOps_.push_back(op);
+        hasSwitches_ = hasSwitches_ || switching(op.kind);
     }
 }
 
@@ -327,10 +331,10 @@ void Engine::emitOps(int i) {
             out(kPoti, {0, 0, 0}, 0, {});
             break;
         case BlockCode::Sprung:
-            out(kStep, {0, 0, 0}, 0, {p[0], p[1], p[2], 0});
+            out(kStep, {0, 0, 0}, 0, {onGrid(p[0]), p[1], p[2], 0});
             break;
         case BlockCode::Rampe:
-            out(kRamp, {0, 0, 0}, 0, {p[0], p[1], p[2], 0});
+            out(kRamp, {0, 0, 0}, 0, {onGrid(p[0]), p[1], p[2], 0});
             break;
         case BlockCode::Sinus:
             out(kSine, {0, 0, 0}, 0, {p[0], 2 * kPi * p[1], p[2] * kPi / 180, p[3]});
@@ -345,7 +349,7 @@ void Engine::emitOps(int i) {
             out(kNoise, {0, 0, 0}, b.extra, {p[0], p[1], 0, 0});
             break;
         case BlockCode::Impuls:
-            out(kPulse, {0, 0, 0}, 0, {p[0], p[1], p[2], 0});
+            out(kPulse, {0, 0, 0}, 0, {onGrid(p[0]), onGrid(p[0] + p[1]), p[2], 0});
             break;
         case BlockCode::Zeit:
             out(kTime, {0, 0, 0}, 0, {});
@@ -378,10 +382,10 @@ void Engine::emitOps(int i) {
             out(kDiv, {u, u2, 0}, 0, {});
             break;
         case BlockCode::Betrag:
-            out(kAbs, {u, 0, 0}, 0, {});
+            out(kAbs, {u, 0, 0}, b.discOff, {});
             break;
         case BlockCode::Signum:
-            out(kSign, {u, 0, 0}, 0, {});
+            out(kSign, {u, 0, 0}, b.discOff, {});
             break;
         case BlockCode::Quadrat:
             out(kSqr, {u, 0, 0}, 0, {});
@@ -390,10 +394,10 @@ void Engine::emitOps(int i) {
             out(kSqrt, {u, 0, 0}, 0, {});
             break;
         case BlockCode::Minimum:
-            out(kMin, {u, u2, 0}, 0, {});
+            out(kMin, {u, u2, 0}, b.discOff, {});
             break;
         case BlockCode::Maximum:
-            out(kMax, {u, u2, 0}, 0, {});
+            out(kMax, {u, u2, 0}, b.discOff, {});
             break;
         case BlockCode::Verzweigung:
             out(kBranch2, {u, 0, 0}, 0, {});
@@ -442,19 +446,19 @@ void Engine::emitOps(int i) {
             postOps_.push_back(PostOp{pRing, i, u, b.extra, 0, 0});
             break;
         case BlockCode::Begrenzer:
-            out(kLimiter, {u, 0, 0}, 0, {p[0], p[1], 0, 0});
+            out(kLimiter, {u, 0, 0}, b.discOff, {p[0], p[1], 0, 0});
             break;
         case BlockCode::Zweipunktglied:
             out(kRelay, {u, 0, 0}, b.discOff, {p[0], p[1], p[2], p[3]});
             break;
         case BlockCode::Totzone:
-            out(kDeadZone, {u, 0, 0}, 0, {p[0] / 2, 0, 0, 0});
+            out(kDeadZone, {u, 0, 0}, b.discOff, {p[0] / 2, 0, 0, 0});
             break;
         case BlockCode::AbtastHalteglied:
             out(kSampleHold, {u, 0, 0}, b.discOff, {p[0], 0, 0, 0});
             break;
         case BlockCode::Schalter:
-            out(kSwitch, {u, u2, u3}, 0, {p[0], 0, 0, 0});
+            out(kSwitch, {u, u2, u3}, b.discOff, {p[0], 0, 0, 0});
             break;
         case BlockCode::Pdt1: {
             const double k = p[0], td = p[1], t1 = p[2];

@@ -90,9 +90,7 @@ void Engine::computeSweepLocked() {
     const bool rebuild = planDirty_;
     if (rebuild) buildPlan();
     const double t = static_cast<double>(sweep_) * step_;
-    const double edge = step_ / substeps_ * 1e-6;
-    const EvalTime et{t, t + edge, static_cast<double>(sweep_)};
-    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepOps_, et)) return;
+    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepOps_, at(t, 1, true))) return;
     runPost();
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
@@ -101,43 +99,204 @@ void Engine::computeSweepLocked() {
     lastTime_ = t;
 }
 
-void Engine::integrate() {
-    const int m = substeps_;
-    const double hs = step_ / m;
+Engine::EvalTime Engine::at(double t, int side, bool natural) const {
     const double tk = static_cast<double>(sweep_) * step_;
-    const double edge = hs * 1e-6;
+    return EvalTime{t, static_cast<double>(sweep_) + (t - tk) / step_, side, natural};
+}
+
+// An instant that lies on a sweep within the rounding of the parameter it
+// comes from is that sweep's time, bit for bit, so the sweep sees it from the
+// right and the interval before it from the left, whatever the step.
+double Engine::onGrid(double instant) const {
+    const double k = std::nearbyint(instant / step_);
+    const double sweep = k * step_;
+    return std::fabs(instant - sweep) <= std::fabs(instant) * kParameterRounding ? sweep : instant;
+}
+
+// Rechteck: high from each cycle's start n/f to (n + Tastgrad)/f.
+bool Engine::squareHigh(const OutOp& op, double t, int side) const {
+    const double f = op.c[1], duty = op.c[2];
+    if (!(f > 0)) return duty > 0;  // frac(0) = 0 < Tastgrad
+    if (duty >= 1) return true;
+    if (duty <= 0) return false;
+    const double n0 = std::floor(f * t);
+    // The latest edge reached decides; the cycle found from f * t may be one off.
+    for (double n = n0 + 1; n >= n0 - 1; --n) {
+        if (reached(t, side, onGrid((n + duty) / f))) return false;
+        if (reached(t, side, onGrid(n / f))) return true;
+    }
+    return false;
+}
+
+// The first instant after `after` at which op's output jumps or kinks.
+double Engine::nextEdge(const OutOp& op, double after) const {
+    double next = HUGE_VAL;
+    auto consider = [&](double e) {
+        if (e > after && e < next) next = e;
+    };
+    switch (op.kind) {
+        case kStep:
+        case kRamp:
+            consider(op.c[0]);
+            break;
+        case kPulse:
+            consider(op.c[0]);
+            consider(op.c[1]);
+            break;
+        case kSquare: {
+            const double f = op.c[1], duty = op.c[2];
+            if (!(f > 0) || duty <= 0 || duty >= 1) break;
+            const double n0 = std::floor(f * after);
+            for (double n = n0; n <= n0 + 2; ++n) {
+                consider(onGrid(n / f));
+                consider(onGrid((n + duty) / f));
+            }
+            break;
+        }
+        case kTriangle: {
+            const double f2 = 2 * op.c[1];
+            if (!(f2 > 0)) break;
+            const double n0 = std::floor(f2 * after);
+            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n / f2));
+            break;
+        }
+        case kSampleHold: {
+            const double ts = op.c[0];
+            const double n0 = std::floor(after / ts);
+            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n * ts));
+            break;
+        }
+        default:
+            break;
+    }
+    return next;
+}
+
+void Engine::collectEdges(double from, double to) {
+    segmentEnds_.clear();
+    for (const OutOp& op : edgeOps_) {
+        for (double e = nextEdge(op, from); e < to; e = nextEdge(op, e)) {
+            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+            segmentEnds_.push_back(e);
+        }
+    }
+    std::sort(segmentEnds_.begin(), segmentEnds_.end());
+    segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
+    segmentEnds_.push_back(to);
+}
+
+void Engine::integrate() {
+    const double tk = static_cast<double>(sweep_) * step_;
+    const double tk1 = static_cast<double>(sweep_ + 1) * step_;
+    const double hs = step_ / substeps_;
+    switchesThisSweep_ = 0;
+    collectEdges(tk, tk1);
+    double a = tk;
+    for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
+        const double b = segmentEnds_[s];
+        // The sweep's own evaluation left the first slope in dx; after an
+        // edge the sources are seen from its right.
+        if (s > 0 && !evaluate(stageOps_, at(a, 1, true))) return;
+        const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
+        for (int j = 0; j < steps; ++j) {
+            const double t0 = a + (b - a) * j / steps;
+            const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
+            if (!advance(t0, t1, j + 1 == steps)) return;
+        }
+        a = b;
+    }
+}
+
+// One classic Runge-Kutta step from t0 (state in x_, its slope in dx_) to t1,
+// with every switching block kept on its branch. The end sees sources from
+// the left: an edge at t1 acts from t1 on, not in this step.
+bool Engine::rungeKuttaStep(double t0, double t1) {
     const std::size_t n = x_.size();
     double* const vs = v_.data() + stateBase_;
     double* const x = x_.data();
     const double* const dx = dx_.data();
     double* const acc = acc_.data();
+    const double hs = t1 - t0;
+    const double tm = t0 + 0.5 * hs;
+    firstStage(n, vs, acc, x, dx, 0.5 * hs);
+    if (!evaluate(stageOps_, at(tm, 1, false))) return false;
+    middleStage(n, vs, acc, x, dx, 0.5 * hs);
+    // The same time again: the sources still hold their values.
+    if (!evaluate(repeatOps_, at(tm, 1, false))) return false;
+    middleStage(n, vs, acc, x, dx, hs);
+    if (!evaluate(stageOps_, at(t1, -1, false))) return false;
     // A state that stops being finite at a stage also spoils the states at
-    // the end of the substep, so checking those (and every output) suffices.
-    for (int j = 0; j < m; ++j) {
-        const double t0 = tk + j * hs;
-        const double p0 = static_cast<double>(sweep_) + static_cast<double>(j) / m;
-        // The sweep's own evaluation already left the first slope in dx.
-        if (j > 0 && !evaluate(stageOps_, EvalTime{t0, t0 + edge, p0})) return;
-        firstStage(n, vs, acc, x, dx, 0.5 * hs);
-        const double tm = t0 + 0.5 * hs;
-        const EvalTime mid{tm, tm, p0 + 0.5 / m};
-        if (!evaluate(stageOps_, mid)) return;
-        middleStage(n, vs, acc, x, dx, 0.5 * hs);
-        // The same time again: the sources still hold their values.
-        if (!evaluate(repeatOps_, mid)) return;
-        middleStage(n, vs, acc, x, dx, hs);
-        // The end of the interval sees sources from the left: a step that lies
-        // on the next sweep acts from that sweep on, not in this interval.
-        const double t1 = j + 1 == m ? static_cast<double>(sweep_ + 1) * step_ : tk + (j + 1) * hs;
-        if (!evaluate(stageOps_, EvalTime{t1, t1 - edge, p0 + 1.0 / m})) return;
-        if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
-            recordFault({}, t1);
-            return;
+    // the end of the step, so checking those (and every output) suffices.
+    if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
+        recordFault({}, t1);
+        return false;
+    }
+    return true;
+}
+
+// Integrates from t0 to t1. Without switching blocks that is one step (plus
+// the slope at t1 when a step follows inside the segment). With them, the
+// end of the step is evaluated on the old branches; when an input has
+// crossed, the step is redone to the crossing, found by regula falsi with
+// the Illinois modification (bisecting whenever that stalls), the blocks
+// switch there, and the rest of the step follows on the new branches.
+bool Engine::advance(double t0, double t1, bool lastOfSegment) {
+    for (;;) {
+        const double guardAtStart = guard_;
+        const bool watch = hasSwitches_ && switchesThisSweep_ < kMaxSwitchesPerSweep && guardAtStart <= 0;
+        if (watch) {
+            x0_ = x_;
+            dx0_ = dx_;
         }
+        if (!rungeKuttaStep(t0, t1)) return false;
+        if (!lastOfSegment || hasSwitches_) {
+            if (!evaluate(stageOps_, at(t1, -1, false))) return false;
+        }
+        if (!watch || !(guard_ > 0)) return true;
+
+        double lo = t0, hi = t1, gLo = guardAtStart, gHi = guard_;
+        int lastMoved = 0;  // -1: lo moved last, 1: hi moved last
+        bool bisect = false;
+        const double tolerance = 1e-12 * std::max(1.0, std::fabs(t1));
+        auto stepTo = [&](double t) {
+            x_ = x0_;
+            dx_ = dx0_;
+            return rungeKuttaStep(t0, t) && evaluate(stageOps_, at(t, -1, false));
+        };
+        for (int i = 0; i < kMaxLocateIterations && hi - lo > tolerance; ++i) {
+            const double width = hi - lo;
+            double t = bisect ? lo + 0.5 * width : hi - gHi * width / (gHi - gLo);
+            if (!(t > lo && t < hi)) t = lo + 0.5 * width;
+            if (!stepTo(t)) return false;
+            if (guard_ > 0) {
+                hi = t;
+                gHi = guard_;
+                if (lastMoved > 0) gLo *= 0.5;
+                lastMoved = 1;
+            } else {
+                lo = t;
+                gLo = guard_;
+                if (lastMoved < 0) gHi *= 0.5;
+                lastMoved = -1;
+            }
+            bisect = hi - lo > 0.5 * width;
+        }
+        // Just past the crossing: switch and go on from there.
+        if (!stepTo(hi)) return false;
+        if (!evaluate(stageOps_, at(hi, -1, true))) return false;
+        ++switchesThisSweep_;
+        if (hi >= t1) {
+            // The crossing is the end of the step; a segment's end is
+            // evaluated again by what follows, anything else is done.
+            return true;
+        }
+        t0 = hi;
     }
 }
 
 bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et) {
+    ++evaluations_;
+    guard_ = -HUGE_VAL;
     // States are checked where the integration writes them; here the outputs.
     const bool finite = runOutputs(ops, et);
     runDerivatives();
@@ -174,6 +333,18 @@ double Engine::delayedValue(const DeadRing& ring, double pos, double present) co
 bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
     double* const v = v_.data();
     uint64_t bad = 0;
+    // A switching block's branch: the one its inputs ask for in a natural
+    // evaluation, else the one it is on.
+    auto switchMode = [&](const OutOp& op, const EvalTime& when, double wanted) -> double& {
+        double& mode = disc_[op.aux];
+        if (when.natural && mode != wanted) {
+            mode = wanted;
+            if (switchObserver_) switchObserver_(op.block, when.t);
+        }
+        return mode;
+    };
+    // How far past the end of its branch an input is (> 0: it has crossed).
+    auto guard = [&](double distance) { guard_ = std::max(guard_, distance); };
     for (const OutOp& op : ops) {
         const double u = v[op.in[0]];
         double& y = v[op.out];
@@ -188,7 +359,7 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
                 y = blocks_[op.block].par[0];
                 break;
             case kStep:
-                y = et.tEdge < op.c[0] ? op.c[1] : op.c[2];
+                y = reached(et.t, et.side, op.c[0]) ? op.c[2] : op.c[1];
                 break;
             case kRamp:
                 y = op.c[2] + op.c[1] * std::max(0.0, et.t - op.c[0]);
@@ -196,18 +367,16 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
             case kSine:
                 y = op.c[3] + op.c[0] * std::sin(op.c[1] * et.t + op.c[2]);
                 break;
-            case kSquare: {
-                const double cycles = op.c[1] * et.tEdge;
-                y = cycles - std::floor(cycles) < op.c[2] ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
+            case kSquare:
+                y = squareHigh(op, et.t, et.side) ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
                 break;
-            }
             case kTriangle: {
                 const double cycles = op.c[1] * et.t;
                 y = op.c[2] + op.c[0] * (1 - 4 * std::fabs(cycles - std::floor(cycles) - 0.5));
                 break;
             }
             case kPulse:
-                y = et.tEdge >= op.c[0] && et.tEdge < op.c[0] + op.c[1] ? op.c[2] : 0.0;
+                y = reached(et.t, et.side, op.c[0]) && !reached(et.t, et.side, op.c[1]) ? op.c[2] : 0.0;
                 break;
             case kTime:
                 y = et.t;
@@ -233,12 +402,18 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
                 y = u / d;
                 break;
             }
-            case kAbs:
-                y = std::fabs(u);
+            case kAbs: {
+                double& negative = switchMode(op, et, u < 0 ? 1.0 : 0.0);
+                y = negative != 0 ? -u : u;
+                guard(negative != 0 ? u : -u);
                 break;
-            case kSign:
-                y = u > 0 ? 1.0 : (u < 0 ? -1.0 : 0.0);
+            }
+            case kSign: {
+                const double m = switchMode(op, et, u > 0 ? 1.0 : (u < 0 ? -1.0 : 0.0));
+                y = m;
+                guard(m > 0 ? -u : (m < 0 ? u : std::fabs(u)));
                 break;
+            }
             case kSqr:
                 y = u * u;
                 break;
@@ -246,12 +421,20 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
                 if (u < 0 && domain_.block < 0) domain_ = {op.block, "Wurzel aus einer negativen Zahl"};
                 y = std::sqrt(u);
                 break;
-            case kMin:
-                y = std::min(u, v[op.in[1]]);
+            case kMin: {
+                const double u2 = v[op.in[1]];
+                const double second = switchMode(op, et, u <= u2 ? 0.0 : 1.0);
+                y = second != 0 ? u2 : u;
+                guard(second != 0 ? u2 - u : u - u2);
                 break;
-            case kMax:
-                y = std::max(u, v[op.in[1]]);
+            }
+            case kMax: {
+                const double u2 = v[op.in[1]];
+                const double second = switchMode(op, et, u >= u2 ? 0.0 : 1.0);
+                y = second != 0 ? u2 : u;
+                guard(second != 0 ? u - u2 : u2 - u);
                 break;
+            }
             case kBranch2:
                 v[op.out] = v[op.out + 1] = u;
                 break;
@@ -261,34 +444,47 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
             case kDeadTime:
                 y = delayedValue(rings_[op.aux], et.pos, op.c[0] != 0 ? u : std::nan(""));
                 break;
-            case kLimiter:
-                y = u < op.c[0] ? op.c[0] : (u > op.c[1] ? op.c[1] : u);
-                break;
-            case kRelay: {
-                double& on = disc_[op.aux];
-                if (u > op.c[0])
-                    on = 1;
-                else if (u < op.c[1])
-                    on = 0;
-                y = on != 0 ? op.c[2] : op.c[3];
+            case kLimiter: {
+                const double lo = op.c[0], hi = op.c[1];
+                const double m = switchMode(op, et, u < lo ? -1.0 : (u > hi ? 1.0 : 0.0));
+                y = m < 0 ? lo : (m > 0 ? hi : u);
+                guard(m < 0 ? u - lo : (m > 0 ? hi - u : std::max(lo - u, u - hi)));
                 break;
             }
-            case kDeadZone:
-                y = std::fabs(u) <= op.c[0] ? 0.0 : u - std::copysign(op.c[0], u);
+            case kRelay: {
+                const double was = disc_[op.aux];
+                const double on = switchMode(op, et, u > op.c[0] ? 1.0 : (u < op.c[1] ? 0.0 : was));
+                y = on != 0 ? op.c[2] : op.c[3];
+                guard(on != 0 ? op.c[1] - u : u - op.c[0]);
                 break;
+            }
+            case kDeadZone: {
+                const double w = op.c[0];
+                const double m = switchMode(op, et, u > w ? 1.0 : (u < -w ? -1.0 : 0.0));
+                y = m > 0 ? u - w : (m < 0 ? u + w : 0.0);
+                guard(m > 0 ? w - u : (m < 0 ? u + w : std::fabs(u) - w));
+                break;
+            }
             case kSampleHold: {
                 double& held = disc_[op.aux];
                 double& next = disc_[op.aux + 1];  // index of the next sampling instant
-                if (et.tEdge >= next * op.c[0]) {
+                const double ts = op.c[0];
+                if (et.natural && reached(et.t, et.side, onGrid(next * ts))) {
                     held = u;
-                    next = std::floor(et.tEdge / op.c[0]) + 1;
+                    double n = std::max(next + 1, std::floor(et.t / ts));
+                    while (reached(et.t, et.side, onGrid(n * ts))) ++n;
+                    next = n;
                 }
                 y = held;
                 break;
             }
-            case kSwitch:
-                y = v[op.in[1]] >= op.c[0] ? u : v[op.in[2]];
+            case kSwitch: {
+                const double u2 = v[op.in[1]];
+                const double lower = switchMode(op, et, u2 >= op.c[0] ? 0.0 : 1.0);
+                y = lower != 0 ? v[op.in[2]] : u;
+                guard(lower != 0 ? u2 - op.c[0] : op.c[0] - u2);
                 break;
+            }
             case kHeld:
                 y = disc_[op.aux];
                 break;
