@@ -65,6 +65,8 @@ public:
         lastStepIndex_ = index;
         if (index <= previous) beginSweep();
     }
+    // Whole sweeps of a stepped run in one call; the sweeps computed.
+    int stepSweeps(int count);
     double readValue(int index, int port);
     void release();
     void start(double step, bool realTime);

@@ -71,6 +71,19 @@ void Engine::beginSweep() {
     computeSweepLocked();
 }
 
+int Engine::stepSweeps(int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stepLimit_ == 0 || count <= 0) return 0;
+    int done = 0;
+    while (done < count && !fault_.set) {
+        computeSweepLocked();
+        if (!fault_.set) ++done;
+    }
+    // As if every index of the last sweep had been stepped.
+    lastStepIndex_ = static_cast<int>(stepLimit_) - 1;
+    return done;
+}
+
 void Engine::computeSweep() {
     std::lock_guard<std::mutex> lock(mutex_);
     computeSweepLocked();

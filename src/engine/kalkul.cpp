@@ -36,6 +36,8 @@ int16_t EngConnect(int16_t srcIndex, int16_t srcOutput, int16_t dstIndex, int16_
 
 void EngStepBlock(int16_t index) { theEngine().stepBlock(index); }
 
+int32_t EngStepSweeps(int32_t count) { return theEngine().stepSweeps(count); }
+
 float EngReadValue(int16_t index, int16_t port) { return static_cast<float>(theEngine().readValue(index, port)); }
 
 void EngRelease(void) { theEngine().release(); }
