@@ -131,15 +131,19 @@ inline constexpr double kParameterRounding = 1.0 / 8388608.0;
 // right (side > 0) the instant itself counts, from the left it does not.
 inline bool reached(double t, int side, double e) { return t > e || (t == e && side > 0); }
 
-// 1 for an infinity or a NaN: only then does the exponent field carry into
-// the sign bit. Plain integer arithmetic, so loops over many values vectorise.
-inline uint64_t nonFinite(double d) {
+// 1 for a value that no 32-bit float holds: beyond the largest float, an
+// infinity or a NaN. The program records and shows every signal as a float,
+// so such a value is an overflow even where a double still holds it. The
+// magnitude's bits order like the magnitudes (NaNs above the infinities);
+// plain integer arithmetic, so loops over many values vectorise.
+inline constexpr uint64_t kLargestFloatBits = 0x47EFFFFFE0000000ULL;  // 3.40282347e38 as a double
+inline uint64_t outOfRange(double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    return ((bits & 0x7FF0000000000000ULL) + 0x0010000000000000ULL) >> 63;
+    return (bits & 0x7FFFFFFFFFFFFFFFULL) > kLargestFloatBits ? 1 : 0;
 }
 
-inline bool finiteBits(double d) { return nonFinite(d) == 0; }
+inline bool inRange(double d) { return outOfRange(d) == 0; }
 
 // A number as the engine's texts show it.
 std::string number(double d);

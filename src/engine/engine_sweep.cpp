@@ -38,7 +38,7 @@ TAVO_WIDE_LOOP void middleStage(std::size_t n, double* __restrict__ vs, double* 
     }
 }
 
-// Returns non-zero when a state is no longer finite.
+// Returns non-zero when a state has left the range of 32-bit floats.
 TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double* __restrict__ x,
                                   const double* __restrict__ acc, const double* __restrict__ dx, double sixth) {
     uint64_t bad = 0;
@@ -46,7 +46,7 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
         const double next = x[i] + sixth * (acc[i] + dx[i]);
         x[i] = next;
         vs[i] = next;
-        bad |= nonFinite(next);
+        bad |= outOfRange(next);
     }
     return bad;
 }
@@ -505,7 +505,7 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
                 break;
         }
         // The outputs of a branch are copies of its input, checked at its source.
-        bad |= nonFinite(y);
+        bad |= outOfRange(y);
     }
     return bad == 0;
 }
@@ -593,16 +593,16 @@ void Engine::recordFault(const std::vector<OutOp>& ops, double t) {
     for (const OutOp& op : ops) {
         for (int k = 0; k < outputsOf(op.kind); ++k) {
             const double d = v_[op.out + k];
-            if (!finiteBits(d)) {
+            if (!inRange(d)) {
                 setFault(op.block, kindOf(d), t);
                 return;
             }
         }
     }
-    // Outputs were all finite, so a state left the range of numbers on its own:
+    // Outputs were all in range, so a state left the range on its own:
     // the integration overflowed (a NaN there is what infinities make of each other).
     for (int32_t i = 0; i < stateCount_; ++i) {
-        if (!finiteBits(v_[stateBase_ + i])) {
+        if (!inRange(v_[stateBase_ + i])) {
             setFault(stateOwner_[i], "Überlauf", t);
             return;
         }
