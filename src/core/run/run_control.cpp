@@ -347,6 +347,9 @@ void RunControl::SetupEngine() {
 
     if (s.RealTime) {
         if (engine_.EngRun(1) != 1) {
+            // Why, when the engine says (a driver that cannot be used, ...).
+            const std::string reason = engine_.EngRefusal();
+            if (!reason.empty()) memo(reason);
             memo("Fehler in der Echtzeit Engine.");
             memo("... Abbruch.");
             ++s.Errors;

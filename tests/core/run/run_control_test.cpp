@@ -664,6 +664,17 @@ TEST_F(RunControlTest, RefusedRealTimeStart) {
     EXPECT_EQ(factory.plots[0]->closes, 1);
 }
 
+TEST_F(RunControlTest, RefusedRealTimeStartSaysWhyBeforeTheEngineLine) {
+    sourceToPlotter();
+    params.SetEchtzeit(true);
+    engine.runAnswer = 0;
+    engine.refusal = "Der Treiber DUMMY.DRV wurde nicht gefunden.";
+    run.StartRun();
+    EXPECT_EQ(setupLines(),
+              (Lines{"Speicher für 2 Blöcke wird vorbereitet.", "0 Warnungen. ", "0 Fehler. ",
+                     "Der Treiber DUMMY.DRV wurde nicht gefunden.", "Fehler in der Echtzeit Engine.", "... Abbruch."}));
+}
+
 TEST_F(RunControlTest, StopThatCannotStopTheEngine) {
     sourceToPlotter();
     params.SetEchtzeit(true);
