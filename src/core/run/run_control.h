@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
@@ -112,6 +113,7 @@ private:
     bool timesAreUsable();
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
+    std::string nameBlocks(const std::string& engineText) const;
 
     const Diagram& diagram_;
     const SimParameters& parameters_;
@@ -122,6 +124,10 @@ private:
     InstrumentFactory& instruments_;
 
     CalcOrder calc_;
+    // Engine index -> block number of the run set up last, kept after the
+    // calculation list is freed so the engine's texts can name blocks as
+    // the worksheet does.
+    std::vector<std::int16_t> engineBlocks_;
     RunState state_;
     std::shared_ptr<PlotSink> runPlot_;
     std::array<std::unique_ptr<ScopeView>, kMaxInstruments> ScopeWindow;
