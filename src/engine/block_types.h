@@ -73,7 +73,7 @@ struct BlockType {
     std::array<const char*, kMaxParams> parNames;
     std::array<double, kMaxParams> defaults;
     int stateCount;     // continuous states the type integrates
-    int discreteCount;  // values held between sweeps
+    int discreteCount;  // values held between sweeps, and the branch a switching block is on
 };
 
 // The table entry for a type code, or nullptr for a code the engine does not know.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
@@ -97,6 +99,10 @@ public:
     bool EndedByArithmeticError() const { return endedByArithmeticError_; }
     // Sweeps over all blocks since the stepped run started.
     std::int64_t SweepsDone() const { return sweepsDone_; }
+    // How late the engine's real-time sweeps started (largest, mean; seconds)
+    // since the last start, as the engine tells it; nothing before a
+    // real-time run has computed a sweep.
+    std::optional<std::pair<double, double>> RealTimeLateness() const;
 
 private:
     void memo(const std::string& line);
@@ -108,6 +114,7 @@ private:
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
     std::int64_t rowsComputed() const;
+    std::string nameBlocks(const std::string& engineText) const;
 
     const Diagram& diagram_;
     const SimParameters& parameters_;
@@ -118,6 +125,10 @@ private:
     InstrumentFactory& instruments_;
 
     CalcOrder calc_;
+    // Engine index -> block number of the run set up last, kept after the
+    // calculation list is freed so the engine's texts can name blocks as
+    // the worksheet does.
+    std::vector<std::int16_t> engineBlocks_;
     RunState state_;
     std::shared_ptr<PlotSink> runPlot_;
     std::array<std::unique_ptr<ScopeView>, kMaxInstruments> ScopeWindow;
