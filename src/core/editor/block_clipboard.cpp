@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/model/simulation_file.h"
 #include "core/platform/number_format.h"
 
 namespace tavo {
@@ -11,26 +12,6 @@ namespace tavo {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-
-class LineWriter {
-public:
-    void line(std::string_view text) {
-        text_ += text;
-        text_ += kLineEnd;
-    }
-    void line(long value) { line(std::to_string(value)); }
-    void ports(const std::vector<TPortRec>& ports) {
-        for (const TPortRec& p : ports) {
-            line(p.DX);
-            line(p.DY);
-            line(p.Tag);
-        }
-    }
-    std::string take() { return std::move(text_); }
-
-private:
-    std::string text_;
-};
 
 // Reads the lines back in the order they were written. Running out of lines
 // is a failure here: a clipboard text is complete or it is not a block.
@@ -103,24 +84,12 @@ private:
 }  // namespace
 
 std::string BlockToClipboardText(const MObject& block) {
-    LineWriter out;
-    out.line("[OBJECT]");
-    out.line(block.Number);
-    out.line(block.RefNumber);
-    out.line(block.X);
-    out.line(block.Y);
-    out.line(block.Name.str());
-    out.line(block.InCount());
-    out.line(block.OutCount());
-    out.line(block.ParCount());
-    out.line(block.EngineInfo);
-    out.ports(block.Inputs);
-    out.ports(block.Outputs);
-    for (const TParamRec& p : block.Params) {
-        out.line(formatReal23(static_cast<double>(p.Value)));
-        out.line(p.Name.str());
+    std::string text;
+    for (const std::string& line : ObjectSectionLines(block)) {
+        text += line;
+        text += kLineEnd;
     }
-    return out.take();
+    return text;
 }
 
 std::optional<MObject> BlockFromClipboardText(std::string_view text) {

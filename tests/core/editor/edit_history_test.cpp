@@ -122,15 +122,23 @@ TEST_F(History, EachStepUndoneGivesTheFileAndRedoneTheSameBytes) {
 }
 
 TEST_F(History, NormalisingOtherWiresIsPartOfTheStep) {
-    // A diagonal, as a hand-edited file may hold: it still meets its ports.
-    MLogCon& w0 = *diagram.ConnectionList()[0];
-    w0.Segments = {{72, 112, 90, 100}, {90, 100, 112, 112}};
-    ASSERT_TRUE(DiagramIsConsistent(diagram, library));
-    const std::string before = simBytes();
-    moveBlock(14, {900, 400});
-    EXPECT_TRUE(allOrthogonal(diagram));
-    sheet.Undo();
-    EXPECT_EQ(simBytes(), before);
+    ASSERT_TRUE(sheet.FormDragDrop(3, 800, 400));  // B15, a source
+    ASSERT_TRUE(sheet.FormDragDrop(2, 1000, 400));  // B16, a plotter
+    const NamedAction steps[] = {
+        {"move", [](History& h) { h.moveBlock(14, {900, 600}); }},
+        {"wire", [](History& h) { h.wire(15, {40, 16}, {}, 16, {0, 20}); }},
+    };
+    for (const NamedAction& a : steps) {
+        SCOPED_TRACE(a.name);
+        // A diagonal, as a hand-edited file may hold: it still meets its ports.
+        diagram.ConnectionList()[0]->Segments = {{72, 112, 90, 100}, {90, 100, 112, 112}};
+        ASSERT_TRUE(DiagramIsConsistent(diagram, library));
+        const std::string before = simBytes();
+        a.act(*this);
+        EXPECT_TRUE(allOrthogonal(diagram));
+        sheet.Undo();
+        EXPECT_EQ(simBytes(), before);
+    }
 }
 
 TEST_F(History, TwentyMixedStepsUndoneGiveTheLoadedFile) {
