@@ -197,9 +197,9 @@ void Worksheet::FormMouseDown(WPoint p, MouseButton button) {
 void Worksheet::FormMouseMove(WPoint p) {
     if (mode_ == EditState::esWireEnd && currentWire_ && !currentWire_->Segments.empty()) {
         const WPoint start = segmentStart(currentWire_->Segments.back());
-        rubberTo(SnapToGrid(cornerFor(start, p), GridSize()), true);
+        rubberTo(SnapToGrid(cornerFor(start, p)), true);
     } else if (mode_ == EditState::esMove && selected_) {
-        trackMove(SnapToGrid(p, GridSize()));
+        trackMove(SnapToGrid(p));
     }
 }
 
@@ -244,7 +244,7 @@ void Worksheet::BlockMouseMove(int blockNumber, WPoint rel) {
             rubberTo({block->X + hit.DX, block->Y + hit.DY}, true);
         }
     } else if (mode_ == EditState::esMove && selected_ == blockNumber) {
-        trackMove(SnapToGrid({moveAt_.x + rel.x, moveAt_.y + rel.y}, GridSize()));
+        trackMove(SnapToGrid({moveAt_.x + rel.x, moveAt_.y + rel.y}));
     }
 }
 
@@ -297,7 +297,7 @@ void Worksheet::addCorner(WPoint p) {
     if (!currentWire_ || currentWire_->Segments.empty()) return;
     MGraCon& segment = currentWire_->Segments.back();
     const WPoint start = segmentStart(segment);
-    const WPoint corner = SnapToGrid(cornerFor(start, p), GridSize());
+    const WPoint corner = SnapToGrid(cornerFor(start, p));
     if (rubberShown_) repaint(LineBounds(start, rubberEnd_, kSegmentMargin));
     rubberShown_ = false;
     setEnd(segment, corner);
@@ -419,7 +419,7 @@ void Worksheet::dropBlock(WPoint p) {
         cancelMove();
         return;
     }
-    WPoint s = SnapToGrid(p, GridSize());
+    WPoint s = SnapToGrid(p);
     s = {ClampToInt16(s.x), ClampToInt16(s.y)};
     // The wire ends follow the block to where it is dropped, even when the
     // last move was reported somewhere else.
@@ -479,7 +479,7 @@ bool Worksheet::FormDragDrop(int typeNumber, int viewX, int viewY) {
     const MRefObject* type = library_.FindRefObject(typeNumber);
     if (!type) return false;
     // The client point is snapped before the scroll position is added.
-    const WPoint s = SnapToGrid(view_.ClientToWorksheet(viewX, viewY), GridSize());
+    const WPoint s = SnapToGrid(view_.ClientToWorksheet(viewX, viewY));
     const WPoint scroll = view_.ScrollOffset();
     MObject* block = PlaceBlock(diagram_, *type, ClampToInt16(s.x + scroll.x), ClampToInt16(s.y + scroll.y));
     if (!block) {
@@ -679,7 +679,7 @@ bool Worksheet::Paste(std::string_view text, std::optional<WPoint> pointerView) 
     }
     const int grid = GridSize();
     WPoint base{source->X, source->Y};
-    if (pointerView) base = SnapToGrid(view_.ToWorksheet(pointerView->x, pointerView->y), grid);
+    if (pointerView) base = SnapToGrid(view_.ToWorksheet(pointerView->x, pointerView->y));
     MObject* block = diagram_.NewObject();
     if (!block) {
         ui_.message(MsgKind::Information, "Information", kNoBlockNumber, MsgButtons::Ok);

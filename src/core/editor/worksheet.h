@@ -94,6 +94,8 @@ public:
     void SetGridSize(int gridSize) { gridSize_ = gridSize; }
     // The grid snapping works with (at least 1).
     int GridSize() const { return EffectiveGrid(gridSize_); }
+    // A worksheet point on the grid.
+    WPoint SnapToGrid(WPoint p) const { return tavo::SnapToGrid(p, GridSize()); }
     BlockSizes& Sizes() { return sizes_; }
     const BlockSizes& Sizes() const { return sizes_; }
     ViewTransform& View() { return view_; }
@@ -181,8 +183,9 @@ public:
     EditState EditMode() const { return mode_; }
     // Number of the block chosen by the last click, if any.
     std::optional<std::int16_t> SelectedBlock() const { return selected_; }
-    // The wire being drawn (already in ConnectionList) and its last segment's
-    // index; nullptr outside esWireEnd.
+    // The wire being drawn (already in ConnectionList; its last segment,
+    // CurrentSegment, is the one the next corner ends); nullptr outside
+    // esWireEnd. Draw it in the editing look, without an arrowhead.
     const MLogCon* CurrentWire() const { return currentWire_; }
     bool Modified() const { return modified_; }
     bool RubberShown() const { return rubberShown_; }

@@ -122,11 +122,17 @@ TEST_F(History, EachStepUndoneGivesTheFileAndRedoneTheSameBytes) {
 }
 
 TEST_F(History, NormalisingOtherWiresIsPartOfTheStep) {
-    ASSERT_TRUE(sheet.FormDragDrop(3, 800, 400));  // B15, a source
+    ASSERT_TRUE(sheet.FormDragDrop(3, 800, 400));   // B15, a source
     ASSERT_TRUE(sheet.FormDragDrop(2, 1000, 400));  // B16, a plotter
     const NamedAction steps[] = {
-        {"move", [](History& h) { h.moveBlock(14, {900, 600}); }},
-        {"wire", [](History& h) { h.wire(15, {40, 16}, {}, 16, {0, 20}); }},
+        {"move",
+         [](History& h) {
+             h.moveBlock(14, {900, 600});
+         }},
+        {"wire",
+         [](History& h) {
+             h.wire(15, {40, 16}, {}, 16, {0, 20});
+         }},
     };
     for (const NamedAction& a : steps) {
         SCOPED_TRACE(a.name);

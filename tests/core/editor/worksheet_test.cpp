@@ -406,6 +406,21 @@ TEST_F(Sequences, RefusedWhileARunIsActive) {
     EXPECT_EQ(sheet.History().UndoCount(), undoable);
 }
 
+TEST_F(Sequences, TheGridComesFromTheSettingsAndIsAtLeastOne) {
+    const struct {
+        int setting, grid;
+        WPoint dropped;
+    } cases[] = {{16, 16, {16, 32}}, {1, 1, {13, 27}}, {0, 1, {13, 27}}, {-5, 1, {13, 27}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("grid setting " + std::to_string(c.setting));
+        sheet.SetGridSize(c.setting);
+        EXPECT_EQ(sheet.GridSize(), c.grid);
+        drop(1, 13, 27);
+        const MObject& b = *diagram.ObjectList().back();
+        EXPECT_EQ((WPoint{b.X, b.Y}), c.dropped);
+    }
+}
+
 TEST_F(Sequences, DropsSnapTheClientPointThenAddTheScroll) {
     sheet.View().SetScroll(5, 3);
     drop(1, 16, 16);  // view (11, 13) snaps to (8, 16)
