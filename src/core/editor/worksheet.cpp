@@ -602,26 +602,24 @@ bool Worksheet::CanUndo() const { return mode_ == EditState::esIdle && history_.
 bool Worksheet::CanRedo() const { return mode_ == EditState::esIdle && history_.CanRedo(); }
 
 void Worksheet::Undo() {
-    if (!CanUndo()) return;
-    const EditStep* step = history_.NextUndo();
-    if (runActive_ && (step->Removes(true) || step->ChangesParametersOf(diagram_, kInstrumentTypes, true))) {
-        refusedDuringRun(kRunUndo);
-        return;
-    }
-    history_.Undo(diagram_);
-    modified_ = !history_.AtSavedState();
-    selected_.reset();
-    repaintAll();
+    if (CanUndo()) takeStep(true);
 }
 
 void Worksheet::Redo() {
-    if (!CanRedo()) return;
-    const EditStep* step = history_.NextRedo();
-    if (runActive_ && (step->Removes(false) || step->ChangesParametersOf(diagram_, kInstrumentTypes, false))) {
-        refusedDuringRun(kRunRedo);
+    if (CanRedo()) takeStep(false);
+}
+
+void Worksheet::takeStep(bool undoing) {
+    const EditStep* step = undoing ? history_.NextUndo() : history_.NextRedo();
+    if (runActive_ && (step->Removes(undoing) || step->ChangesParametersOf(diagram_, kInstrumentTypes, undoing))) {
+        refusedDuringRun(undoing ? kRunUndo : kRunRedo);
         return;
     }
-    history_.Redo(diagram_);
+    if (undoing) {
+        history_.Undo(diagram_);
+    } else {
+        history_.Redo(diagram_);
+    }
     modified_ = !history_.AtSavedState();
     selected_.reset();
     repaintAll();

@@ -212,6 +212,7 @@ private:
     void stretchWireEnds(const MObject& block, WPoint at);
     void leaveMode();
     bool deleteSelected(const char* label);
+    void takeStep(bool undoing);
     void record(EditStep step);
     bool refusedDuringRun(const char* text);
     void repaint(const WRect& r);

@@ -305,5 +305,25 @@ TEST_F(History, PastingWhatDoesNotFitTheLibraryIsRefused) {
     EXPECT_FALSE(sheet.CanRedo());
 }
 
+TEST(EditStep, TellsWhichBlocksParametersItChangesAtTheirMoment) {
+    Diagram d;
+    for (int type : {1, 2}) d.NewObject()->RefNumber = static_cast<std::int16_t>(type);
+    MObject scope;
+    scope.RefNumber = 29;
+    const EditStep plain{"Parametrisieren", {BlockParameters{1, "a", "b", {}, {}}}};
+    const EditStep placedThenSet{"", {BlockPresence{0, scope, true}, BlockParameters{0, "a", "b", {}, {}}}};
+    const std::vector<std::int16_t> plotter{2}, scopeType{29}, step{1};
+    EXPECT_TRUE(plain.ChangesParametersOf(d, plotter, false));
+    EXPECT_FALSE(plain.ChangesParametersOf(d, step, false));
+    EXPECT_TRUE(placedThenSet.ChangesParametersOf(d, scopeType, false));
+    EXPECT_FALSE(placedThenSet.ChangesParametersOf(d, step, false));
+    placedThenSet.Do(d);
+    EXPECT_EQ(d.ObjectList()[0]->RefNumber, 29);
+    EXPECT_TRUE(placedThenSet.ChangesParametersOf(d, scopeType, true));
+    EXPECT_FALSE(placedThenSet.ChangesParametersOf(d, plotter, true));
+    EXPECT_TRUE(placedThenSet.Removes(true));
+    EXPECT_FALSE(placedThenSet.Removes(false));
+}
+
 }  // namespace
 }  // namespace tavo::test

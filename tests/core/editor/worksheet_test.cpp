@@ -404,6 +404,26 @@ TEST_F(Sequences, RefusedWhileARunIsActive) {
     EXPECT_EQ(ui.messages.back().text,
               "Während die Simulation läuft, kann dieser Schritt nicht rückgängig gemacht werden.");
     EXPECT_EQ(sheet.History().UndoCount(), undoable);
+    // Redoing a delete would take the block out again: refused; redoing a
+    // move is not.
+    sheet.SetRunActive(false);
+    down(20, 200);
+    sheet.Loeschen1Click();
+    sheet.Undo();
+    sheet.SetRunActive(true);
+    sheet.Redo();
+    EXPECT_EQ(ui.messages.back().text,
+              "Während die Simulation läuft, kann dieser Schritt nicht wiederhergestellt werden.");
+    EXPECT_NE(diagram.FindObject(4), nullptr);
+    sheet.SetRunActive(false);
+    down(20, 200, MouseButton::Right);
+    down(300, 400);
+    sheet.Undo();
+    sheet.SetRunActive(true);
+    const std::size_t messages = ui.messages.size();
+    sheet.Redo();
+    EXPECT_EQ(diagram.FindObject(4)->Y, 400);
+    EXPECT_EQ(ui.messages.size(), messages);
 }
 
 TEST_F(Sequences, TheGridComesFromTheSettingsAndIsAtLeastOne) {
