@@ -78,9 +78,9 @@ bool sameParameters(const std::vector<TParamRec>& a, const std::vector<TParamRec
     });
 }
 
-// A diagonal last leg becomes a vertical leg followed by a horizontal leg into
-// the input.
-void splitLastSegment(MLogCon& wire) {
+}  // namespace
+
+void SplitLastSegment(MLogCon& wire) {
     if (wire.Segments.empty()) return;
     MGraCon& last = wire.Segments.back();
     if (last.X1 == last.X2 || last.Y1 == last.Y2) return;
@@ -88,8 +88,6 @@ void splitLastSegment(MLogCon& wire) {
     last.X2 = last.X1;
     wire.AddSegment(tail);
 }
-
-}  // namespace
 
 Worksheet::Worksheet(Diagram& diagram, const Library& library, Ui& ui)
     : diagram_(diagram), library_(library), ui_(ui) {}
@@ -322,7 +320,7 @@ void Worksheet::finishWire(MObject* block, std::int16_t number, WPoint rel) {
             wire->ToPort = hit.Port;
             setEnd(wire->Segments.back(), {block->X + hit.DX, block->Y + hit.DY});
             selected_.reset();
-            splitLastSegment(*wire);
+            SplitLastSegment(*wire);
             const auto before = AllPaths(diagram_);
             diagram_.NormalizeWires();
             const std::size_t index = indexOf(diagram_.ConnectionList(), static_cast<const MLogCon*>(wire));

@@ -52,6 +52,11 @@ enum class EditorKey { Delete, Escape };
 // arrow and the four-headed sizing arrow of a move.
 enum class EditorCursor { Arrow, Kolben, Schere, Messer, KolbenA, KolbenE, MesserA, MesserE, SizeAll };
 
+// A diagonal last segment (x1, y1)-(x2, y2) of a finished wire becomes
+// (x1, y1)-(x1, y2) and (x1, y2)-(x2, y2): a vertical leg, then a horizontal
+// leg into the input. A straight last segment is left alone.
+void SplitLastSegment(MLogCon& wire);
+
 // The parameter dialog as the worksheet sees it: shown modally for `block`,
 // writing into it on OK (ApplyParameterTexts).
 class BlockEditor {

@@ -463,6 +463,29 @@ TEST_F(Sequences, DropsOfUnknownTypesAndMissingLibraryTypes) {
     EXPECT_EQ(stray->X, 200);
 }
 
+TEST(SplitLastSegment, OnlyADiagonalLastLegIsSplit) {
+    const struct {
+        std::vector<MGraCon> in, out;
+    } cases[] = {
+        {{{0, 0, 10, 0}, {10, 0, 30, 20}}, {{0, 0, 10, 0}, {10, 0, 10, 20}, {10, 20, 30, 20}}},
+        {{{10, 0, 30, -20}}, {{10, 0, 10, -20}, {10, -20, 30, -20}}},
+        {{{0, 0, 10, 5}, {10, 5, 10, 30}}, {{0, 0, 10, 5}, {10, 5, 10, 30}}},
+        {{{5, 5, 5, 5}}, {{5, 5, 5, 5}}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        MLogCon wire;
+        wire.Segments = c.in;
+        SplitLastSegment(wire);
+        ASSERT_EQ(wire.Segments.size(), c.out.size());
+        for (std::size_t i = 0; i < c.out.size(); ++i) {
+            const MGraCon& g = wire.Segments[i];
+            const MGraCon& e = c.out[i];
+            EXPECT_TRUE(g.X1 == e.X1 && g.Y1 == e.Y1 && g.X2 == e.X2 && g.Y2 == e.Y2) << "segment " << i;
+        }
+    }
+}
+
 class AtZoom : public Sequences, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AtZoom, ModelCoordinatesAreThoseOfOneHundredPercent) {
