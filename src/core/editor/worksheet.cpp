@@ -628,16 +628,10 @@ std::string Worksheet::UndoLabel() const { return history_.CanUndo() ? history_.
 std::string Worksheet::RedoLabel() const { return history_.CanRedo() ? history_.NextRedo()->Label : std::string(); }
 
 void Worksheet::ResetHistory() {
+    // The diagram may have been replaced: nothing of the old one is touched.
+    FormShow();
     history_.Reset();
-    mode_ = EditState::esIdle;
-    selected_.reset();
-    currentWire_ = nullptr;
-    rubberShown_ = false;
-    moveRect_ = {};
-    movePaths_.clear();
-    cursor_ = EditorCursor::Arrow;
     modified_ = false;
-    repaintAll();
 }
 
 void Worksheet::MarkSaved() {
