@@ -3,8 +3,10 @@
 
 JOBS ?= 8
 BUILD_TYPE ?= RelWithDebInfo
+# Seconds per fuzz target for `make fuzz`; `make test` runs each for 20 s.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-main test-asan bench screenshots clean
+.PHONY: all deps build test test-main test-asan test-fuzz fuzz fuzz-build bench screenshots clean
 
 all: build
 
@@ -32,7 +34,20 @@ test-asan: deps build/asan/build.ninja
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
-test: test-main test-asan
+# The readers under libFuzzer, built by Clang with the sanitizers.
+build/fuzz/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON -DTAVO_WERROR=ON
+
+fuzz-build: build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	./scripts/fuzz $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	./scripts/fuzz 20
+
+test: test-main test-asan test-fuzz
 
 bench: build
 	@set -e; for b in build/bench/bench_*; do \
