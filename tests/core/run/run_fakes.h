@@ -263,6 +263,11 @@ public:
         if (index < 0 || static_cast<std::size_t>(index) >= c.size()) return;
         c[static_cast<std::size_t>(index)] = value;
     }
+    void KeepPoints(std::int16_t count) override {
+        for (auto& c : r_->curves)
+            if (count >= 0 && static_cast<std::size_t>(count) < c.size()) c.resize(static_cast<std::size_t>(count));
+        log_.push_back("plot KeepPoints " + std::to_string(count));
+    }
     void Rescale() override {
         ++r_->rescales;
         log_.push_back("plot Rescale");
