@@ -17,6 +17,7 @@
 #include "core/model/block_model.h"
 #include "core/run/sim_parameters.h"
 #include "run_fakes.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 namespace tavo {
@@ -424,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunControlTest, FullTablesAreAccepted) {
     for (int i = 0; i < 40; ++i) {
         MObject& q = addBlock(diagram, 1, "Q", 0, 1, {1.0f});
-        MObject& p = addBlock(diagram, kPlotterType, "P" + std::to_string(i + 1), 1, 0);
+        MObject& p = addBlock(diagram, kPlotterType, test::numbered("P", i + 1), 1, 0);
         addWire(diagram, q.Number, 1, p.Number, 1);
     }
     for (int i = 0; i < 20; ++i) {

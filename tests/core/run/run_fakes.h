@@ -18,6 +18,7 @@
 #include "core/model/block_model.h"
 #include "core/run/engine_api.h"
 #include "core/run/run_interfaces.h"
+#include "support/numbered.h"
 
 namespace tavo::test {
 
@@ -397,7 +398,7 @@ inline MObject& addBlock(Diagram& d, std::int16_t refNumber, const std::string& 
     b->Name = name;
     b->AllocArrays(in, out, static_cast<int>(params.size()));
     for (std::size_t i = 0; i < params.size(); ++i) {
-        b->SetParam(static_cast<int>(i + 1), params[i], "P" + std::to_string(i + 1));
+        b->SetParam(static_cast<int>(i + 1), params[i], test::numbered("P", static_cast<long>(i + 1)));
     }
     return *b;
 }
