@@ -61,6 +61,13 @@ T* findNumber(const std::vector<std::unique_ptr<T>>& list, int number) {
     return nullptr;
 }
 
+std::int32_t portKey(int object, int port) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(object)) << 16) |
+                                     static_cast<std::uint16_t>(port));
+}
+
+bool fits16(int v) { return v >= kInt16Min && v <= kInt16Max; }
+
 // The click may lie anywhere an int reaches, so the distance is taken in
 // unsigned 64 bits: two squares of at most about 2^31 each still fit.
 std::uint64_t squaredDistance(int portDX, int portDY, int x, int y) {
@@ -250,7 +257,10 @@ MObject* Diagram::NewObject() {
     return objects_.back().get();
 }
 
-void Diagram::DeleteObject(const MObject* block) { eraseElement(objects_, block); }
+void Diagram::DeleteObject(const MObject* block) {
+    eraseElement(objects_, block);
+    index_ = Index{};
+}
 
 MLogCon* Diagram::NewConnection() {
     std::int16_t number = 0;
@@ -263,11 +273,41 @@ MLogCon* Diagram::NewConnection() {
     return wires_.back().get();
 }
 
-void Diagram::DeleteConnection(const MLogCon* wire) { eraseElement(wires_, wire); }
+void Diagram::DeleteConnection(const MLogCon* wire) {
+    eraseElement(wires_, wire);
+    index_ = Index{};
+}
 
-MObject* Diagram::FindObject(int number) { return findNumber(objects_, number); }
+void Diagram::Reindex() const {
+    index_ = Index{};
+    indexAppended();
+}
 
-const MObject* Diagram::FindObject(int number) const { return findNumber(objects_, number); }
+void Diagram::indexAppended() const {
+    for (; index_.objectsIndexed < objects_.size(); ++index_.objectsIndexed) {
+        MObject* block = objects_[index_.objectsIndexed].get();
+        index_.objects.emplace(block->Number, block);
+    }
+    for (; index_.wiresIndexed < wires_.size(); ++index_.wiresIndexed) {
+        MLogCon* wire = wires_[index_.wiresIndexed].get();
+        index_.from.emplace(portKey(wire->FromObject, wire->FromPort), wire);
+        index_.to.emplace(portKey(wire->ToObject, wire->ToPort), wire);
+    }
+}
+
+MObject* Diagram::FindObject(int number) { return const_cast<MObject*>(std::as_const(*this).FindObject(number)); }
+
+const MObject* Diagram::FindObject(int number) const {
+    if (!fits16(number)) return nullptr;
+    indexAppended();
+    auto it = index_.objects.find(static_cast<std::int16_t>(number));
+    if (it != index_.objects.end() && it->second->Number != number) {
+        // A number changed without Reindex(): the index is put right first.
+        Reindex();
+        it = index_.objects.find(static_cast<std::int16_t>(number));
+    }
+    return it == index_.objects.end() ? nullptr : it->second;
+}
 
 MLogCon* Diagram::FindConnection(int fromObject, int toObject) {
     for (const auto& w : wires_) {
@@ -279,21 +319,25 @@ MLogCon* Diagram::FindConnection(int fromObject, int toObject) {
 }
 
 const MLogCon* Diagram::FindConnectionFrom(int object, int port) const {
-    for (const auto& w : wires_) {
-        if (w->FromObject == object && w->FromPort == port) {
-            return w.get();
-        }
+    if (!fits16(object) || !fits16(port)) return nullptr;
+    indexAppended();
+    auto it = index_.from.find(portKey(object, port));
+    if (it != index_.from.end() && (it->second->FromObject != object || it->second->FromPort != port)) {
+        Reindex();
+        it = index_.from.find(portKey(object, port));
     }
-    return nullptr;
+    return it == index_.from.end() ? nullptr : it->second;
 }
 
 const MLogCon* Diagram::FindConnectionTo(int object, int port) const {
-    for (const auto& w : wires_) {
-        if (w->ToObject == object && w->ToPort == port) {
-            return w.get();
-        }
+    if (!fits16(object) || !fits16(port)) return nullptr;
+    indexAppended();
+    auto it = index_.to.find(portKey(object, port));
+    if (it != index_.to.end() && (it->second->ToObject != object || it->second->ToPort != port)) {
+        Reindex();
+        it = index_.to.find(portKey(object, port));
     }
-    return nullptr;
+    return it == index_.to.end() ? nullptr : it->second;
 }
 
 MLogCon* Diagram::FindConnectionFrom(int object, int port) {
@@ -308,11 +352,13 @@ void Diagram::DeleteConnectionsOf(int number) {
     std::erase_if(wires_, [number](const std::unique_ptr<MLogCon>& w) {
         return w->FromObject == number || w->ToObject == number;
     });
+    index_ = Index{};
 }
 
 void Diagram::ClearDiagram() {
     wires_.clear();
     objects_.clear();
+    index_ = Index{};
 }
 
 bool Diagram::MoveAll(int dx, int dy) {
