@@ -19,10 +19,7 @@ namespace tavo {
 namespace {
 
 using bench::addType;
-using bench::Instruments;
-using bench::NoPump;
 using bench::SilentUi;
-using bench::SilentWindow;
 using bench::wire;
 
 void buildLibrary(Library& lib) {
@@ -81,19 +78,10 @@ void BM_SetUpAndOneSecondRun(benchmark::State& state) {
     buildLibrary(lib);
     Diagram d;
     buildChain(lib, d, blocks);
-    SimParameters params;
-    params.SetText(SimParameters::Field::SimTime, "1.0");
-    params.SetText(SimParameters::Field::StepTime, "0.1");
-    params.SetText(SimParameters::Field::PlotStepTime, "0.5");
-    SilentUi ui;
-    SilentWindow window;
-    NoPump pump;
-    Instruments instruments(ui);
-    KalkulEngine engine;
-    RunControl control(d, params, engine, ui, window, pump, instruments);
+    bench::SteppedRun run(d, "1.0", "0.1", "0.5");
     for (auto _ : state) {
-        control.StartRun();
-        if (control.SweepsDone() == 0) state.SkipWithError("the run did not start");
+        run.control->StartRun();
+        if (run.control->SweepsDone() == 0) state.SkipWithError("the run did not start");
     }
     state.SetComplexityN(blocks);
 }

@@ -26,10 +26,6 @@ constexpr int kSweeps = 100000;
 constexpr double kT = 0.05;
 
 using bench::addType;
-using bench::Instruments;
-using bench::NoPump;
-using bench::SilentUi;
-using bench::SilentWindow;
 using bench::wire;
 
 // Sinus (amplitude 1, 1 Hz) -> 200 x PT1 (K 1, T 0.05 s) -> Plotter.
@@ -54,28 +50,20 @@ void BM_RunControlChain(benchmark::State& state) {
     Library lib;
     Diagram d;
     buildChain(lib, d);
-    SimParameters params;
-    params.SetText(SimParameters::Field::SimTime, "100");
-    params.SetText(SimParameters::Field::StepTime, "0.001");
-    params.SetText(SimParameters::Field::PlotStepTime, "0.1");
-    SilentUi ui;
-    SilentWindow window;
-    NoPump pump;
-    Instruments instruments(ui);
-    KalkulEngine engine;
-    RunControl control(d, params, engine, ui, window, pump, instruments);
+    bench::SteppedRun run(d, "100", "0.001", "0.1");
     std::int64_t sweeps = 0;
     for (auto _ : state) {
-        control.StartRun();
-        sweeps = control.SweepsDone();
+        run.control->StartRun();
+        sweeps = run.control->SweepsDone();
     }
     state.counters["sweeps"] = static_cast<double>(sweeps);
     state.counters["block_steps/s"] =
         benchmark::Counter(static_cast<double>(sweeps) * (kChain + 2), benchmark::Counter::kIsIterationInvariantRate);
-    const float last =
-        instruments.plot ? instruments.plot->data.point(1, instruments.plot->data.PointCount() - 1) : 0.0f;
+    const auto& plot = run.instruments.plot;
+    const float last = plot ? plot->data.point(1, plot->data.PointCount() - 1) : 0.0f;
     benchmark::DoNotOptimize(last);
 }
+
 BENCHMARK(BM_RunControlChain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ZohReferenceChain(benchmark::State& state) {

@@ -8,7 +8,10 @@
 #include "core/model/block_model.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_data.h"
+#include "core/run/kalkul_engine.h"
+#include "core/run/run_control.h"
 #include "core/run/run_interfaces.h"
+#include "core/run/sim_parameters.h"
 
 namespace tavo::bench {
 
@@ -93,5 +96,23 @@ inline void wire(Diagram& d, const MObject& a, const MObject& b) {
     w.AddSegment({static_cast<std::int16_t>(a.X + 48), static_cast<std::int16_t>(a.Y + 16),
                   static_cast<std::int16_t>(b.X), static_cast<std::int16_t>(b.Y + 16)});
 }
+
+// A stepped run of `diagram` on the engine library, with windows and
+// instruments that do nothing but keep the plot.
+struct SteppedRun {
+    SteppedRun(const Diagram& diagram, const char* time, const char* step, const char* plotStep) {
+        params.SetText(SimParameters::Field::SimTime, time);
+        params.SetText(SimParameters::Field::StepTime, step);
+        params.SetText(SimParameters::Field::PlotStepTime, plotStep);
+        control = std::make_unique<RunControl>(diagram, params, engine, ui, window, pump, instruments);
+    }
+    SimParameters params;
+    SilentUi ui;
+    SilentWindow window;
+    NoPump pump;
+    Instruments instruments{ui};
+    KalkulEngine engine;
+    std::unique_ptr<RunControl> control;
+};
 
 }  // namespace tavo::bench

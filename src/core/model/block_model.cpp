@@ -297,16 +297,23 @@ void Diagram::indexAppended() const {
 
 MObject* Diagram::FindObject(int number) { return const_cast<MObject*>(std::as_const(*this).FindObject(number)); }
 
+// Trusts the index as far as the element found still carries the key; one
+// whose number changed without Reindex() makes it put itself right first.
+template <typename Map, typename Matches>
+typename Map::mapped_type Diagram::lookup(Map Index::*map, typename Map::key_type key, Matches matches) const {
+    indexAppended();
+    auto it = (index_.*map).find(key);
+    if (it != (index_.*map).end() && !matches(*it->second)) {
+        Reindex();
+        it = (index_.*map).find(key);
+    }
+    return it == (index_.*map).end() ? nullptr : it->second;
+}
+
 const MObject* Diagram::FindObject(int number) const {
     if (!fits16(number)) return nullptr;
-    indexAppended();
-    auto it = index_.objects.find(static_cast<std::int16_t>(number));
-    if (it != index_.objects.end() && it->second->Number != number) {
-        // A number changed without Reindex(): the index is put right first.
-        Reindex();
-        it = index_.objects.find(static_cast<std::int16_t>(number));
-    }
-    return it == index_.objects.end() ? nullptr : it->second;
+    return lookup(&Index::objects, static_cast<std::int16_t>(number),
+                  [number](const MObject& b) { return b.Number == number; });
 }
 
 MLogCon* Diagram::FindConnection(int fromObject, int toObject) {
@@ -320,24 +327,14 @@ MLogCon* Diagram::FindConnection(int fromObject, int toObject) {
 
 const MLogCon* Diagram::FindConnectionFrom(int object, int port) const {
     if (!fits16(object) || !fits16(port)) return nullptr;
-    indexAppended();
-    auto it = index_.from.find(portKey(object, port));
-    if (it != index_.from.end() && (it->second->FromObject != object || it->second->FromPort != port)) {
-        Reindex();
-        it = index_.from.find(portKey(object, port));
-    }
-    return it == index_.from.end() ? nullptr : it->second;
+    return lookup(&Index::from, portKey(object, port),
+                  [=](const MLogCon& w) { return w.FromObject == object && w.FromPort == port; });
 }
 
 const MLogCon* Diagram::FindConnectionTo(int object, int port) const {
     if (!fits16(object) || !fits16(port)) return nullptr;
-    indexAppended();
-    auto it = index_.to.find(portKey(object, port));
-    if (it != index_.to.end() && (it->second->ToObject != object || it->second->ToPort != port)) {
-        Reindex();
-        it = index_.to.find(portKey(object, port));
-    }
-    return it == index_.to.end() ? nullptr : it->second;
+    return lookup(&Index::to, portKey(object, port),
+                  [=](const MLogCon& w) { return w.ToObject == object && w.ToPort == port; });
 }
 
 MLogCon* Diagram::FindConnectionFrom(int object, int port) {

@@ -187,6 +187,8 @@ private:
         std::size_t wiresIndexed = 0;
     };
     void indexAppended() const;
+    template <typename Map, typename Matches>
+    typename Map::mapped_type lookup(Map Index::*map, typename Map::key_type key, Matches matches) const;
 
     std::vector<std::unique_ptr<MObject>> objects_;
     std::vector<std::unique_ptr<MLogCon>> wires_;
