@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/model/block_model.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_data.h"
@@ -24,87 +25,8 @@ constexpr double kStep = 0.001;
 constexpr int kSweeps = 100000;
 constexpr double kT = 0.05;
 
-class SilentUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
-        return FirstButton(buttons);
-    }
-};
-
-class SilentWindow : public RunWindow {
-public:
-    void MemoAppend(const std::string&) override {}
-    void MemoClear() override {}
-    void SetGaugeMin(int) override {}
-    void SetGaugeMax(int) override {}
-    void SetGaugeProgress(int) override {}
-    void SetCancelEnabled(bool) override {}
-    void SetCaption(const std::string&) override {}
-    void Show() override {}
-    void Hide() override {}
-    void SetTimerEnabled(bool) override {}
-    void SetBusyCursor(bool) override {}
-    void BringMainWindowToFront() override {}
-};
-
-class NoPump : public MessagePump {
-public:
-    void ProcessMessages() override {}
-};
-
-class Plot : public PlotSink {
-public:
-    explicit Plot(Ui& ui) : ui_(ui) {}
-    void ResetCurveNames() override { data.ResetCurveNames(); }
-    void SetCurveName(std::int16_t i, const std::string& n) override { data.SetCurveName(i, n); }
-    void AllocCurves(std::int16_t c, std::int16_t p) override { data.AllocCurves(c, p, ui_); }
-    void SetTimeAxis(double a, double b) override { data.SetTimeAxis(a, b); }
-    void SetPlotTitle(const std::string& t) override { data.SetPlotTitle(t); }
-    void SetPoint(std::int16_t c, std::int16_t i, float v) override { data.SetPoint(c, i, v); }
-    void KeepPoints(std::int16_t count) override { data.KeepPoints(count); }
-    void Rescale() override { data.RescaleData(); }
-    void Show() override {}
-    void Close() override {}
-    PlotData data;
-
-private:
-    Ui& ui_;
-};
-
-class Instruments : public InstrumentFactory {
-public:
-    explicit Instruments(Ui& ui) : ui_(ui) {}
-    std::shared_ptr<PlotSink> CreatePlot() override {
-        plot = std::make_shared<Plot>(ui_);
-        return plot;
-    }
-    std::unique_ptr<ScopeView> CreateScope() override { return nullptr; }
-    std::unique_ptr<VoltView> CreateVolt() override { return nullptr; }
-    std::unique_ptr<PotiView> CreatePoti() override { return nullptr; }
-    std::shared_ptr<Plot> plot;
-
-private:
-    Ui& ui_;
-};
-
-MRefObject& addType(Library& lib, int number, int in, int out, int par) {
-    MRefObject& t = *lib.NewRefObject();
-    t.Number = static_cast<std::int16_t>(number);
-    t.AllocArrays(in, out, par);
-    for (auto& p : t.Inputs) p = {0, 16, 0};
-    for (auto& p : t.Outputs) p = {48, 16, 0};
-    return t;
-}
-
-void wire(Diagram& d, const MObject& a, const MObject& b) {
-    MLogCon& w = *d.NewConnection();
-    w.FromObject = a.Number;
-    w.FromPort = 1;
-    w.ToObject = b.Number;
-    w.ToPort = 1;
-    w.AddSegment({static_cast<std::int16_t>(a.X + 48), static_cast<std::int16_t>(a.Y + 16),
-                  static_cast<std::int16_t>(b.X), static_cast<std::int16_t>(b.Y + 16)});
-}
+using bench::addType;
+using bench::wire;
 
 // Sinus (amplitude 1, 1 Hz) -> 200 x PT1 (K 1, T 0.05 s) -> Plotter.
 void buildChain(Library& lib, Diagram& d) {
@@ -128,28 +50,20 @@ void BM_RunControlChain(benchmark::State& state) {
     Library lib;
     Diagram d;
     buildChain(lib, d);
-    SimParameters params;
-    params.SetText(SimParameters::Field::SimTime, "100");
-    params.SetText(SimParameters::Field::StepTime, "0.001");
-    params.SetText(SimParameters::Field::PlotStepTime, "0.1");
-    SilentUi ui;
-    SilentWindow window;
-    NoPump pump;
-    Instruments instruments(ui);
-    KalkulEngine engine;
-    RunControl control(d, params, engine, ui, window, pump, instruments);
+    bench::SteppedRun run(d, "100", "0.001", "0.1");
     std::int64_t sweeps = 0;
     for (auto _ : state) {
-        control.StartRun();
-        sweeps = control.SweepsDone();
+        run.control->StartRun();
+        sweeps = run.control->SweepsDone();
     }
     state.counters["sweeps"] = static_cast<double>(sweeps);
     state.counters["block_steps/s"] =
         benchmark::Counter(static_cast<double>(sweeps) * (kChain + 2), benchmark::Counter::kIsIterationInvariantRate);
-    const float last =
-        instruments.plot ? instruments.plot->data.point(1, instruments.plot->data.PointCount() - 1) : 0.0f;
+    const auto& plot = run.instruments.plot;
+    const float last = plot ? plot->data.point(1, plot->data.PointCount() - 1) : 0.0f;
     benchmark::DoNotOptimize(last);
 }
+
 BENCHMARK(BM_RunControlChain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The hand loop: exact zero-order-hold steps, each block's input held from

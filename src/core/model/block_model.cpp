@@ -61,6 +61,13 @@ T* findNumber(const std::vector<std::unique_ptr<T>>& list, int number) {
     return nullptr;
 }
 
+std::int32_t portKey(int object, int port) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(object)) << 16) |
+                                     static_cast<std::uint16_t>(port));
+}
+
+bool fits16(int v) { return v >= kInt16Min && v <= kInt16Max; }
+
 // The click may lie anywhere an int reaches, so the distance is taken in
 // unsigned 64 bits: two squares of at most about 2^31 each still fit.
 std::uint64_t squaredDistance(int portDX, int portDY, int x, int y) {
@@ -250,7 +257,10 @@ MObject* Diagram::NewObject() {
     return objects_.back().get();
 }
 
-void Diagram::DeleteObject(const MObject* block) { eraseElement(objects_, block); }
+void Diagram::DeleteObject(const MObject* block) {
+    eraseElement(objects_, block);
+    index_ = Index{};
+}
 
 MLogCon* Diagram::NewConnection() {
     std::int16_t number = 0;
@@ -263,7 +273,10 @@ MLogCon* Diagram::NewConnection() {
     return wires_.back().get();
 }
 
-void Diagram::DeleteConnection(const MLogCon* wire) { eraseElement(wires_, wire); }
+void Diagram::DeleteConnection(const MLogCon* wire) {
+    eraseElement(wires_, wire);
+    index_ = Index{};
+}
 
 namespace {
 
@@ -284,21 +297,65 @@ void insertAt(std::vector<std::unique_ptr<T>>& list, std::size_t index, std::uni
 
 }  // namespace
 
-std::unique_ptr<MObject> Diagram::TakeObject(std::size_t index) { return takeAt(objects_, index); }
+// Taking or inserting in the middle moves elements the index points past, so
+// it is rebuilt on the next lookup.
+std::unique_ptr<MObject> Diagram::TakeObject(std::size_t index) {
+    index_ = Index{};
+    return takeAt(objects_, index);
+}
 
 void Diagram::InsertObject(std::size_t index, std::unique_ptr<MObject> block) {
+    index_ = Index{};
     insertAt(objects_, index, std::move(block));
 }
 
-std::unique_ptr<MLogCon> Diagram::TakeConnection(std::size_t index) { return takeAt(wires_, index); }
+std::unique_ptr<MLogCon> Diagram::TakeConnection(std::size_t index) {
+    index_ = Index{};
+    return takeAt(wires_, index);
+}
 
 void Diagram::InsertConnection(std::size_t index, std::unique_ptr<MLogCon> wire) {
+    index_ = Index{};
     insertAt(wires_, index, std::move(wire));
 }
 
-MObject* Diagram::FindObject(int number) { return findNumber(objects_, number); }
+void Diagram::Reindex() const {
+    index_ = Index{};
+    indexAppended();
+}
 
-const MObject* Diagram::FindObject(int number) const { return findNumber(objects_, number); }
+void Diagram::indexAppended() const {
+    for (; index_.objectsIndexed < objects_.size(); ++index_.objectsIndexed) {
+        MObject* block = objects_[index_.objectsIndexed].get();
+        index_.objects.emplace(block->Number, block);
+    }
+    for (; index_.wiresIndexed < wires_.size(); ++index_.wiresIndexed) {
+        MLogCon* wire = wires_[index_.wiresIndexed].get();
+        index_.from.emplace(portKey(wire->FromObject, wire->FromPort), wire);
+        index_.to.emplace(portKey(wire->ToObject, wire->ToPort), wire);
+    }
+}
+
+MObject* Diagram::FindObject(int number) { return const_cast<MObject*>(std::as_const(*this).FindObject(number)); }
+
+// Trusts the index as far as the element found still carries the key; one
+// whose number changed without Reindex() makes it put itself right first.
+template <typename Map, typename Matches>
+typename Map::mapped_type Diagram::lookup(Map Index::*map, typename Map::key_type key, Matches matches) const {
+    indexAppended();
+    auto it = (index_.*map).find(key);
+    if (it != (index_.*map).end() && !matches(*it->second)) {
+        Reindex();
+        it = (index_.*map).find(key);
+    }
+    return it == (index_.*map).end() ? nullptr : it->second;
+}
+
+const MObject* Diagram::FindObject(int number) const {
+    if (!fits16(number)) return nullptr;
+    return lookup(&Index::objects, static_cast<std::int16_t>(number),
+                  [number](const MObject& b) { return b.Number == number; });
+}
 
 MLogCon* Diagram::FindConnection(int fromObject, int toObject) {
     for (const auto& w : wires_) {
@@ -310,21 +367,15 @@ MLogCon* Diagram::FindConnection(int fromObject, int toObject) {
 }
 
 const MLogCon* Diagram::FindConnectionFrom(int object, int port) const {
-    for (const auto& w : wires_) {
-        if (w->FromObject == object && w->FromPort == port) {
-            return w.get();
-        }
-    }
-    return nullptr;
+    if (!fits16(object) || !fits16(port)) return nullptr;
+    return lookup(&Index::from, portKey(object, port),
+                  [=](const MLogCon& w) { return w.FromObject == object && w.FromPort == port; });
 }
 
 const MLogCon* Diagram::FindConnectionTo(int object, int port) const {
-    for (const auto& w : wires_) {
-        if (w->ToObject == object && w->ToPort == port) {
-            return w.get();
-        }
-    }
-    return nullptr;
+    if (!fits16(object) || !fits16(port)) return nullptr;
+    return lookup(&Index::to, portKey(object, port),
+                  [=](const MLogCon& w) { return w.ToObject == object && w.ToPort == port; });
 }
 
 MLogCon* Diagram::FindConnectionFrom(int object, int port) {
@@ -339,11 +390,13 @@ void Diagram::DeleteConnectionsOf(int number) {
     std::erase_if(wires_, [number](const std::unique_ptr<MLogCon>& w) {
         return w->FromObject == number || w->ToObject == number;
     });
+    index_ = Index{};
 }
 
 void Diagram::ClearDiagram() {
     wires_.clear();
     objects_.clear();
+    index_ = Index{};
 }
 
 bool Diagram::MoveAll(int dx, int dy) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/platform/short_string.h"
@@ -128,7 +129,13 @@ private:
     std::vector<std::unique_ptr<MRefObject>> types_;
 };
 
-// ObjectList and ConnectionList: the open diagram.
+// ObjectList and ConnectionList: the open diagram. Lookups by number go
+// through an index that the list operations keep: each element enters it at
+// the first lookup after it was appended, so the numbers a reader or the
+// editor sets right after NewObject / NewConnection count; deleting or
+// clearing drops it, to be built anew at the next lookup. Code that changes a listed block's Number, or a
+// listed wire's FromObject, FromPort, ToObject or ToPort, after that calls
+// Reindex().
 class Diagram {
 public:
     // Appends a new block numbered last + 1 (1 in an empty list); nullptr when
@@ -175,9 +182,26 @@ public:
     const std::vector<std::unique_ptr<MObject>>& ObjectList() const { return objects_; }
     const std::vector<std::unique_ptr<MLogCon>>& ConnectionList() const { return wires_; }
 
+    // Builds the index anew from the lists.
+    void Reindex() const;
+
 private:
+    // The first element in list order for each key, like the walk of the
+    // lists the index stands for.
+    struct Index {
+        std::unordered_map<std::int16_t, MObject*> objects;
+        std::unordered_map<std::int32_t, MLogCon*> from;  // (block, port) of the wire's start
+        std::unordered_map<std::int32_t, MLogCon*> to;    // (block, port) of its end
+        std::size_t objectsIndexed = 0;
+        std::size_t wiresIndexed = 0;
+    };
+    void indexAppended() const;
+    template <typename Map, typename Matches>
+    typename Map::mapped_type lookup(Map Index::*map, typename Map::key_type key, Matches matches) const;
+
     std::vector<std::unique_ptr<MObject>> objects_;
     std::vector<std::unique_ptr<MLogCon>> wires_;
+    mutable Index index_;
 };
 
 // What the worksheet does with a dropped palette item: a new block of `type`

@@ -136,6 +136,16 @@ bool isTempName(std::string_view name, std::string_view stem) {
 
 FileReplacement::FileReplacement(const std::string& target) {
     if (target.empty()) throw IoError(IoErrorCode::FileNotFound);
+    struct stat node {};
+    if (::stat(target.c_str(), &node) == 0 && !S_ISREG(node.st_mode) && !S_ISDIR(node.st_mode)) {
+        // A device or a pipe (/dev/stdout, say) is written to, not replaced;
+        // the system follows its links, some of which name no path.
+        file_ = target;
+        fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) throw IoError(detail::fileErrorCode(target, errno, IoErrorCode::WriteError));
+        inPlace_ = true;
+        return;
+    }
     file_ = followLinks(target);
     folder_ = detail::folderOf(file_);
     const std::string name = nameOf(file_);
@@ -149,15 +159,8 @@ FileReplacement::FileReplacement(const std::string& target) {
     int direct = -1;
     if (exists) {
         // Exactly where opening the file for writing fails, the save fails.
-        direct = ::open(file_.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(old.st_mode) ? O_NONBLOCK : 0));
+        direct = ::open(file_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (direct < 0) throw IoError(detail::fileErrorCode(file_, errno, IoErrorCode::WriteError));
-        if (!S_ISREG(old.st_mode)) {
-            // A device or a pipe is written to, not replaced.
-            (void)::fcntl(direct, F_SETFL, 0);
-            fd_ = direct;
-            inPlace_ = true;
-            return;
-        }
     }
 
     const long nameMax = ::pathconf(folder_.c_str(), _PC_NAME_MAX);

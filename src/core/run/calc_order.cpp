@@ -57,6 +57,7 @@ void CalcOrder::FreeCalcList() {
     list_.shrink_to_fit();
     blocks_.clear();
     targets_.clear();
+    positions_.clear();
     diagram_ = nullptr;
 }
 
@@ -147,14 +148,13 @@ void CalcOrder::AddToCalcList(std::int16_t n) {
         line_ += std::to_string(n);
         if (line_.size() > kShortStringMax) line_.resize(kShortStringMax);
     }
+    positions_.emplace(n, static_cast<std::int16_t>(list_.size()));
     list_.push_back(n);
 }
 
 std::int16_t CalcOrder::EngineIndex(std::int16_t n) const {
-    for (std::size_t p = 0; p < list_.size(); ++p) {
-        if (list_[p] == n) return static_cast<std::int16_t>(p);
-    }
-    return blockCount_;
+    const auto it = positions_.find(n);
+    return it == positions_.end() ? blockCount_ : it->second;
 }
 
 }  // namespace tavo

@@ -65,6 +65,8 @@ private:
     // the targets of the wires leaving each block.
     std::unordered_map<std::int16_t, const MObject*> blocks_;
     std::unordered_map<std::int16_t, std::vector<std::int16_t>> targets_;
+    // Block number -> its first position in the list, for EngineIndex.
+    std::unordered_map<std::int16_t, std::int16_t> positions_;
 };
 
 // The wiring rules the walk relies on: block numbers are unique and every

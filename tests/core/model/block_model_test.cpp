@@ -197,6 +197,62 @@ TEST(Ownership, ClearRefObjectsEmptiesTheLibrary) {
 
 // ---------------------------------------------------------------- queries
 
+// The lookups go through an index; every operation of the lists must leave
+// them answering as a walk of the lists would.
+TEST(Queries, AnswerAsTheListsStandAfterEveryOperation) {
+    Diagram d;
+    auto walkObject = [&](int n) -> const MObject* {
+        for (const auto& b : d.ObjectList())
+            if (b->Number == n) return b.get();
+        return nullptr;
+    };
+    auto walkFrom = [&](int n, int port) -> const MLogCon* {
+        for (const auto& w : d.ConnectionList())
+            if (w->FromObject == n && w->FromPort == port) return w.get();
+        return nullptr;
+    };
+    auto walkTo = [&](int n, int port) -> const MLogCon* {
+        for (const auto& w : d.ConnectionList())
+            if (w->ToObject == n && w->ToPort == port) return w.get();
+        return nullptr;
+    };
+    auto expectAsTheWalk = [&](const char* after) {
+        for (int n : {-1, 0, 1, 2, 3, 4, 5, 7, 32767, 40000}) {
+            EXPECT_EQ(d.FindObject(n), walkObject(n)) << after << ": block " << n;
+            for (int port : {0, 1, 2, 3, 70000}) {
+                EXPECT_EQ(d.FindConnectionFrom(n, port), walkFrom(n, port)) << after << ": from " << n << "." << port;
+                EXPECT_EQ(d.FindConnectionTo(n, port), walkTo(n, port)) << after << ": to " << n << "." << port;
+            }
+        }
+    };
+    for (int i = 0; i < 5; ++i) d.NewObject();
+    wire(d, 1, 1, 2, 1);
+    wire(d, 2, 1, 3, 1);
+    wire(d, 3, 1, 4, 2);
+    expectAsTheWalk("building");
+    d.NewObject()->Number = 2;  // a duplicate: the first in list order answers
+    wire(d, 2, 1, 5, 1);
+    expectAsTheWalk("a duplicate appended");
+    d.DeleteObject(d.FindObject(2));
+    expectAsTheWalk("deleting the first of two");
+    d.DeleteConnection(d.FindConnectionFrom(3, 1));
+    expectAsTheWalk("deleting a wire");
+    d.DeleteConnectionsOf(2);
+    expectAsTheWalk("deleting the wires of a block");
+    d.FindObject(5)->Number = 7;  // changed where found: the lookup notices
+    expectAsTheWalk("a number changed after a lookup");
+    MLogCon* moved = wire(d, 4, 1, 5, 1);
+    EXPECT_EQ(d.FindConnectionTo(5, 1), moved);
+    moved->ToObject = 3;
+    d.NewObject()->Number = 3;
+    d.Reindex();
+    expectAsTheWalk("changed wires and Reindex");
+    d.ClearDiagram();
+    expectAsTheWalk("clearing");
+    wire(d, 1, 1, 2, 1);
+    expectAsTheWalk("a wire in an empty diagram");
+}
+
 TEST(Queries, ReturnTheFirstMatchInListOrder) {
     Diagram d;
     MObject* a = d.NewObject();

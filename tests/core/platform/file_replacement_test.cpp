@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/io_error.h"
@@ -177,6 +178,20 @@ TEST(FileReplacement, ASaveKilledHalfWayIsClearedByTheNextOne) {
     save(f, "new");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"MESSUNG.PLT"});
     EXPECT_EQ(readBytes(f), "new");
+}
+
+TEST(FileReplacement, APipeIsWrittenToNotReplaced) {
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("pipe", dir.file("link"));
+    std::string got;
+    std::thread reader([&] { got = readBytes(fifo); });
+    save(dir.file("link"), "through the pipe");
+    reader.join();
+    EXPECT_EQ(got, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"link", "pipe"}));
 }
 
 TEST(FileReplacement, OpenErrors) {

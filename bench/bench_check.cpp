@@ -1,0 +1,93 @@
+// Growth of the check and of the run set-up with the size of a diagram:
+// chains of 10,000, 20,000 and 30,000 blocks (a step, PT1 blocks, a plotter),
+// loaded from a file and checked against the library as `tavo-run check`
+// does, and started for a one-second stepped run on the engine library. Both
+// must grow linearly: three times the blocks, about three times the time.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench_support.h"
+#include "core/model/block_model.h"
+#include "core/model/simulation_file.h"
+#include "core/run/kalkul_engine.h"
+#include "core/run/run_control.h"
+#include "core/run/sim_parameters.h"
+
+namespace tavo {
+namespace {
+
+using bench::addType;
+using bench::SilentUi;
+using bench::wire;
+
+void buildLibrary(Library& lib) {
+    MRefObject& step = addType(lib, 3, 0, 1, 3);
+    step.Params[2].Value = 1.0f;
+    MRefObject& pt1 = addType(lib, 42, 1, 1, 2);
+    pt1.Params[0].Value = 1.0f;
+    pt1.Params[1].Value = 0.5f;
+    addType(lib, 2, 1, 0, 0);
+}
+
+// `blocks` blocks in rows of 100, wired one after the other.
+void buildChain(const Library& lib, Diagram& d, int blocks) {
+    auto at = [](int i) { return std::pair<std::int16_t, std::int16_t>(64 * (i % 100), 48 * (i / 100)); };
+    const MObject* prev = PlaceBlock(d, *lib.FindRefObject(3), at(0).first, at(0).second);
+    for (int i = 1; i < blocks; ++i) {
+        const MRefObject& type = *lib.FindRefObject(i + 1 == blocks ? 2 : 42);
+        const MObject* b = PlaceBlock(d, type, at(i).first, at(i).second);
+        wire(d, *prev, *b);
+        prev = b;
+    }
+}
+
+std::string chainFile(int blocks) {
+    Library lib;
+    buildLibrary(lib);
+    Diagram d;
+    buildChain(lib, d, blocks);
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("tavo-bench-" + std::to_string(blocks) + ".SIM")).string();
+    SaveSimulation(d, SimParameters(), file);
+    return file;
+}
+
+void BM_LoadAndCheck(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
+    const std::string file = chainFile(blocks);
+    Library lib;
+    buildLibrary(lib);
+    SilentUi ui;
+    for (auto _ : state) {
+        Diagram d;
+        SimParameters params;
+        LoadSimulation(d, params, file, ui);
+        if (!DiagramIsConsistent(d, lib)) state.SkipWithError("the chain is not consistent");
+        benchmark::DoNotOptimize(d.ObjectCount());
+    }
+    std::filesystem::remove(file);
+    state.SetComplexityN(blocks);
+}
+BENCHMARK(BM_LoadAndCheck)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void BM_SetUpAndOneSecondRun(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
+    Library lib;
+    buildLibrary(lib);
+    Diagram d;
+    buildChain(lib, d, blocks);
+    bench::SteppedRun run(d, "1.0", "0.1", "0.5");
+    for (auto _ : state) {
+        run.control->StartRun();
+        if (run.control->SweepsDone() == 0) state.SkipWithError("the run did not start");
+    }
+    state.SetComplexityN(blocks);
+}
+BENCHMARK(BM_SetUpAndOneSecondRun)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
+}  // namespace tavo
+
+BENCHMARK_MAIN();
