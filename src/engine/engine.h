@@ -88,6 +88,8 @@ public:
     // Called with the block index and the time whenever a switching block
     // changes its branch (tests and benchmarks watch the instants).
     void setSwitchObserver(std::function<void(int block, double t)> observer) { switchObserver_ = std::move(observer); }
+    // The evaluation, integration and after-sweep ops of a block in the present plan.
+    int opsOf(int index) const;
     // Evaluations of the op lists since the start (the work of the run).
     int64_t evaluations() const { return evaluations_; }
     // Whether the wire into dstInput of dstIndex reads the previous sweep's value.

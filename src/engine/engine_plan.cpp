@@ -532,6 +532,15 @@ void Engine::computeSubsteps() {
     substeps_ = need > kMaxSubsteps ? kMaxSubsteps : std::max(1, static_cast<int>(need));
 }
 
+int Engine::opsOf(int index) const {
+    const auto ofBlock = [&](const auto& op) { return op.block == index; };
+    const auto ownState = [&](int32_t st) { return stateOwner_[static_cast<std::size_t>(st)] == index; };
+    return static_cast<int>(std::count_if(sweepOps_.begin(), sweepOps_.end(), ofBlock) +
+                            std::count_if(postOps_.begin(), postOps_.end(), ofBlock) +
+                            std::count_if(lag_.st.begin(), lag_.st.end(), ownState) +
+                            std::count_if(second_.st.begin(), second_.st.end(), ownState));
+}
+
 bool Engine::isCut(int dstIndex, int dstInput) const {
     if (!validIndex(dstIndex) || blocks_[dstIndex].type == nullptr || dstInput < 0 || dstInput >= kMaxInputs)
         return false;

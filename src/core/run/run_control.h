@@ -14,6 +14,7 @@
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
+#include "engine/block_codes.h"
 
 namespace tavo {
 
@@ -27,10 +28,10 @@ inline constexpr int kMaxPlotters = 40;
 inline constexpr int kMaxInstruments = 20;  // per kind: scopes, voltmeters, potentiometers
 
 // Block type codes the run acts on (a block's RefNumber).
-inline constexpr std::int16_t kPlotterType = 2;
-inline constexpr std::int16_t kScopeType = 29;
-inline constexpr std::int16_t kVoltmeterType = 30;
-inline constexpr std::int16_t kPotentiometerType = 31;
+inline constexpr std::int16_t kPlotterType = code(BlockCode::Plotter);
+inline constexpr std::int16_t kScopeType = code(BlockCode::Oszilloskop);
+inline constexpr std::int16_t kVoltmeterType = code(BlockCode::Voltmeter);
+inline constexpr std::int16_t kPotentiometerType = code(BlockCode::Potentiometer);
 
 // The state of the run window. Table entry k (1-based) is element k - 1.
 struct RunState {
