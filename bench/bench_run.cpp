@@ -99,16 +99,8 @@ void BM_RunControlToZohRatio(benchmark::State& state) {
     Library lib;
     Diagram d;
     buildChain(lib, d);
-    SimParameters params;
-    params.SetText(SimParameters::Field::SimTime, "100");
-    params.SetText(SimParameters::Field::StepTime, "0.001");
-    params.SetText(SimParameters::Field::PlotStepTime, "0.1");
-    SilentUi ui;
-    SilentWindow window;
-    NoPump pump;
-    Instruments instruments(ui);
-    KalkulEngine engine;
-    RunControl control(d, params, engine, ui, window, pump, instruments);
+    bench::SteppedRun run(d, "100", "0.001", "0.1");
+    RunControl& control = *run.control;
     std::vector<double> y(kChain);
     double runS = 0, zohS = 0;
     std::int64_t sweeps = 0;

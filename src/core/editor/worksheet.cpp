@@ -278,6 +278,7 @@ void Worksheet::startWire(MObject* block, std::int16_t number, WPoint rel) {
     selected_ = number;
     wire->FromObject = number;
     wire->FromPort = hit.Port;
+    diagram_.Reindex();
     // The first segment starts as a point at the port; a segment that ran to
     // the origin until its first corner would be drawn so by any repaint.
     MGraCon first;
@@ -318,6 +319,7 @@ void Worksheet::finishWire(MObject* block, std::int16_t number, WPoint rel) {
             MLogCon* wire = currentWire_;
             wire->ToObject = number;
             wire->ToPort = hit.Port;
+            diagram_.Reindex();
             setEnd(wire->Segments.back(), {block->X + hit.DX, block->Y + hit.DY});
             selected_.reset();
             SplitLastSegment(*wire);
