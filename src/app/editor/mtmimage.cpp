@@ -141,6 +141,13 @@ void MTMImage::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void MTMImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (OnMouseDown)
+        event->accept();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
 void MTMImage::mouseMoveEvent(QMouseEvent* event) {
     if (OnMouseMove) {
         OnMouseMove(this, event->position().toPoint());

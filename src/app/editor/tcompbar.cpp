@@ -39,6 +39,9 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     tabSet_->setShape(QTabBar::RoundedSouth);
     tabSet_->setDrawBase(true);
     tabSet_->setExpanding(false);
+    tabSet_->setUsesScrollButtons(false);
+    // Tabs as narrow as the old tab set's, so all five fit the window.
+    tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
     QFont tabFont(QStringLiteral("MS Sans Serif"));
     tabFont.setPixelSize(11);
     tabSet_->setFont(tabFont);
@@ -128,11 +131,15 @@ void TCompBar::resizeEvent(QResizeEvent* event) {
     Layout();
 }
 
-void TCompBar::startDrag(MTMImage* item) {
+QMimeData* TCompBar::DragData(const MTMImage& item) {
     auto* data = new QMimeData;
-    data->setData(QLatin1String(kBlockTypeMime), QByteArray::number(item->Typ()));
+    data->setData(QLatin1String(kBlockTypeMime), QByteArray::number(item.Typ()));
+    return data;
+}
+
+void TCompBar::startDrag(MTMImage* item) {
     auto* drag = new QDrag(item);
-    drag->setMimeData(data);
+    drag->setMimeData(DragData(*item));
     const QPixmap shown = item->grab();
     drag->setPixmap(shown);
     drag->setHotSpot(item->mapFromGlobal(QCursor::pos()));

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <vector>
 
+class QMimeData;
 class QTabBar;
 
 namespace tavo {
@@ -36,6 +37,9 @@ public:
 
     // Lays the items out for the present width (also run on every resize).
     void Layout();
+
+    // What a drag of `item` carries: its type number under kBlockTypeMime.
+    static QMimeData* DragData(const MTMImage& item);
 
 protected:
     void showEvent(QShowEvent* event) override;

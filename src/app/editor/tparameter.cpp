@@ -7,12 +7,11 @@
 #include <QStyle>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include <cfloat>
-#include <cmath>
 #include "app/instruments/font_substitutes.h"
+#include "core/editor/parameter_checks.h"
 #include "core/model/block_model.h"
-#include "core/platform/number_format.h"
 #include "core/platform/ui.h"
 
 namespace tavo {
@@ -24,43 +23,6 @@ constexpr int kButtonHeight = 27;
 constexpr int kMinHeight = 160;
 constexpr int kMinWidth = kButtonWidth + 250;
 constexpr int kRowPitch = 56;
-
-enum class ParameterStatus { Ok, OutOfRange, NotANumber };
-
-struct ParameterCheck {
-    ParameterStatus status = ParameterStatus::NotANumber;
-    float value = 0.0f;
-};
-
-// A well-formed number whose magnitude exceeds the 32-bit float range, or
-// that even a 64-bit real cannot hold, is out of range; anything else that
-// parseReal refuses is not a number.
-ParameterCheck CheckParameterText(const std::string& text) {
-    if (const std::optional<double> v = parseReal(text)) {
-        if (std::fabs(*v) > FLT_MAX) return {ParameterStatus::OutOfRange, 0.0f};
-        return {ParameterStatus::Ok, static_cast<float>(*v)};
-    }
-    // parseReal refuses an overflowing conversion as it refuses garbage; a
-    // sound mantissa with a sound whole-number exponent can only overflow.
-    const std::size_t e = text.find_first_of("eE");
-    if (e != std::string::npos && e + 1 < text.size()) {
-        const std::string exponent = text.substr(e + 1);
-        const bool signOrDigit = exponent[0] == '+' || exponent[0] == '-' || (exponent[0] >= '0' && exponent[0] <= '9');
-        if (signOrDigit && parseReal(text.substr(0, e)) && parseInteger(exponent)) {
-            return {ParameterStatus::OutOfRange, 0.0f};
-        }
-    }
-    return {ParameterStatus::NotANumber, 0.0f};
-}
-
-void ReportParameterFault(ParameterStatus status, Ui& ui) {
-    if (status == ParameterStatus::OutOfRange) {
-        ui.message(MsgKind::Plain, "Eingabefehler", "Der Wertebereich wurde überschritten!");
-    } else {
-        ui.message(MsgKind::Plain, "Achtung",
-                   "Ein Datenfeld enthält keinen gültigen Zahlenwert, der Wert bleibt unverändert.");
-    }
-}
 
 }  // namespace
 
@@ -103,7 +65,7 @@ QLabel* TParameter::LabelAt(int index) const {
     return qobject_cast<QLabel*>(rows_[2 * index]);
 }
 
-int TParameter::EditBlock(MObject& block) {
+void TParameter::EditBlock(MObject& block) {
     FreeRows();
     block_ = &block;
     for (std::size_t i = 1; i < EditIndex_.size(); ++i) EditIndex_[i] = -1;
@@ -111,6 +73,7 @@ int TParameter::EditBlock(MObject& block) {
     const int parCount = block.ParCount();
     const int height = std::max(kMinHeight, (parCount + 1) * kRowPitch + 50);
     resize(430, height);
+    laidOutSize_ = QSize(430, height);
     placeButtons(300);
     setWindowTitle(QStringLiteral("Parameter: ") + QString::fromStdString(block.Name.str()));
 
@@ -125,7 +88,7 @@ int TParameter::EditBlock(MObject& block) {
         } else {
             const TParamRec& p = block.Params[i - 1];
             label->setText(QString::fromStdString(p.Name.str()) + QLatin1Char(':'));
-            edit->setText(QString::fromStdString(formatFixed(p.Value, 10, 4)));
+            edit->setText(QString::fromStdString(FormatParameterValue(p.Value)));
             edit->installEventFilter(this);
         }
         rows_.push_back(label);
@@ -135,9 +98,8 @@ int TParameter::EditBlock(MObject& block) {
         edit->show();
     }
     if (QLineEdit* name = EditAt(0)) name->setFocus();
-    const int result = exec();
+    exec();
     block_ = nullptr;
-    return result;
 }
 
 void TParameter::placeButtons(int left) {
@@ -149,42 +111,44 @@ void TParameter::placeButtons(int left) {
 
 void TParameter::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    // The minimum size keeps the window at least 327 x 160; the rows stay.
-    placeButtons(width() - kButtonWidth - 40);
+    // The size EditBlock set keeps its buttons at 300; any other size moves
+    // them to the right edge. The minimum size keeps the window at least
+    // 327 x 160; the rows stay.
+    if (size() != laidOutSize_) placeButtons(width() - kButtonWidth - 40);
+    laidOutSize_ = QSize();
 }
 
 bool TParameter::NumberKeyPress(QLineEdit* edit, QKeyEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const int key = event->key();
-    switch (key) {
-        case Qt::Key_Comma:
-        case Qt::Key_Period:
-            edit->insert(QStringLiteral("."));
-            return true;
-        case Qt::Key_Plus:
-        case Qt::Key_Minus:
-        case Qt::Key_E:
-        case Qt::Key_Backspace:
-            return false;
-        // Keys that type no character are not filtered: the platform's
-        // Delete key carries a control character as its text.
-        case Qt::Key_Delete:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            return false;
-        default:
-            break;
+    const QString text = event->text();
+    char typed = 0;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        typed = static_cast<char>('0' + (key - Qt::Key_0));
+    } else if (key == Qt::Key_Comma) {
+        typed = ',';
+    } else if (key == Qt::Key_Period) {
+        typed = '.';
+    } else if (key == Qt::Key_Plus) {
+        typed = '+';
+    } else if (key == Qt::Key_Minus) {
+        typed = '-';
+    } else if (key == Qt::Key_Backspace) {
+        typed = '\b';
+    } else if (key == Qt::Key_E) {
+        typed = text == QStringLiteral("E") ? 'E' : 'e';
+    } else if (key == Qt::Key_Delete || text.isEmpty() || text.at(0).isNull() || text.at(0) < QChar(0x20)) {
+        // Keys that type no character; the platform's Delete key carries a
+        // control character as its text.
+        return false;
+    } else {
+        typed = '?';  // any other character: never part of a number
     }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return false;
-    // Everything else that would type a character is swallowed.
-    return !event->text().isEmpty();
+    const std::optional<char> taken = tavo::NumberKeyPress(typed);
+    if (!taken) return true;
+    if (*taken == typed) return false;
+    edit->insert(QString(QLatin1Char(*taken)));
+    return true;
 }
 
 bool TParameter::eventFilter(QObject* watched, QEvent* event) {
@@ -198,26 +162,23 @@ bool TParameter::eventFilter(QObject* watched, QEvent* event) {
 
 void TParameter::BtnOkClick() {
     if (block_) {
-        const int parCount = block_->ParCount();
-        for (int i = 1; i <= parCount && i < 50; ++i) {
-            QLineEdit* edit = EditAt(i);
-            if (!edit) continue;
-            const ParameterCheck check = CheckParameterText(edit->text().toStdString());
-            if (check.status == ParameterStatus::Ok) {
-                block_->Params[i - 1].Value = check.value;
-            } else {
-                ReportParameterFault(check.status, ui_);
-            }
+        std::vector<std::string> values;
+        for (int i = 1; i <= block_->ParCount() && i < kFirstUntakenParameter; ++i) {
+            const QLineEdit* edit = EditAt(i);
+            values.push_back(edit ? edit->text().toStdString() : FormatParameterValue(block_->Params[i - 1].Value));
         }
-        if (QLineEdit* name = EditAt(0)) block_->Name = ShortString(name->text().toStdString());
+        const QLineEdit* name = EditAt(0);
+        ApplyParameterTexts(*block_, name ? name->text().toStdString() : block_->Name.str(), values, ui_);
     }
-    FreeRows();
     accept();
 }
 
-void TParameter::BtnCancelClick() {
+void TParameter::BtnCancelClick() { reject(); }
+
+void TParameter::done(int result) {
+    // However the dialog closes (the buttons, Esc), the rows go with it.
     FreeRows();
-    reject();
+    QDialog::done(result);
 }
 
 void TParameter::FreeRows() {

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "core/editor/worksheet.h"
 
 class QLabel;
 class QLineEdit;
+class QKeyEvent;
 class QPushButton;
 
 namespace tavo {
@@ -16,16 +21,16 @@ namespace tavo {
 class MObject;
 class Ui;
 
-class TParameter : public QDialog {
+class TParameter : public QDialog, public BlockEditor {
     Q_OBJECT
 
 public:
     explicit TParameter(Ui& ui, QWidget* parent = nullptr);
 
     // Builds the rows for `block` and shows the dialog modally; returns when
-    // it is closed. Ok writes the name and every well-formed value straight
-    // into the block.
-    int EditBlock(MObject& block);
+    // it is closed (result() says how). Ok writes the name and every
+    // well-formed value straight into the block.
+    void EditBlock(MObject& block) override;
 
     // The name edit is entry 0, parameter i's edit entry i; -1 for none.
     QLineEdit* EditAt(int index) const;
@@ -38,14 +43,16 @@ public:
     // The help button asks for context 1001 through this.
     std::function<void(int)> OnHelp;
 
-    // The key filter of the parameter edits: a decimal comma becomes a
-    // point, the characters of a number pass, other characters are dropped.
-    // Keys that type nothing (arrows, Delete, Tab, Enter) always pass.
+    // The key filter of the parameter edits, by key code: a decimal comma
+    // becomes a point, the characters of a number pass, other characters
+    // are dropped. Keys that type nothing (arrows, Delete, Tab, Enter) pass.
+    // True when the key was dealt with here.
     static bool NumberKeyPress(QLineEdit* edit, QKeyEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void done(int result) override;
 
 private slots:
     void BtnOkClick();
@@ -61,6 +68,7 @@ private:
     // entries 1 to 49 the parameters; 50 is never filled.
     std::array<std::int16_t, 51> EditIndex_{};
     std::vector<QWidget*> rows_;
+    QSize laidOutSize_;
     QPushButton* btnOk_;
     QPushButton* btnCancel_;
     QPushButton* btnHelp_;

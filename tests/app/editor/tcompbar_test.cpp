@@ -1,7 +1,11 @@
 // The palette: items built on show and freed on hide, tabs showing exactly
 // their group, the row layout, and pictures that cannot be loaded.
+#include <QDrag>
+#include <QMimeData>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <memory>
 
 #include "app/editor/mtmimage.h"
@@ -139,6 +143,23 @@ private slots:
         QCOMPARE(bar.Items()[0]->pos(), QPoint(16, 16));  // group 5
         QCOMPARE(bar.Items()[1]->pos(), QPoint(0, 0));    // group 9: not laid out
         QCOMPARE(bar.Items()[3]->pos(), QPoint(16, 16));  // group 0
+    }
+
+    // A left press starts the drag at once, without a movement threshold,
+    // carrying the item's type; other buttons start nothing.
+    void leftPressStartsADrag() {
+        bar_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar_.get()));
+        MTMImage* item = bar_->Items()[2];
+        QTest::mousePress(item, Qt::RightButton, {}, QPoint(3, 3));
+        QVERIFY(!item->findChild<QDrag*>());
+        QByteArray carried;
+        QTimer::singleShot(0, [&] {
+            if (auto* drag = item->findChild<QDrag*>()) carried = drag->mimeData()->data(kBlockTypeMime);
+            QTest::mouseRelease(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
+        });
+        QTest::mousePress(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
+        QCOMPARE(carried, QByteArray::number(item->Typ()));
     }
 
     void missingPicturesNamedInOneMessage() {
