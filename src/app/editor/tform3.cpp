@@ -469,7 +469,9 @@ void TForm3::DrawWires(QPainter& painter) const {
             }
             DrawSegment(painter, x1, y1, x2, y2, false);
         }
-        if (!segs.empty()) {
+        // The wire still being drawn has no arrowhead yet: its last segment
+        // ends where the pointer will click next.
+        if (!segs.empty() && wire.get() != core_.CurrentWire()) {
             const MGraCon& s = segs.back();
             DrawArrow(painter, truncScaled(s.X1, DrawScaleX, DrawOffsetX), truncScaled(s.Y1, DrawScaleY, DrawOffsetY),
                       truncScaled(s.X2, DrawScaleX, DrawOffsetX), truncScaled(s.Y2, DrawScaleY, DrawOffsetY));

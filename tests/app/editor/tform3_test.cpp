@@ -258,6 +258,11 @@ private slots:
         moveTo(*form_, QPoint(150, 60));
         QVERIFY(form_->Core().RubberShown());
         clickAt(*form_, QPoint(150, 61));  // a corner, horizontal from the output
+        // The unfinished wire shows its corner square but no arrowhead yet.
+        const QImage unfinished = form_->Surface()->grab().toImage();
+        const int wireY = outputOf(src, 1).y();
+        QCOMPARE(QColor(unfinished.pixel(151, wireY)), QColor(0, 0, 255));
+        QCOMPARE(QColor(unfinished.pixel(152, wireY + 3)), QColor(Qt::white));
         clickAt(*form_, inputOf(dst, 1) + QPoint(3, 0));
         QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
         QCOMPARE(f_->diagram.ConnectionList().size(), std::size_t(1));
