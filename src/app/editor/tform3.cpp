@@ -197,22 +197,20 @@ TForm3::~TForm3() {
     settings_.WriteWorksheetPlacement(p);
 }
 
+std::function<void()> TForm3::command(void (Worksheet::*handler)()) {
+    return [this, handler] {
+        (core_.*handler)();
+        applyFeedback();
+    };
+}
+
 void TForm3::buildMenus() {
     form3Menu_ = new QMenu(QStringLiteral("&Arbeitsfläche"), this);
     form3Menu_->setObjectName(QStringLiteral("form3Menu"));
-    aVerbinden_ = form3Menu_->addAction(QStringLiteral("&Verbinden"), this, [this] {
-        core_.Verbinden1Click();
-        applyFeedback();
-    });
-    aTrennen_ = form3Menu_->addAction(QStringLiteral("&Trennen"), this, [this] {
-        core_.Trennen1Click();
-        applyFeedback();
-    });
+    aVerbinden_ = form3Menu_->addAction(QStringLiteral("&Verbinden"), this, command(&Worksheet::Verbinden1Click));
+    aTrennen_ = form3Menu_->addAction(QStringLiteral("&Trennen"), this, command(&Worksheet::Trennen1Click));
     form3Menu_->addSeparator();
-    aMoveAll_ = form3Menu_->addAction(QStringLiteral("&Platz schaffen"), this, [this] {
-        core_.MoveAll1Click();
-        applyFeedback();
-    });
+    aMoveAll_ = form3Menu_->addAction(QStringLiteral("&Platz schaffen"), this, command(&Worksheet::MoveAll1Click));
     // What comes after the window's own items: undo, the clipboard and zoom.
     form3Menu_->addSeparator();
     aUndo_ = form3Menu_->addAction(QStringLiteral("&Rückgängig"), this, &TForm3::Undo);
@@ -239,23 +237,11 @@ void TForm3::buildMenus() {
 
     lineMenu_ = new QMenu(this);
     lineMenu_->setObjectName(QStringLiteral("LineMenu"));
-    pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, [this] {
-        core_.Verbinden1Click();
-        applyFeedback();
-    });
-    pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, [this] {
-        core_.Trennen1Click();
-        applyFeedback();
-    });
+    pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, command(&Worksheet::Verbinden1Click));
+    pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, command(&Worksheet::Trennen1Click));
     lineMenu_->addSeparator();
-    pVerschieben_ = lineMenu_->addAction(QStringLiteral("Verschieben"), this, [this] {
-        core_.Verschieben1Click();
-        applyFeedback();
-    });
-    pLoeschen_ = lineMenu_->addAction(QStringLiteral("Löschen"), this, [this] {
-        core_.Loeschen1Click();
-        applyFeedback();
-    });
+    pVerschieben_ = lineMenu_->addAction(QStringLiteral("Verschieben"), this, command(&Worksheet::Verschieben1Click));
+    pLoeschen_ = lineMenu_->addAction(QStringLiteral("Löschen"), this, command(&Worksheet::Loeschen1Click));
     pParametrisieren_ = lineMenu_->addAction(QStringLiteral("Parametrisieren"), this, [this] {
         NoBlockEditor none;
         core_.Parametrisieren1Click(blockEditor_ ? *blockEditor_ : static_cast<BlockEditor&>(none));
@@ -657,6 +643,10 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         core_.KeyDown(EditorKey::Delete);
         applyFeedback();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        if (OnHelp) OnHelp(kHelpContext);
         return;
     }
     if (event->key() == Qt::Key_Escape) {

@@ -55,7 +55,7 @@ public:
     // Called on a double click on the empty worksheet: bring the main window
     // to the front.
     std::function<void()> OnBringMainToFront;
-    // Called with the help context of the window and its popup (1000).
+    // Called with the window's help context (1000) when F1 is pressed.
     std::function<void(int)> OnHelp;
 
     // The menu "&Arbeitsfläche" for the program's menu bar, and the popup.
@@ -149,6 +149,8 @@ private:
     bool acceptsDrag(const QMimeData* data) const;
     void drop(const QMimeData* data, QPoint at);
 
+    // A menu item's handler: the core's command, then what it asks for.
+    std::function<void()> command(void (Worksheet::*handler)());
     void buildMenus();
     void BuildBlockControls();
     void FreeBlockControls();

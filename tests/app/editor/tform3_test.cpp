@@ -82,6 +82,19 @@ private:
         return {b->X + b->Inputs[port - 1].DX, b->Y + b->Inputs[port - 1].DY};
     }
 
+    // A straight wire from the first output of `from` to the first input of `to`.
+    MLogCon* wire(const MObject* from, const MObject* to) {
+        MLogCon* w = f_->diagram.NewConnection();
+        w->FromObject = from->Number;
+        w->FromPort = 1;
+        w->ToObject = to->Number;
+        w->ToPort = 1;
+        const QPoint a = outputOf(from, 1), b = inputOf(to, 1);
+        w->AddSegment({static_cast<std::int16_t>(a.x()), static_cast<std::int16_t>(a.y()),
+                       static_cast<std::int16_t>(b.x()), static_cast<std::int16_t>(b.y())});
+        return w;
+    }
+
     void closePopup() {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         if (form_) form_->LineMenu()->hide();
@@ -283,13 +296,7 @@ private slots:
     void moveWithTheRightButton() {
         const MObject* src = place(kKonstante, 40, 40);
         const MObject* dst = place(kPT1, 200, 40);
-        MLogCon* w = f_->diagram.NewConnection();
-        w->FromObject = src->Number;
-        w->FromPort = 1;
-        w->ToObject = dst->Number;
-        w->ToPort = 1;
-        w->AddSegment({static_cast<std::int16_t>(outputOf(src, 1).x()), static_cast<std::int16_t>(outputOf(src, 1).y()),
-                       static_cast<std::int16_t>(inputOf(dst, 1).x()), static_cast<std::int16_t>(inputOf(dst, 1).y())});
+        MLogCon* w = wire(src, dst);
         showForm(*form_);
         clickAt(*form_, QPoint(210, 50), Qt::RightButton);
         QCOMPARE(form_->Core().EditMode(), EditState::esMove);
@@ -308,12 +315,7 @@ private slots:
     void popupMenuWithItsRules() {
         const MObject* a = place(kKonstante, 40, 40);
         const MObject* b = place(kPT1, 200, 40);
-        MLogCon* w = f_->diagram.NewConnection();
-        w->FromObject = a->Number;
-        w->FromPort = 1;
-        w->ToObject = b->Number;
-        w->ToPort = 1;
-        w->AddSegment({88, 56, 200, 56});
+        wire(a, b);
         showForm(*form_);
 
         clickAt(*form_, QPoint(20, 300));  // the empty worksheet: nothing selected
