@@ -21,6 +21,7 @@
 #include "app/editor/editor_cursors.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tcompbar.h"
+#include "app/editor/window_placement.h"
 #include "core/model/block_model.h"
 #include "core/platform/ui.h"
 #include "core/settings/settings.h"
@@ -180,22 +181,13 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
     core_.Sizes().SetFallbackSize({48, 32});
     buildMenus();
 
-    const WindowPlacement p = settings_.ReadWorksheetPlacement();
-    move(static_cast<int>(p.X), static_cast<int>(p.Y));
-    resize(static_cast<int>(p.W), static_cast<int>(p.H));
+    PlaceWindow(*this, settings_.ReadWorksheetPlacement());
     UpdateCaption();
     updateSurfaceSize();
     updateActions();
 }
 
-TForm3::~TForm3() {
-    WindowPlacement p;
-    p.X = x();
-    p.Y = y();
-    p.H = height();
-    p.W = width();
-    settings_.WriteWorksheetPlacement(p);
-}
+TForm3::~TForm3() { settings_.WriteWorksheetPlacement(PlacementOf(*this)); }
 
 std::function<void()> TForm3::command(void (Worksheet::*handler)()) {
     return [this, handler] {
