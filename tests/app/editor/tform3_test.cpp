@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -244,6 +245,36 @@ private slots:
         QVERIFY(form_->Modified());
         QVERIFY(control(b));
         QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
+    }
+
+    // Client positions plus the scroll positions: the drop snaps the client
+    // point and adds the scroll; a move snaps the worksheet point.
+    void scrolledWorksheet() {
+        place(kPT1, 900, 700);
+        form_->resize(300, 200);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form_->horizontalScrollBar()->setValue(101);
+        form_->verticalScrollBar()->setValue(50);
+        QWidget* surface = form_->Surface();
+        const QPoint client(20, 20);
+        const QPoint onSurface = client + QPoint(101, 50);
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kKonstante));
+        QDragEnterEvent enter(onSurface, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &enter);
+        QDropEvent dropped(QPointF(onSurface), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &dropped);
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        const MObject* b = f_->diagram.ObjectList()[1].get();
+        QCOMPARE(QPoint(b->X, b->Y), QPoint(24 + 101, 24 + 50));
+        QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
+
+        QTest::mouseClick(control(b), Qt::RightButton, {}, QPoint(3, 3));
+        QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+        QTest::mouseMove(surface, QPoint(150, 90));
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 90));
+        QCOMPARE(QPoint(b->X, b->Y), QPoint(152, 88));
     }
 
     void foreignDropIsRefused() {
@@ -488,8 +519,11 @@ private slots:
     void closeQuestion() {
         place(kPT1, 40, 40);
         showForm(*form_);
+        QSignalSpy modified(form_.get(), &TForm3::ModifiedChanged);
         clickAt(*form_, QPoint(300, 300), Qt::RightButton);  // any press sets Modified
         QVERIFY(form_->Modified());
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.takeFirst().at(0).toBool(), true);
         f_->ui.answers = {MsgAnswer::No};
         QVERIFY(!form_->close());
         QCOMPARE(f_->ui.messages.back().text, std::string("Schließen ohne zu sichern ?"));
