@@ -171,15 +171,21 @@ void BM_LoadAndShow(benchmark::State& state) {
     const std::string file = b.dir.filePath(QStringLiteral("BIG.SIM")).toStdString();
     SaveSimulation(b.diagram, params, file);
     for (auto _ : state) {
+        // The old diagram's controls go as they do when the program opens
+        // another file: hidden, then freed by the event loop.
         b.form->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         LoadSimulation(b.diagram, params, file, b.ui);
         b.form->show();
+        // Until the events the new controls posted are handled and the
+        // window is painted, as the program's event loop does.
+        QApplication::processEvents();
         b.form->Surface()->repaint();
     }
     state.counters["blocks"] = b.diagram.ObjectCount();
     state.counters["wires"] = static_cast<double>(b.diagram.ConnectionList().size());
 }
-BENCHMARK(BM_LoadAndShow)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndShow)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavo

@@ -171,9 +171,7 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
     setWidgetResizable(false);
     setBackgroundRole(QPalette::Base);
 
-    surface_ = new WorkSurface(*this);
-    overlay_ = new WorkOverlay(*this, surface_);
-    setWidget(surface_);
+    newSurface();
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
 
@@ -284,7 +282,7 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->show();
     controls_.push_back(c);
     byNumber_[number] = c;
-    overlay_->raise();
+    if (!building_) overlay_->raise();
     return c;
 }
 
@@ -296,6 +294,8 @@ void TForm3::placeControl(MTMImage* control, std::int16_t x, std::int16_t y) con
 void TForm3::BuildBlockControls() {
     FreeBlockControls();
     std::vector<std::string> missingTypes;
+    // The overlay goes on top once, not once per block.
+    building_ = true;
     for (const auto& block : diagram_.ObjectList()) {
         MTMImage* c = CreateBlockControl(0, 0, block->Number, block->RefNumber, block->Name.str());
         placeControl(c, block->X, block->Y);
@@ -303,6 +303,8 @@ void TForm3::BuildBlockControls() {
             missingTypes.push_back(block->Name.str() + " (Typ " + std::to_string(block->RefNumber) + ")");
         }
     }
+    building_ = false;
+    overlay_->raise();
     ReportMissingPictures(pictures_, ui_);
     if (!missingTypes.empty()) {
         std::string text =
@@ -313,16 +315,28 @@ void TForm3::BuildBlockControls() {
     }
 }
 
+void TForm3::newSurface() {
+    surface_ = new WorkSurface(*this);
+    overlay_ = new WorkOverlay(*this, surface_);
+    setWidget(surface_);
+}
+
 void TForm3::FreeBlockControls() {
     for (MTMImage* c : controls_) {
-        c->hide();
         c->OnMouseDown = nullptr;
         c->OnMouseMove = nullptr;
-        c->deleteLater();
     }
     controls_.clear();
     byNumber_.clear();
     hidden_ = nullptr;
+    // Freeing the surface frees its block controls in one pass; one by one,
+    // each would be looked up among thousands of siblings. The old surface
+    // may be in the middle of an event, so it goes when the loop is back.
+    QWidget* old = takeWidget();
+    old->hide();
+    old->deleteLater();
+    newSurface();
+    updateSurfaceSize();
 }
 
 void TForm3::syncBlockControls() {

@@ -95,7 +95,8 @@ public:
     // The block controls in the order they were made.
     std::vector<MTMImage*> BlockControls() const;
     MTMImage* BlockControl(std::int16_t number) const;
-    // The surface the wires are drawn on and the blocks stand on.
+    // The surface the wires are drawn on and the blocks stand on; a new one
+    // after each hide.
     QWidget* Surface() const;
 
     // --- zoom (25 to 400 %) ---
@@ -152,6 +153,7 @@ private:
     // A menu item's handler: the core's command, then what it asks for.
     std::function<void()> command(void (Worksheet::*handler)());
     void buildMenus();
+    void newSurface();
     void BuildBlockControls();
     void FreeBlockControls();
     // Brings the controls in line with ObjectList (after undo, paste, ...).
@@ -179,7 +181,7 @@ private:
     QPointer<MTMImage> hidden_;
     bool lastModified_ = false;
     std::optional<std::int16_t> lastSelected_;
-    QRect overlayShown_;
+    bool building_ = false;
 
     QMenu* form3Menu_;
     QMenu* lineMenu_;
