@@ -2,6 +2,7 @@
 
 #include <QDrag>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QShowEvent>
 #include <QTabBar>
@@ -127,6 +128,14 @@ QMimeData* TCompBar::DragData(const MTMImage& item) {
     auto* data = new QMimeData;
     data->setData(QLatin1String(kBlockTypeMime), QByteArray::number(item.Typ()));
     return data;
+}
+
+void TCompBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && OnHelp) {
+        OnHelp(1014);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TCompBar::startDrag(MTMImage* item) {

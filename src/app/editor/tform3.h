@@ -66,6 +66,9 @@ public:
     std::int16_t GridSize() const { return static_cast<std::int16_t>(core_.GridSize()); }
     void SetGridSize(int gridSize) { core_.SetGridSize(gridSize); }
     QPoint SnapToGrid(QPoint p) const;
+    // Makes and shows the control of one block at (left, top) of the
+    // surface (worksheet pixels at 100 %), with the type's picture or, for a
+    // type missing from the library, a box with the block's name.
     MTMImage* CreateBlockControl(int left, int top, std::int16_t number, std::int16_t type, const std::string& name);
     // The caption "Arbeitsoberfläche - " and the settings' LastFile.
     void UpdateCaption();

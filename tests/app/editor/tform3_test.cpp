@@ -277,6 +277,33 @@ private slots:
         QCOMPARE(QPoint(b->X, b->Y), QPoint(152, 88));
     }
 
+    // A hand-edited file: a block off the worksheet, one on top of another,
+    // a wire to a port its block does not have, a segment of no length. It
+    // shows what can be shown and changes nothing until the user edits.
+    void damagedDiagramShows() {
+        MObject* far = place(kPT1, 40, 40);
+        far->X = -32768;
+        far->Y = 32767;
+        place(kPT1, 100, 100);
+        place(kPT1, 104, 104);
+        MLogCon* w = f_->diagram.NewConnection();
+        w->FromObject = 2;
+        w->FromPort = 7;
+        w->ToObject = 99;
+        w->ToPort = 3;
+        w->AddSegment({120, 120, 120, 120});
+        w->AddSegment({120, 120, -32768, 32767});
+        showForm(*form_);
+        QCOMPARE(form_->BlockControls().size(), std::size_t(3));
+        QVERIFY(!form_->grab().isNull());
+        form_->SetZoomPercent(400);
+        form_->verticalScrollBar()->setValue(form_->verticalScrollBar()->maximum());
+        QVERIFY(!form_->grab().isNull());
+        QCOMPARE(far->X, std::int16_t(-32768));
+        QCOMPARE(w->Segments.size(), std::size_t(2));
+        QVERIFY(!form_->Modified());
+    }
+
     void foreignDropIsRefused() {
         showForm(*form_);
         QMimeData foreign;
