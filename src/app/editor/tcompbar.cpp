@@ -61,6 +61,7 @@ TCompBar::~TCompBar() { settings_.WritePaletteWindowPlacement(PlacementOf(*this)
 
 void TCompBar::buildItems() {
     freeItems();
+    pictures_.SetFolderOf(settings_.ObjectDatabase());
     const int tab = tabSet_->currentIndex();
     for (const auto& type : library_.RefObjectList()) {
         auto* item = new MTMImage(this);

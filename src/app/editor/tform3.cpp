@@ -295,6 +295,7 @@ void TForm3::placeControl(MTMImage* control, std::int16_t x, std::int16_t y) con
 
 void TForm3::BuildBlockControls() {
     FreeBlockControls();
+    pictures_.SetFolderOf(settings_.ObjectDatabase());
     std::vector<std::string> missingTypes;
     // The overlay goes on top once, not once per block.
     building_ = true;

@@ -40,7 +40,8 @@ class TForm3 : public QScrollArea {
 
 public:
     // Reads the window's placement from the settings. Everything is borrowed
-    // and must outlive the window; `pictures` is shared with the palette.
+    // and must outlive the window; `pictures` is shared with the palette and
+    // follows the settings' ObjectDatabase each time the window is shown.
     TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, PictureCache& pictures,
            QWidget* parent = nullptr);
     // Writes the placement back.

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     tavo::LoadSimulation(diagram, params, example, ui);
     settings.SetLastFile(example.substr(example.rfind('/') + 1));
     tavo::PictureCache pictures;
-    pictures.SetFolder(QString::fromStdString(lib));
+    settings.SetObjectDatabase(lib + "DEFAULT.OBD");
 
     tavo::TForm3 worksheet(diagram, library, settings, ui, pictures);
     tavo::TParameter dialog(ui);
