@@ -563,7 +563,8 @@ void TForm3::applyFeedback() {
     const EditorFeedback fb = core_.TakeFeedback();
     // A step that adds or takes blocks names only their rectangles.
     const bool blocksChanged = controls_.size() != diagram_.ObjectList().size();
-    if (fb.RepaintAll || blocksChanged) {
+    // A hidden window has no controls; showing it builds them afresh.
+    if (isVisible() && (fb.RepaintAll || blocksChanged)) {
         syncBlockControls();
         updateSurfaceSize();
     }
