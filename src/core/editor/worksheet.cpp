@@ -570,6 +570,8 @@ void Worksheet::MoveAll1Click() {
         return;
     }
     record(EditStep{"Platz schaffen", {DiagramShift{kShift, kShift}}});
+    // The rubber band belongs to the wire in progress, which moved.
+    if (rubberShown_) rubberEnd_ = {rubberEnd_.x + kShift, rubberEnd_.y + kShift};
     if (mode_ == EditState::esMove) {
         // The move goes on in the shifted diagram: undoing it must give the
         // shifted places back, not the ones before the shift.

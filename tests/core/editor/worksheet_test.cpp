@@ -291,7 +291,14 @@ TEST_F(Sequences, PlatzSchaffenShiftsAWireInProgress) {
         {Ev::Verbinden, 0, 0, EditState::esWireStart, ""},
         {Ev::Down, 40, 28, EditState::esWireEnd, ""},
         {Ev::Down, 120, 36, EditState::esWireEnd, ""},
+        {Ev::Move, 124, 90, EditState::esWireEnd, ""},
         {Ev::Platz, 0, 0, EditState::esWireEnd, ""},
+    });
+    // The rubber band moves with the wire it belongs to.
+    ASSERT_TRUE(sheet.Overlay().Rubber.has_value());
+    EXPECT_EQ(sheet.Overlay().Rubber->From, (WPoint{220, 132}));
+    EXPECT_EQ(sheet.Overlay().Rubber->To, (WPoint{220, 188}));
+    play({
         {Ev::Down, 304, 204, EditState::esIdle, ""},  // B2 now at (300,196)
     });
     EXPECT_EQ(describe(diagram).substr(describe(diagram).find('W')),
