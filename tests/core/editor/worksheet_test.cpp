@@ -168,6 +168,42 @@ TEST_F(Sequences, NoFreePortsGiveTheirMessagesAndLeaveNothingBehind) {
     EXPECT_EQ(sheet.SelectedBlock(), std::optional<std::int16_t>(5));  // the source stays chosen
 }
 
+TEST_F(Sequences, ACornerFollowsTheLongerLegAndSnaps) {
+    // From B1's output at (48,32), grid 8: the rubber band shows the corner
+    // the click then makes; equal legs go vertical.
+    const struct {
+        WPoint click;
+        WPoint corner;
+    } cases[] = {
+        {{120, 36}, {120, 32}},  // mostly right
+        {{52, 100}, {48, 104}},  // mostly down
+        {{88, 72}, {48, 72}},    // exactly on the diagonal: vertical
+        {{8, 36}, {8, 32}},      // to the left
+        {{53, -29}, {48, -24}},  // upward: (-29 + 4) div 8 truncates toward zero
+        {{83, 35}, {80, 32}},    // the corner is snapped as a whole
+    };
+    dropFour();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.click.x) + "," + std::to_string(c.click.y));
+        play({
+            {Ev::Verbinden, 0, 0, EditState::esWireStart, ""},
+            {Ev::Down, 40, 28, EditState::esWireEnd, ""},
+        });
+        sheet.FormMouseMove(c.click);
+        ASSERT_TRUE(sheet.Overlay().Rubber.has_value());
+        EXPECT_EQ(sheet.Overlay().Rubber->To, c.corner);
+        sheet.FormMouseDown(c.click, MouseButton::Left);
+        ASSERT_NE(sheet.CurrentWire(), nullptr);
+        const auto& segs = sheet.CurrentWire()->Segments;
+        ASSERT_EQ(segs.size(), 2u);
+        EXPECT_EQ((WPoint{segs[0].X1, segs[0].Y1}), (WPoint{48, 32}));
+        EXPECT_EQ((WPoint{segs[0].X2, segs[0].Y2}), c.corner);
+        EXPECT_EQ((WPoint{segs[1].X1, segs[1].Y1}), c.corner);
+        sheet.KeyDown(EditorKey::Escape);
+    }
+    EXPECT_EQ(diagram.ConnectionList().size(), 0u);
+}
+
 TEST_F(Sequences, DisconnectBySourceThenDestination) {
     dropFour();
     wireThree();
