@@ -2,6 +2,8 @@
 // mode, model and messages out.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/model/simulation_file.h"
 #include "editor_fixture.h"
 
@@ -394,6 +396,37 @@ TEST_F(Sequences, ModifiedByEveryPressAndTheCloseQuestion) {
     sheet.FormClose();
     EXPECT_EQ(diagram.ObjectCount(), 0);
     EXPECT_FALSE(sheet.CanUndo());
+}
+
+TEST_F(Sequences, ModifiedByPressesAndChangesOnly) {
+    dropFour();
+    wireThree();
+    const struct {
+        const char* what;
+        std::function<void(Sequences&)> act;
+        bool modified;
+    } cases[] = {
+        {"pointer over the worksheet", [](Sequences& t) { t.move(300, 300); }, false},
+        {"pointer over a block", [](Sequences& t) { t.move(20, 20); }, false},
+        {"Verbinden", [](Sequences& t) { t.sheet.Verbinden1Click(); }, false},
+        {"Trennen", [](Sequences& t) { t.sheet.Trennen1Click(); }, false},
+        {"Escape", [](Sequences& t) { t.sheet.KeyDown(EditorKey::Escape); }, false},
+        {"Delete with nothing selected", [](Sequences& t) { t.sheet.KeyDown(EditorKey::Delete); }, false},
+        {"a type the library lacks dropped", [](Sequences& t) { t.sheet.FormDragDrop(77, 300, 300); }, false},
+        {"right press on the worksheet", [](Sequences& t) { t.down(300, 300, MouseButton::Right); }, true},
+        {"middle press on a block", [](Sequences& t) { t.down(20, 20, MouseButton::Middle); }, true},
+        {"left press on the worksheet", [](Sequences& t) { t.down(300, 300); }, true},
+        {"a palette item dropped", [](Sequences& t) { t.drop(1, 16, 400); }, true},
+        // Without any press before it: the shift must not be lost unasked.
+        {"Platz schaffen", [](Sequences& t) { t.sheet.MoveAll1Click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet.MarkSaved();
+        c.act(*this);
+        EXPECT_EQ(sheet.Modified(), c.modified);
+        sheet.KeyDown(EditorKey::Escape);
+    }
 }
 
 TEST_F(Sequences, RepaintCoversOnlyWhatTheMoveChanged) {
