@@ -123,6 +123,14 @@ WRect Worksheet::frameOf(const MObject& block, WPoint at) const {
 // --- window life ---
 
 void Worksheet::FormShow() {
+    // Shown again without having been hidden, a half-made wire or move would
+    // otherwise stay in the diagram as a wire to no block or as wire ends
+    // stretched away from their ports.
+    leaveMode();
+    startOver();
+}
+
+void Worksheet::startOver() {
     mode_ = EditState::esIdle;
     selected_.reset();
     currentWire_ = nullptr;
@@ -631,7 +639,7 @@ std::string Worksheet::RedoLabel() const { return history_.CanRedo() ? history_.
 
 void Worksheet::ResetHistory() {
     // The diagram may have been replaced: nothing of the old one is touched.
-    FormShow();
+    startOver();
     history_.Reset();
     modified_ = false;
 }

@@ -284,6 +284,32 @@ TEST_F(Sequences, EscapeLeavesEveryModeWithoutAChange) {
     EXPECT_EQ(sheet.Cursor(), EditorCursor::Arrow);
 }
 
+TEST_F(Sequences, ShowingTheWorksheetLeavesNoHalfMadeStepInTheDiagram) {
+    // The worksheet is shown again without having been hidden: the wire in
+    // progress must not stay behind as a wire to no block, nor a moving
+    // block's wire ends stretched to where its frame was.
+    dropFour();
+    wireThree();
+    drop(1, 16, 400);
+    const std::string before = describe(diagram);
+    play({
+        {Ev::Verbinden, 0, 0, EditState::esWireStart, ""},
+        {Ev::Down, 40, 416, EditState::esWireEnd, ""},
+        {Ev::Down, 300, 420, EditState::esWireEnd, ""},
+    });
+    sheet.FormShow();
+    EXPECT_EQ(sheet.EditMode(), EditState::esIdle);
+    EXPECT_EQ(describe(diagram), before);
+    play({
+        {Ev::RightDown, 210, 100, EditState::esMove, ""},
+        {Ev::Move, 300, 300, EditState::esMove, ""},
+    });
+    sheet.FormShow();
+    EXPECT_EQ(describe(diagram), before);
+    EXPECT_TRUE(DiagramIsConsistent(diagram, library));
+    EXPECT_FALSE(sheet.HiddenBlock().has_value());
+}
+
 TEST_F(Sequences, DeleteTakesTheBlocksWiresAndNoOthers) {
     dropFour();
     wireThree();
