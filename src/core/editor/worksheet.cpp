@@ -573,6 +573,8 @@ void Worksheet::Parametrisieren1Click(BlockEditor& editor) {
 
 void Worksheet::MoveAll1Click() {
     constexpr int kShift = 100;
+    // Nothing to move: no step the user would have to take back for nothing.
+    if (diagram_.ObjectList().empty() && diagram_.ConnectionList().empty()) return;
     if (!diagram_.MoveAll(kShift, kShift)) {
         ui_.message(MsgKind::Information, "Information", kNoRoom, MsgButtons::Ok);
         return;

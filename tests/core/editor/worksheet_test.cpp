@@ -349,6 +349,13 @@ TEST_F(Sequences, PlatzSchaffenTwiceMovesEverythingTwoHundred) {
     EXPECT_TRUE(DiagramIsConsistent(diagram, library));
 }
 
+TEST_F(Sequences, PlatzSchaffenOnAnEmptyWorksheetIsNoStep) {
+    sheet.MoveAll1Click();
+    EXPECT_FALSE(sheet.CanUndo());
+    EXPECT_FALSE(sheet.Modified());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(Sequences, PlatzSchaffenShiftsAWireInProgress) {
     dropFour();
     play({
