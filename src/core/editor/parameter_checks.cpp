@@ -75,10 +75,15 @@ void ApplyParameterTexts(MObject& block, std::string_view nameText, const std::v
                          Ui& ui) {
     for (int i = 1; i <= block.ParCount() && i < kFirstUntakenParameter; ++i) {
         if (static_cast<std::size_t>(i) > valueTexts.size()) break;
-        const ParameterTextResult r = CheckParameterText(valueTexts[static_cast<std::size_t>(i - 1)]);
+        const std::string& text = valueTexts[static_cast<std::size_t>(i - 1)];
+        TParamRec& param = block.Params[static_cast<std::size_t>(i - 1)];
+        // Four decimals do not show every value: a field left as it was
+        // shown keeps the value it showed, not its rounded text.
+        if (text == FormatParameterValue(param.Value)) continue;
+        const ParameterTextResult r = CheckParameterText(text);
         switch (r.Check) {
             case ParameterTextCheck::Ok:
-                block.Params[static_cast<std::size_t>(i - 1)].Value = r.Value;
+                param.Value = r.Value;
                 break;
             case ParameterTextCheck::OutOfRange:
                 ui.message(MsgKind::Plain, "Eingabefehler", "Der Wertebereich wurde überschritten!", MsgButtons::Ok);

@@ -41,8 +41,10 @@ ParameterTextResult CheckParameterText(std::string_view text);
 // (`valueTexts[i - 1]`) when the field is good; a bad field keeps the old
 // value and shows its own box ("Der Wertebereich wurde überschritten!",
 // caption "Eingabefehler"; "Ein Datenfeld enthält keinen gültigen
-// Zahlenwert, der Wert bleibt unverändert.", caption "Achtung"). Then the
-// name is taken as it is. Fields missing from `valueTexts` are left alone.
+// Zahlenwert, der Wert bleibt unverändert.", caption "Achtung"). A field
+// still holding FormatParameterValue of its value keeps the value exactly.
+// Then the name is taken as it is. Fields missing from `valueTexts` are left
+// alone.
 void ApplyParameterTexts(MObject& block, std::string_view nameText, const std::vector<std::string>& valueTexts, Ui& ui);
 
 }  // namespace tavo

@@ -123,6 +123,14 @@ WRect Worksheet::frameOf(const MObject& block, WPoint at) const {
 // --- window life ---
 
 void Worksheet::FormShow() {
+    // Shown again without having been hidden, a half-made wire or move would
+    // otherwise stay in the diagram as a wire to no block or as wire ends
+    // stretched away from their ports.
+    leaveMode();
+    startOver();
+}
+
+void Worksheet::startOver() {
     mode_ = EditState::esIdle;
     selected_.reset();
     currentWire_ = nullptr;
@@ -567,11 +575,15 @@ void Worksheet::Parametrisieren1Click(BlockEditor& editor) {
 
 void Worksheet::MoveAll1Click() {
     constexpr int kShift = 100;
+    // Nothing to move: no step the user would have to take back for nothing.
+    if (diagram_.ObjectList().empty() && diagram_.ConnectionList().empty()) return;
     if (!diagram_.MoveAll(kShift, kShift)) {
         ui_.message(MsgKind::Information, "Information", kNoRoom, MsgButtons::Ok);
         return;
     }
     record(EditStep{"Platz schaffen", {DiagramShift{kShift, kShift}}});
+    // The rubber band belongs to the wire in progress, which moved.
+    if (rubberShown_) rubberEnd_ = {rubberEnd_.x + kShift, rubberEnd_.y + kShift};
     if (mode_ == EditState::esMove) {
         // The move goes on in the shifted diagram: undoing it must give the
         // shifted places back, not the ones before the shift.
@@ -631,7 +643,7 @@ std::string Worksheet::RedoLabel() const { return history_.CanRedo() ? history_.
 
 void Worksheet::ResetHistory() {
     // The diagram may have been replaced: nothing of the old one is touched.
-    FormShow();
+    startOver();
     history_.Reset();
     modified_ = false;
 }

@@ -109,7 +109,8 @@ public:
     WSize ScrollRange() const;
 
     // --- window life ---
-    // Back to esIdle with nothing selected and no wire in progress.
+    // Back to esIdle with nothing selected and no wire in progress (a step
+    // still in progress is left first, as Escape leaves it).
     void FormShow();
     // Leaves any mode first (as Escape), so no half-made wire stays in the
     // diagram and a moving block goes back to its place.
@@ -204,6 +205,8 @@ public:
 private:
     MObject* selectedObject();
     const MObject* selectedObject() const;
+    // esIdle, nothing selected, nothing in progress; the diagram untouched.
+    void startOver();
     void dropBlock(WPoint p);
     void addCorner(WPoint p);
     void rubberTo(WPoint target, bool shown);

@@ -216,6 +216,138 @@ TEST_F(History, TwentyMixedStepsUndoneGiveTheLoadedFile) {
     EXPECT_EQ(simBytes(), loadedBytes);
 }
 
+// Sequences in which one step builds on what an earlier one made: each is
+// taken back step by step, every stop giving the bytes it had on the way
+// there, and then taken again. The diagram is saved after the second step,
+// so Modified is clear there and only there.
+struct Sequence {
+    const char* name;
+    std::vector<Action> steps;
+};
+
+const Sequence kSequences[] = {
+    {"wires between moved blocks",
+     {
+         [](History& h) { ASSERT_TRUE(h.sheet.FormDragDrop(16, 900, 500)); },   // B15, a gain
+         [](History& h) { ASSERT_TRUE(h.sheet.FormDragDrop(42, 1100, 600)); },  // B16, a PT1
+         [](History& h) {
+             h.wire(15, {48, 16}, {{1000, 520}}, 16, {0, 16});
+         },
+         [](History& h) {
+             h.moveBlock(15, {700, 700});
+         },
+         [](History& h) {
+             h.moveBlock(16, {1200, 300});
+         },
+         [](History& h) {
+             h.wire(16, {48, 16}, {{1300, 320}, {1300, 800}}, 15, {0, 16});
+         },
+         [](History& h) {
+             h.moveBlock(15, {1000, 900});
+         },
+         [](History& h) {
+             h.moveBlock(16, {600, 400});
+         },
+     }},
+    {"delete blocks with several wires",
+     {
+         [](History& h) { h.remove(10); },  // one wire in, three out
+         [](History& h) { h.remove(3); },   // two in (one of them gone already), one out
+         [](History& h) { h.remove(6); },
+         [](History& h) { h.remove(1); },
+     }},
+    {"platz schaffen after wires",
+     {
+         [](History& h) { h.disconnect(10, 14); },
+         [](History& h) {
+             h.wire(10, {32, 24}, {{760, 200}}, 14, {0, 24});
+         },
+         [](History& h) { h.sheet.MoveAll1Click(); },
+         [](History& h) {
+             h.moveBlock(14, {1000, 500});
+         },
+         [](History& h) { h.sheet.MoveAll1Click(); },
+         [](History& h) { h.disconnect(10, 14); },
+     }},
+    {"paste, then wire and move the copy",
+     {
+         [](History& h) {
+             h.copyAndPaste(4, WPoint{300, 400});
+         },  // B15
+         [](History& h) { h.disconnect(3, 4); },
+         [](History& h) {
+             h.wire(3, {48, 16}, {{260, 300}}, 15, {0, 16});
+         },
+         [](History& h) {
+             h.moveBlock(15, {500, 500});
+         },
+         [](History& h) { h.sheet.Paste(h.clipboard); },  // B16 beside the original
+         [](History& h) { h.remove(15); },
+     }},
+    {"parametrise, then move and delete the block",
+     {
+         [](History& h) { h.parametrise(4, 2.5f); },
+         [](History& h) {
+             h.editor.name = "Regler 2";
+             h.parametrise(4, 2.5f);
+         },
+         [](History& h) { h.parametrise(9, -0.125f); },
+         [](History& h) {
+             h.moveBlock(4, {280, 300});
+         },
+         [](History& h) { h.remove(4); },
+     }},
+    {"a block wired to itself",
+     {
+         [](History& h) { ASSERT_TRUE(h.sheet.FormDragDrop(16, 900, 500)); },  // B15
+         [](History& h) {
+             h.wire(15, {48, 16}, {{960, 450}, {880, 450}}, 15, {0, 16});
+         },
+         [](History& h) {
+             h.moveBlock(15, {700, 600});
+         },
+         [](History& h) { h.sheet.MoveAll1Click(); },
+         [](History& h) { h.remove(15); },
+     }},
+};
+
+TEST_F(History, SequencesUndoneStepByStepGiveEveryStopBack) {
+    for (const Sequence& seq : kSequences) {
+        SCOPED_TRACE(seq.name);
+        LoadSimulation(diagram, params, loaded, ui);
+        sheet.ResetHistory();
+        editor.name = "geändert";
+        std::vector<std::string> stops{simBytes()};
+        for (std::size_t i = 0; i < seq.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            seq.steps[i](*this);
+            ASSERT_EQ(sheet.History().UndoCount(), i + 1);
+            EXPECT_TRUE(DiagramIsConsistent(diagram, library));
+            EXPECT_TRUE(allOrthogonal(diagram));
+            stops.push_back(simBytes());
+            EXPECT_NE(stops.back(), stops[i]);
+            if (i == 1) sheet.MarkSaved();
+            EXPECT_EQ(sheet.Modified(), i != 1);
+        }
+        EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+        for (std::size_t n = stops.size() - 1; n-- > 0;) {
+            SCOPED_TRACE("undone to " + std::to_string(n));
+            sheet.Undo();
+            EXPECT_EQ(simBytes(), stops[n]);
+            EXPECT_TRUE(DiagramIsConsistent(diagram, library));
+            EXPECT_EQ(sheet.Modified(), n != 2);
+        }
+        EXPECT_FALSE(sheet.CanUndo());
+        for (std::size_t n = 1; n < stops.size(); ++n) {
+            SCOPED_TRACE("redone to " + std::to_string(n));
+            sheet.Redo();
+            EXPECT_EQ(simBytes(), stops[n]);
+            EXPECT_EQ(sheet.Modified(), n != 2);
+        }
+        EXPECT_FALSE(sheet.CanRedo());
+    }
+}
+
 TEST_F(History, SavedStateFollowsUndoAndIsLostWhenItsStepsAreDropped) {
     sheet.MoveAll1Click();
     sheet.MarkSaved();

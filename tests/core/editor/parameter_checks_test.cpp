@@ -1,6 +1,10 @@
 // The parameter dialog's rules: value form, key filter, and taking the fields.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 #include "core/editor/parameter_checks.h"
 #include "core/model/block_model.h"
 #include "support/recording_ui.h"
@@ -74,6 +78,32 @@ TEST(ParameterDialog, OkTakesGoodFieldsAndReportsEachBadOne) {
     EXPECT_EQ(block.Params[2].Value, 3.0f);
     EXPECT_EQ(block.Params[3].Value, -1.0f);
     EXPECT_EQ(block.Name, "");  // an empty name is taken without a test
+}
+
+TEST(ParameterDialog, AFieldLeftAsShownKeepsTheExactValue) {
+    // Four decimals cannot show these; OK on the untouched fields must not
+    // round them (a time constant of 5E-5 would become 0).
+    const float values[] = {5e-5f, 0.123456f, -1234.56789f, std::numeric_limits<float>::quiet_NaN(), 2.0f};
+    MObject block;
+    block.AllocArrays(0, 0, 5);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 5; ++i) {
+        block.Params[static_cast<std::size_t>(i)].Value = values[i];
+        texts.push_back(FormatParameterValue(values[i]));
+    }
+    texts[4] = "3";
+    test::RecordingUi ui;
+    ApplyParameterTexts(block, "PT1", texts, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(block.Params[static_cast<std::size_t>(i)].Value),
+                  std::bit_cast<std::uint32_t>(values[i]))
+            << "parameter " << i + 1;
+    }
+    EXPECT_EQ(block.Params[4].Value, 3.0f);
+    // A field that was changed is taken as typed.
+    ApplyParameterTexts(block, "PT1", {"0.0000"}, ui);
+    EXPECT_EQ(block.Params[0].Value, 0.0f);
 }
 
 TEST(ParameterDialog, ParametersFromFiftyOnAreNeverTaken) {

@@ -2,6 +2,8 @@
 // mode, model and messages out.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/model/simulation_file.h"
 #include "editor_fixture.h"
 
@@ -168,6 +170,42 @@ TEST_F(Sequences, NoFreePortsGiveTheirMessagesAndLeaveNothingBehind) {
     EXPECT_EQ(sheet.SelectedBlock(), std::optional<std::int16_t>(5));  // the source stays chosen
 }
 
+TEST_F(Sequences, ACornerFollowsTheLongerLegAndSnaps) {
+    // From B1's output at (48,32), grid 8: the rubber band shows the corner
+    // the click then makes; equal legs go vertical.
+    const struct {
+        WPoint click;
+        WPoint corner;
+    } cases[] = {
+        {{120, 36}, {120, 32}},  // mostly right
+        {{52, 100}, {48, 104}},  // mostly down
+        {{88, 72}, {48, 72}},    // exactly on the diagonal: vertical
+        {{8, 36}, {8, 32}},      // to the left
+        {{53, -29}, {48, -24}},  // upward: (-29 + 4) div 8 truncates toward zero
+        {{83, 35}, {80, 32}},    // the corner is snapped as a whole
+    };
+    dropFour();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.click.x) + "," + std::to_string(c.click.y));
+        play({
+            {Ev::Verbinden, 0, 0, EditState::esWireStart, ""},
+            {Ev::Down, 40, 28, EditState::esWireEnd, ""},
+        });
+        sheet.FormMouseMove(c.click);
+        ASSERT_TRUE(sheet.Overlay().Rubber.has_value());
+        EXPECT_EQ(sheet.Overlay().Rubber->To, c.corner);
+        sheet.FormMouseDown(c.click, MouseButton::Left);
+        ASSERT_NE(sheet.CurrentWire(), nullptr);
+        const auto& segs = sheet.CurrentWire()->Segments;
+        ASSERT_EQ(segs.size(), 2u);
+        EXPECT_EQ((WPoint{segs[0].X1, segs[0].Y1}), (WPoint{48, 32}));
+        EXPECT_EQ((WPoint{segs[0].X2, segs[0].Y2}), c.corner);
+        EXPECT_EQ((WPoint{segs[1].X1, segs[1].Y1}), c.corner);
+        sheet.KeyDown(EditorKey::Escape);
+    }
+    EXPECT_EQ(diagram.ConnectionList().size(), 0u);
+}
+
 TEST_F(Sequences, DisconnectBySourceThenDestination) {
     dropFour();
     wireThree();
@@ -246,6 +284,32 @@ TEST_F(Sequences, EscapeLeavesEveryModeWithoutAChange) {
     EXPECT_EQ(sheet.Cursor(), EditorCursor::Arrow);
 }
 
+TEST_F(Sequences, ShowingTheWorksheetLeavesNoHalfMadeStepInTheDiagram) {
+    // The worksheet is shown again without having been hidden: the wire in
+    // progress must not stay behind as a wire to no block, nor a moving
+    // block's wire ends stretched to where its frame was.
+    dropFour();
+    wireThree();
+    drop(1, 16, 400);
+    const std::string before = describe(diagram);
+    play({
+        {Ev::Verbinden, 0, 0, EditState::esWireStart, ""},
+        {Ev::Down, 40, 416, EditState::esWireEnd, ""},
+        {Ev::Down, 300, 420, EditState::esWireEnd, ""},
+    });
+    sheet.FormShow();
+    EXPECT_EQ(sheet.EditMode(), EditState::esIdle);
+    EXPECT_EQ(describe(diagram), before);
+    play({
+        {Ev::RightDown, 210, 100, EditState::esMove, ""},
+        {Ev::Move, 300, 300, EditState::esMove, ""},
+    });
+    sheet.FormShow();
+    EXPECT_EQ(describe(diagram), before);
+    EXPECT_TRUE(DiagramIsConsistent(diagram, library));
+    EXPECT_FALSE(sheet.HiddenBlock().has_value());
+}
+
 TEST_F(Sequences, DeleteTakesTheBlocksWiresAndNoOthers) {
     dropFour();
     wireThree();
@@ -285,13 +349,27 @@ TEST_F(Sequences, PlatzSchaffenTwiceMovesEverythingTwoHundred) {
     EXPECT_TRUE(DiagramIsConsistent(diagram, library));
 }
 
+TEST_F(Sequences, PlatzSchaffenOnAnEmptyWorksheetIsNoStep) {
+    sheet.MoveAll1Click();
+    EXPECT_FALSE(sheet.CanUndo());
+    EXPECT_FALSE(sheet.Modified());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
 TEST_F(Sequences, PlatzSchaffenShiftsAWireInProgress) {
     dropFour();
     play({
         {Ev::Verbinden, 0, 0, EditState::esWireStart, ""},
         {Ev::Down, 40, 28, EditState::esWireEnd, ""},
         {Ev::Down, 120, 36, EditState::esWireEnd, ""},
+        {Ev::Move, 124, 90, EditState::esWireEnd, ""},
         {Ev::Platz, 0, 0, EditState::esWireEnd, ""},
+    });
+    // The rubber band moves with the wire it belongs to.
+    ASSERT_TRUE(sheet.Overlay().Rubber.has_value());
+    EXPECT_EQ(sheet.Overlay().Rubber->From, (WPoint{220, 132}));
+    EXPECT_EQ(sheet.Overlay().Rubber->To, (WPoint{220, 188}));
+    play({
         {Ev::Down, 304, 204, EditState::esIdle, ""},  // B2 now at (300,196)
     });
     EXPECT_EQ(describe(diagram).substr(describe(diagram).find('W')),
@@ -351,6 +429,37 @@ TEST_F(Sequences, ModifiedByEveryPressAndTheCloseQuestion) {
     sheet.FormClose();
     EXPECT_EQ(diagram.ObjectCount(), 0);
     EXPECT_FALSE(sheet.CanUndo());
+}
+
+TEST_F(Sequences, ModifiedByPressesAndChangesOnly) {
+    dropFour();
+    wireThree();
+    const struct {
+        const char* what;
+        std::function<void(Sequences&)> act;
+        bool modified;
+    } cases[] = {
+        {"pointer over the worksheet", [](Sequences& t) { t.move(300, 300); }, false},
+        {"pointer over a block", [](Sequences& t) { t.move(20, 20); }, false},
+        {"Verbinden", [](Sequences& t) { t.sheet.Verbinden1Click(); }, false},
+        {"Trennen", [](Sequences& t) { t.sheet.Trennen1Click(); }, false},
+        {"Escape", [](Sequences& t) { t.sheet.KeyDown(EditorKey::Escape); }, false},
+        {"Delete with nothing selected", [](Sequences& t) { t.sheet.KeyDown(EditorKey::Delete); }, false},
+        {"a type the library lacks dropped", [](Sequences& t) { t.sheet.FormDragDrop(77, 300, 300); }, false},
+        {"right press on the worksheet", [](Sequences& t) { t.down(300, 300, MouseButton::Right); }, true},
+        {"middle press on a block", [](Sequences& t) { t.down(20, 20, MouseButton::Middle); }, true},
+        {"left press on the worksheet", [](Sequences& t) { t.down(300, 300); }, true},
+        {"a palette item dropped", [](Sequences& t) { t.drop(1, 16, 400); }, true},
+        // Without any press before it: the shift must not be lost unasked.
+        {"Platz schaffen", [](Sequences& t) { t.sheet.MoveAll1Click(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet.MarkSaved();
+        c.act(*this);
+        EXPECT_EQ(sheet.Modified(), c.modified);
+        sheet.KeyDown(EditorKey::Escape);
+    }
 }
 
 TEST_F(Sequences, RepaintCoversOnlyWhatTheMoveChanged) {
