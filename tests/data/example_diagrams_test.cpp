@@ -225,5 +225,18 @@ TEST_F(ExampleDiagrams, AreWhatTheirDescriptionsGenerate) {
     }
 }
 
+// Opened and saved unchanged, an example keeps its bytes: the program writes
+// what it reads in its own form, so a user's first save changes nothing.
+TEST_F(ExampleDiagrams, SaveUnchangedToTheirOwnBytes) {
+    test::TempDir dir;
+    for (const std::string& file : examples::ExampleFileNames()) {
+        Diagram diagram;
+        SimParameters params;
+        load(file, diagram, params);
+        SaveSimulation(diagram, params, dir.file(file));
+        EXPECT_TRUE(test::readBytes(dir.file(file)) == test::readBytes(kDataDir + "/" + file)) << file;
+    }
+}
+
 }  // namespace
 }  // namespace tavo

@@ -287,6 +287,9 @@ void build(const ExamplePlan& plan, const Library& library, Diagram& diagram, Si
     params.SetText(SimParameters::Field::DelayTime, "0.0");
     params.SetText(SimParameters::Field::StepTime, plan.step);
     params.SetText(SimParameters::Field::PlotStepTime, plan.plotStep);
+    // The texts in the form the program itself gives them when it loads a
+    // file, so an example opened and saved unchanged keeps its bytes.
+    params.WriteValues(params.Values());
     params.SetEchtzeit(false);
     params.SetAutostop(true);
 }
