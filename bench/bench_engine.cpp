@@ -138,6 +138,25 @@ void BM_EngineChainThroughApi(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineChainThroughApi)->Unit(benchmark::kMillisecond);
 
+// Through the C interface with whole sweeps, as the run control calls it.
+void BM_EngineChainWholeSweeps(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        buildChainThroughApi();
+        EngStart(kStep, 0);
+        state.ResumeTiming();
+        float sample = 0;
+        for (int k = 0; k < kSweeps; k += 50) {
+            EngStepSweeps(50);
+            while (EngReadSample(kBlocks - 1, &sample) != 0) {}
+        }
+        benchmark::DoNotOptimize(sample);
+    }
+    EngRelease();
+    setRate(state);
+}
+BENCHMARK(BM_EngineChainWholeSweeps)->Unit(benchmark::kMillisecond);
+
 // Engine and references timed side by side, as ratios.
 void BM_EngineToZohRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;

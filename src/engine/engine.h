@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +38,14 @@ public:
     static constexpr int kMaxSubsteps = 1000;
     // A dead time may hold at most this many sweeps.
     static constexpr int64_t kMaxDeadTimeSweeps = int64_t{1} << 22;
+    // Source edges between two sweeps at which the interval is split; further
+    // ones (a square wave far faster than the sweeps) act at the next split or sweep.
+    static constexpr int kMaxEdgesPerSweep = 64;
+    // Switching instants located within one sweep; beyond them (a relay that
+    // chatters) blocks switch where the steps end, which bounds the work.
+    static constexpr int kMaxSwitchesPerSweep = 16;
+    // Iterations that narrow down one switching instant.
+    static constexpr int kMaxLocateIterations = 60;
 
     Engine();
     ~Engine();
@@ -56,6 +65,8 @@ public:
         lastStepIndex_ = index;
         if (index <= previous) beginSweep();
     }
+    // Whole sweeps of a stepped run in one call; the sweeps computed.
+    int stepSweeps(int count);
     double readValue(int index, int port);
     void release();
     void start(double step, bool realTime);
@@ -74,6 +85,13 @@ public:
     bool isStarted() const { return started_; }
     bool isRunning() const { return thread_.joinable(); }
     int substeps() const { return substeps_; }
+    // Called with the block index and the time whenever a switching block
+    // changes its branch (tests and benchmarks watch the instants).
+    void setSwitchObserver(std::function<void(int block, double t)> observer) { switchObserver_ = std::move(observer); }
+    // The evaluation, integration and after-sweep ops of a block in the present plan.
+    int opsOf(int index) const;
+    // Evaluations of the op lists since the start (the work of the run).
+    int64_t evaluations() const { return evaluations_; }
     // Whether the wire into dstInput of dstIndex reads the previous sweep's value.
     bool isCut(int dstIndex, int dstInput) const;
     RealTimeStats realTimeStats();
@@ -146,8 +164,9 @@ private:
 
     struct EvalTime {
         double t;      // time of the evaluation
-        double tEdge;  // time at which steps and edges of sources are judged
         double pos;    // the same time in sweeps
+        int side;      // > 0: sources are seen from the right of t (their edge at t acts), else from the left
+        bool natural;  // switching blocks take the branch their inputs ask for (else they keep theirs)
     };
 
     struct Edge {
@@ -177,10 +196,25 @@ private:
     void resetAll();
     bool prepareRun(double step);
     void buildPlan();
+    bool isPassThrough(int i) const;
+    void markPassThrough();
+    void collectPassThroughWires();
+    void findLoops();
+    void cutLoops();
+    void orderPassThrough();
+    void emitSweepOps();
+    void emitPostOps();
     void emitOps(int b);
     void computeSubsteps();
+    double onGrid(double instant) const;
+    double nextEdge(const OutOp& op, double after) const;
+    bool squareHigh(const OutOp& op, double t, int side) const;
     void computeSweepLocked();
+    EvalTime at(double t, int side, bool natural) const;
     void integrate();
+    void collectEdges(double from, double to);
+    bool advance(double t0, double t1, bool lastOfSegment);
+    bool rungeKuttaStep(double t0, double t1);
     bool evaluate(const std::vector<OutOp>& ops, const EvalTime& et);
     bool runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
     void runDerivatives();
@@ -225,13 +259,32 @@ private:
     std::vector<OutOp> stageOps_;       // the outputs that move between sweeps
     std::vector<OutOp> repeatOps_;      // stageOps_ without sources: a stage at the same time again
     std::vector<OutOp> afterStageOps_;  // sweepOps_ without smooth sources, right after the stage at that time
+    std::vector<OutOp> edgeOps_;        // the sources (and samplers) whose output jumps or kinks at set instants
+    bool hasSwitches_ = false;          // some op switches between branches
+    double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
+    int switchesThisSweep_ = 0;
+    std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
+    std::vector<double> x0_, dx0_;     // state and slope at the start of a step that may be cut short
+    std::function<void(int, double)> switchObserver_;
+    int64_t evaluations_ = 0;
     LagOps lag_;
     SecondOps second_;
     std::vector<PostOp> postOps_;
 
     // Scratch of buildPlan, kept to avoid allocating on every rebuild.
-    std::vector<int32_t> order_, sccId_, low_, num_, stack_, indegree_;
-    std::vector<Edge> edges_;
+    std::vector<Edge> edges_;                        // wires between pass-through blocks
+    std::vector<int32_t> wireStart_;                 // per block: its first wire in wiresBySource_
+    std::vector<int32_t> wiresBySource_;             // indices into edges_, grouped by source block
+    std::vector<int32_t> nextFree_;                  // filling wiresBySource_
+    std::vector<int32_t> loopId_;                    // per block: its strongly connected component
+    std::vector<int32_t> visitOrder_;                // per block: Tarjan's visiting number
+    std::vector<int32_t> lowLink_;                   // per block: Tarjan's low link
+    std::vector<uint8_t> onStack_;                   // per block: on Tarjan's stack
+    std::vector<int32_t> stack_;                     // Tarjan's stack
+    std::vector<std::pair<int32_t, int32_t>> walk_;  // depth-first walk: block, next wire
+    std::vector<int32_t> inDegree_;                  // per block: wires not cut that still wait
+    std::vector<int32_t> ready_;                     // heap of blocks whose inputs are all placed
+    std::vector<int32_t> passThroughOrder_;          // the pass-through blocks in evaluation order
 
     DriverLink driver_;
     std::thread thread_;

@@ -54,6 +54,11 @@ KALKUL_API int16_t EngConnect(int16_t srcIndex, int16_t srcOutput, int16_t dstIn
 /// Steps a block; an index not above the previous call's starts (and computes) the next sweep.
 KALKUL_API void EngStepBlock(int16_t index);
 
+/// Computes `count` whole sweeps of a stepped run, as EngStepBlock for every index 0 .. blockCount - 1
+/// in ascending order `count` times over would, in one call; a following EngStepBlock starts the next
+/// sweep. Returns the sweeps computed: fewer when a fault stopped the computation, 0 outside a stepped run.
+KALKUL_API int32_t EngStepSweeps(int32_t count);
+
 /// The present value: port 0 of a block without outputs (voltmeter) is its input, else output port.
 KALKUL_API float EngReadValue(int16_t index, int16_t port);
 
@@ -78,13 +83,17 @@ KALKUL_API void EngSetDriver(const char* path);
 /// Opens the driver if it is not open, lets it show its configuration dialog, closes what it opened.
 KALKUL_API void EngConfigureDriver(void);
 
-/* Additions to the classic interface. */
+/* Additions to the classic interface (EngStepSweeps above is one too). */
 
 /// Non-zero once a fault stopped the computation; copies its UTF-8 text (at most size bytes with the zero).
 KALKUL_API int16_t EngFault(char* text, int16_t size);
 
 /// The German UTF-8 text of why the last call was refused ("" if it was accepted).
 KALKUL_API const char* EngRefusal(void);
+
+/// How late the real-time thread started its sweeps against their deadlines since EngStart, in seconds:
+/// the largest and the mean lateness. Non-zero when a real-time run has computed at least one sweep.
+KALKUL_API int16_t EngLateness(double* largest, double* mean);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,7 @@
 #include "core/plot/plot_csv.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_file.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -112,8 +113,8 @@ TEST(TavoRunPlot, CsvIsWhatTheRunWritesForTheSameCurves) {
 TEST(TavoRunPlot, PlotsWithoutPointsOrWithOneDrawAnEmptyFrame) {
     test::TempDir dir;
     for (int points : {0, 1}) {
-        const std::string in = writePlot(dir, "P" + std::to_string(points) + ".PLT", points, 3.0f);
-        const std::string png = dir.file("p" + std::to_string(points) + ".png");
+        const std::string in = writePlot(dir, test::numbered("P", points, ".PLT"), points, 3.0f);
+        const std::string png = dir.file(test::numbered("p", points, ".png"));
         const Result r = runTool("plot " + in + " --png " + png + " --size 300x200 --pdf " + png + ".pdf", dir);
         EXPECT_EQ(r.exitCode, 0) << points << ": " << r.err;
         EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(300, 200)) << points;

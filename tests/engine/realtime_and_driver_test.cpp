@@ -227,13 +227,15 @@ TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun) {
         const char* path;
         uint16_t refused;  // message the test driver answers with 0
         std::vector<Msg> log;
+        const char* reason;  // in the refusal
     } cases[] = {
-        {"Missing", "/nonexistent/DUMMY.DRV", 0, {}},
-        {"NotALibrary", TAVO_TEST_DATA_FILE, 0, {}},
-        {"WithoutDriverProc", TAVO_TEST_DRIVER_WITHOUT_PROC, 0, {}},
-        {"RefusesLoad", TAVO_TEST_DRIVER, DRV_LOAD, {kLoad}},
-        {"RefusesEnable", TAVO_TEST_DRIVER, DRV_ENABLE, {kLoad, kEnable, kFree}},
-        {"RefusesOpen", TAVO_TEST_DRIVER, DRV_OPEN, {kLoad, kEnable, kOpen, kDisable, kFree}},
+        {"Missing", "/nonexistent/DUMMY.DRV", 0, {}, "wurde nicht gefunden"},
+        {"Folder", TAVO_ENGINE_DATA_DIR, 0, {}, "ist ein Ordner, keine Datei"},
+        {"NotALibrary", TAVO_TEST_DATA_FILE, 0, {}, "ist keine ladbare Bibliothek"},
+        {"WithoutDriverProc", TAVO_TEST_DRIVER_WITHOUT_PROC, 0, {}, "hat keine Funktion DriverProc"},
+        {"RefusesLoad", TAVO_TEST_DRIVER, DRV_LOAD, {kLoad}, "lehnt DRV_LOAD ab"},
+        {"RefusesEnable", TAVO_TEST_DRIVER, DRV_ENABLE, {kLoad, kEnable, kFree}, "lehnt DRV_ENABLE ab"},
+        {"RefusesOpen", TAVO_TEST_DRIVER, DRV_OPEN, {kLoad, kEnable, kOpen, kDisable, kFree}, "lehnt DRV_OPEN ab"},
     };
     for (const auto& c : cases) {
         TestDriver driver;
@@ -247,7 +249,9 @@ TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun) {
         engine.start(0.01, true);
         EXPECT_EQ(engine.run(1), 0) << c.name;
         EXPECT_FALSE(engine.isRunning()) << c.name;
-        EXPECT_FALSE(std::string(engine.refusal()).empty()) << c.name;
+        const std::string refusal = engine.refusal();
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.name << ": " << refusal;
+        EXPECT_NE(refusal.find(c.path), std::string::npos) << c.name << ": " << refusal;
         EXPECT_EQ(messages(driver.log()), c.log) << c.name;
     }
 }

@@ -278,6 +278,47 @@ void Diagram::DeleteConnection(const MLogCon* wire) {
     index_ = Index{};
 }
 
+namespace {
+
+template <typename T>
+std::unique_ptr<T> takeAt(std::vector<std::unique_ptr<T>>& list, std::size_t index) {
+    if (index >= list.size()) return nullptr;
+    std::unique_ptr<T> element = std::move(list[index]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    return element;
+}
+
+template <typename T>
+void insertAt(std::vector<std::unique_ptr<T>>& list, std::size_t index, std::unique_ptr<T> element) {
+    if (!element) return;
+    index = std::min(index, list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
+}
+
+}  // namespace
+
+// Taking or inserting in the middle moves elements the index points past, so
+// it is rebuilt on the next lookup.
+std::unique_ptr<MObject> Diagram::TakeObject(std::size_t index) {
+    index_ = Index{};
+    return takeAt(objects_, index);
+}
+
+void Diagram::InsertObject(std::size_t index, std::unique_ptr<MObject> block) {
+    index_ = Index{};
+    insertAt(objects_, index, std::move(block));
+}
+
+std::unique_ptr<MLogCon> Diagram::TakeConnection(std::size_t index) {
+    index_ = Index{};
+    return takeAt(wires_, index);
+}
+
+void Diagram::InsertConnection(std::size_t index, std::unique_ptr<MLogCon> wire) {
+    index_ = Index{};
+    insertAt(wires_, index, std::move(wire));
+}
+
 void Diagram::Reindex() const {
     index_ = Index{};
     indexAppended();

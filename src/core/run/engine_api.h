@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tavo {
 
@@ -27,8 +28,8 @@ public:
     // One step of one block; indices reserved but never defined pass harmlessly.
     virtual void EngStepBlock(std::int16_t index) = 0;
     // `sweeps` sweeps, each stepping every index 0 .. blockCount - 1 in
-    // ascending order. One virtual call per cycle instead of one per block:
-    // an implementation repeats EngStepBlock with direct calls.
+    // ascending order. One virtual call per cycle instead of one per block;
+    // the engine library computes them in one call (EngStepSweeps).
     virtual void StepSweeps(std::int16_t blockCount, int sweeps) {
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             for (int i = 0; i < blockCount; ++i) EngStepBlock(static_cast<std::int16_t>(i));
@@ -56,6 +57,10 @@ public:
     virtual std::optional<std::string> EngFault() = 0;
     // Why the last call answered 0, in German; empty when it gave no reason.
     virtual std::string EngRefusal() = 0;
+    // How late the real-time sweeps started against their deadlines since
+    // EngStart, in seconds: largest and mean. Nothing before a real-time run
+    // has computed a sweep, and nothing from an engine that does not tell.
+    virtual std::optional<std::pair<double, double>> EngLateness() { return std::nullopt; }
 };
 
 }  // namespace tavo

@@ -9,9 +9,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
+#include "engine/block_codes.h"
 
 namespace tavo {
 
@@ -25,10 +28,10 @@ inline constexpr int kMaxPlotters = 40;
 inline constexpr int kMaxInstruments = 20;  // per kind: scopes, voltmeters, potentiometers
 
 // Block type codes the run acts on (a block's RefNumber).
-inline constexpr std::int16_t kPlotterType = 2;
-inline constexpr std::int16_t kScopeType = 29;
-inline constexpr std::int16_t kVoltmeterType = 30;
-inline constexpr std::int16_t kPotentiometerType = 31;
+inline constexpr std::int16_t kPlotterType = code(BlockCode::Plotter);
+inline constexpr std::int16_t kScopeType = code(BlockCode::Oszilloskop);
+inline constexpr std::int16_t kVoltmeterType = code(BlockCode::Voltmeter);
+inline constexpr std::int16_t kPotentiometerType = code(BlockCode::Potentiometer);
 
 // The state of the run window. Table entry k (1-based) is element k - 1.
 struct RunState {
@@ -97,6 +100,10 @@ public:
     bool EndedByArithmeticError() const { return endedByArithmeticError_; }
     // Sweeps over all blocks since the stepped run started.
     std::int64_t SweepsDone() const { return sweepsDone_; }
+    // How late the engine's real-time sweeps started (largest, mean; seconds)
+    // since the last start, as the engine tells it; nothing before a
+    // real-time run has computed a sweep.
+    std::optional<std::pair<double, double>> RealTimeLateness() const;
 
 private:
     void memo(const std::string& line);
@@ -108,6 +115,7 @@ private:
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
     std::int64_t rowsComputed() const;
+    std::string nameBlocks(const std::string& engineText) const;
 
     const Diagram& diagram_;
     const SimParameters& parameters_;
@@ -118,6 +126,10 @@ private:
     InstrumentFactory& instruments_;
 
     CalcOrder calc_;
+    // Engine index -> block number of the run set up last, kept after the
+    // calculation list is freed so the engine's texts can name blocks as
+    // the worksheet does.
+    std::vector<std::int16_t> engineBlocks_;
     RunState state_;
     std::shared_ptr<PlotSink> runPlot_;
     std::array<std::unique_ptr<ScopeView>, kMaxInstruments> ScopeWindow;

@@ -9,6 +9,7 @@
 
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_view.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 using tavo::AxisMark;
@@ -241,7 +242,7 @@ private slots:
 
     void legendListsEveryNameHiddenOrNot() {
         data->ResetCurveNames();
-        for (int i = 1; i <= 3; ++i) data->SetCurveName(i, "K" + std::to_string(i));
+        for (int i = 1; i <= 3; ++i) data->SetCurveName(i, tavo::test::numbered("K", i));
         data->CurveVisible[2] = false;
         layoutStandard();
         const auto entries = view->LegendEntries();

@@ -14,11 +14,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"
 #include "plot_test_support.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 using tavo::PlotData;
@@ -356,7 +357,7 @@ private slots:
     void onlyTheFortyOneAttributeEntriesAreOffered() {
         PlotData& d = plot->data();
         d.CurveNames.clear();
-        for (int i = 0; i < 60; ++i) d.CurveNames.emplace_back("K" + std::to_string(i));
+        for (int i = 0; i < 60; ++i) d.CurveNames.emplace_back(tavo::test::numbered("K", i));
         d.CurveColor[50] = 0x123456;
         configure([](TPlotCfg& c) {
             QCOMPARE(c.CBLineName()->count(), 41);

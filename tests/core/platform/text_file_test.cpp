@@ -197,7 +197,8 @@ TEST_F(TextReaderTest, OpenErrors) {
         {dir_.file("folder"), IoErrorCode::AccessDenied},
         {dir_.file(std::string(300, 'n')), IoErrorCode::InvalidFileName},
     };
-    for (const auto& [path, code] : table) {
+    for (const auto& [name, code] : table) {
+        const std::string& path = name;  // Clang 14's lambdas cannot capture a structured binding
         EXPECT_EQ(codeOf([&] { TextReader r(path); }), code) << path;
     }
     try {
@@ -285,7 +286,8 @@ TEST(TextWriter, OpenErrors) {
         {dir.file("folder"), IoErrorCode::AccessDenied},
         {dir.file(std::string(256, 'n')), IoErrorCode::InvalidFileName},
     };
-    for (const auto& [path, code] : table) {
+    for (const auto& [name, code] : table) {
+        const std::string& path = name;  // Clang 14's lambdas cannot capture a structured binding
         EXPECT_EQ(codeOf([&] { TextWriter w(path); }), code) << path;
     }
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "plain"}));

@@ -21,6 +21,7 @@
 #include "core/platform/short_string.h"
 #include "core/plot/plot_csv.h"
 #include "core/plot/plot_data.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -243,7 +244,7 @@ TEST_F(PlotFileTest, ShapesOfPlotsAlwaysGiveCompleteFiles) {
         SCOPED_TRACE(c.name);
         PlotData plot;
         if (c.names > 0) plot.ResetCurveNames();
-        for (int i = 1; i < c.names; ++i) plot.SetCurveName(i, "n" + std::to_string(i));
+        for (int i = 1; i < c.names; ++i) plot.SetCurveName(i, test::numbered("n", i));
         plot.AllocCurves(c.curves, c.points, ui);
         plot.SetTimeAxis(0.0, 1.0);
         for (int k = 0; k < c.curves; ++k)
@@ -270,7 +271,7 @@ TEST_F(PlotFileTest, ShapesOfPlotsAlwaysGiveCompleteFiles) {
 TEST_F(PlotFileTest, HundredCurvesKeepTheirAttributesPastForty) {
     PlotData plot;
     plot.ResetCurveNames();
-    for (int i = 1; i <= 40; ++i) plot.SetCurveName(i, "k" + std::to_string(i));
+    for (int i = 1; i <= 40; ++i) plot.SetCurveName(i, test::numbered("k", i));
     plot.AllocCurves(100, 2, ui);
     for (int k = 0; k < 100; ++k) {
         const auto i = static_cast<std::size_t>(k);
