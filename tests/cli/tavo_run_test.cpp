@@ -174,6 +174,27 @@ TEST_F(TavoRunTest, ARunEndsAtTimeAndDelayEvenWithoutAutomaticEnd) {
     EXPECT_NE(usage.err.find("endet stets nach Simulationsdauer + Verzögerung"), std::string::npos) << usage.err;
 }
 
+TEST_F(TavoRunTest, CtrlCKeepsOnlyTheRowsThatWereComputed) {
+    const std::string sim = writePt1("LANG.SIM");
+    // Hours of sweeps at this step; Ctrl-C comes after half a second.
+    const Result r =
+        test::runProgram("timeout --preserve-status -s INT 0.5 " + std::string(TAVO_RUN) + " run " + sim + " --lib " +
+                             lib + " --time 16000 --step 0.00005 --plotstep 1 --csv " + dir.file("out.csv"),
+                         dir);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<std::string> csv = lines(test::readBytes(dir.file("out.csv")));
+    ASSERT_FALSE(csv.empty());
+    EXPECT_LT(csv.size(), 16002u) << "the run was stopped early";
+    for (std::size_t i = 1; i < csv.size(); ++i) {
+        double t = 0.0;
+        double y = 0.0;
+        ASSERT_EQ(std::sscanf(csv[i].c_str(), "%lf,%lf", &t, &y), 2) << csv[i];
+        EXPECT_NEAR(t, static_cast<double>(i - 1), 1e-3);
+        const double expected = t < 1.0 ? 0.0 : 2.0 * (1.0 - std::exp(-(t - 1.0) / 0.5));
+        EXPECT_NEAR(y, expected, 1e-3) << "a row at " << t << " s that was never computed";
+    }
+}
+
 TEST_F(TavoRunTest, ALoopWithoutASourceSaysNoBlockCanBeCalculated) {
     Library l;
     LoadLibrary(l);

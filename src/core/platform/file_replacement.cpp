@@ -84,7 +84,7 @@ bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 // Creates a new temporary file for `stem` in `folder`, exclusively and locked
 // for as long as it is open, so that the leftover sweep of another save never
 // takes a file in use. Returns the descriptor, or -1 with errno set.
-int createTemp(const std::string& folder, const std::string& stem, std::string& path) {
+int createTemp(const std::string& folder, const std::string& stem, mode_t mode, std::string& path) {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 rng{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
@@ -94,7 +94,7 @@ int createTemp(const std::string& folder, const std::string& stem, std::string& 
         name.append(kTempEnd);
         // Not mkstemp: its files are always 0600, while a new saved file
         // should get what the umask gives.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -169,10 +169,14 @@ FileReplacement::FileReplacement(const std::string& target) {
         if (direct >= 0) ::close(direct);
         throw IoError(IoErrorCode::InvalidFileName);
     }
-    fd_ = createTemp(folder_, stem_, tempPath_);
+    // The replacement of a file stays private until it has the old file's
+    // bits; a new file gets what the umask gives.
+    fd_ = createTemp(folder_, stem_, exists ? 0600 : 0666, tempPath_);
     if (fd_ < 0) {
         const int err = errno;
-        if (direct >= 0 && (err == EACCES || err == EPERM || err == EDQUOT || err == ENOSPC)) {
+        // Only a folder that refuses new files; on a full disk, writing
+        // over the old file could leave neither.
+        if (direct >= 0 && (err == EACCES || err == EPERM)) {
             fd_ = direct;
             inPlace_ = true;
             return;

@@ -84,6 +84,7 @@ void RunControl::StartRun() {
     }
     ++runSerial_;
     endedByArithmeticError_ = false;
+    nonFinite_.reset();
     window_.SetCancelEnabled(false);
     window_.MemoClear();
     window_.Show();
@@ -355,7 +356,6 @@ void RunControl::SetupEngine() {
     if (s.PlotDivider <= 0) s.PlotDivider = 1;
     s.PlotRow = 0;
     s.SampleCounter = 0;
-    nonFinite_.reset();
     sweepsDone_ = 0;
     lastSweepToRecord_ = lastSweepAtOrBefore(s.Time + s.Delay, s.Step);
 
@@ -482,18 +482,19 @@ std::int64_t RunControl::rowsComputed() const {
     return std::clamp<std::int64_t>(rows - s.DelayPoints, 0, s.PlotPoints);
 }
 
+std::string RunControl::nonFiniteFault() const {
+    const RunState& s = state_;
+    const double t = static_cast<double>(nonFinite_->row) * s.PlotDivider * s.Step;
+    char when[32];
+    std::snprintf(when, sizeof when, "%g", t);
+    return "Rechenfehler am Plotter " + plotterLabels_[static_cast<std::size_t>(nonFinite_->plotter - 1)] +
+           " bei t = " + when + " s: " + (std::isnan(nonFinite_->value) ? "ungültige Rechenoperation." : "Überlauf.");
+}
+
 bool RunControl::abortOnFault() {
     std::optional<std::string> fault = engine_.EngFault();
-    if (!fault && nonFinite_) {
-        // A value no file can hold as a number must not pass for data.
-        const RunState& s = state_;
-        const double t = static_cast<double>(nonFinite_->row) * s.PlotDivider * s.Step;
-        char when[32];
-        std::snprintf(when, sizeof when, "%g", t);
-        fault = "Rechenfehler am Plotter " + plotterLabels_[static_cast<std::size_t>(nonFinite_->plotter - 1)] +
-                " bei t = " + when +
-                " s: " + (std::isnan(nonFinite_->value) ? "ungültige Rechenoperation." : "Überlauf.");
-    }
+    // A value no file can hold as a number must not pass for data.
+    if (!fault && nonFinite_) fault = nonFiniteFault();
     if (!fault) return false;
     // The engine names the block, the time and the inputs itself.
     memo(nameBlocks(*fault));
@@ -541,6 +542,13 @@ void RunControl::StopRun() {
     // A real-time run may have queued rows since the last tick.
     if (collectAtStop_) CollectValues();
     collectAtStop_ = false;
+    // The rows a real-time run still held may bring a value that is no
+    // number; the run then ends as on a fault like any other.
+    const bool lateFault = nonFinite_ && !endedByArithmeticError_;
+    if (lateFault) {
+        memo(nonFiniteFault());
+        endedByArithmeticError_ = true;
+    }
     if (engine_.EngRun(0) != 0) {
         memo("Fehler in der Echtzeit Engine.");
         memo("... die Simmulation kann nicht gestoppt werden.");
@@ -588,6 +596,7 @@ void RunControl::StopRun() {
     window_.SetCancelEnabled(false);
     window_.SetBusyCursor(false);
     window_.Hide();
+    if (lateFault) ui_.message(MsgKind::Error, "Fehler", "Abbruch durch Rechenfehler.", MsgButtons::Ok);
 }
 
 bool RunControl::FormCloseQuery() {

@@ -115,6 +115,7 @@ private:
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
     std::int64_t rowsComputed() const;
+    std::string nonFiniteFault() const;
     std::string nameBlocks(const std::string& engineText) const;
 
     const Diagram& diagram_;

@@ -215,6 +215,17 @@ TEST(FileReplacement, OpenErrors) {
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "plain"}));
 }
 
+TEST(FileReplacement, ANewFileGetsWhatTheUmaskGives) {
+    TempDir dir;
+    for (const mode_t mask : {022u, 027u, 077u}) {
+        const mode_t old = ::umask(mask);
+        const std::string f = dir.file("NEU" + std::to_string(mask) + ".SIM");
+        save(f, "new");
+        ::umask(old);
+        EXPECT_EQ(modeOf(f), 0666u & ~mask) << std::oct << mask;
+    }
+}
+
 TEST(FileReplacement, TheNewFileKeepsTheOldGroupWhereAllowed) {
     TempDir dir;
     const std::string f = dir.file("DATA.PLT");

@@ -260,6 +260,22 @@ TEST(TextWriter, CommitReplacesAndKeepsPermissions) {
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"old.SIM"});
 }
 
+TEST(TextWriter, SavesThroughALinkAndUnderEveryNameTheFolderHolds) {
+    TempDir dir;
+    writeBytes(dir.file("DATA.SIM"), "old");
+    std::filesystem::create_symlink("DATA.SIM", dir.file("LINK.SIM"));
+    const std::string longest = std::string(251, 'n') + ".SIM";
+    for (const std::string& name : {std::string("LINK.SIM"), std::string(241, 'n') + ".SIM", longest}) {
+        TextWriter w(dir.file(name));
+        w.writeLine(name.substr(0, 4));
+        w.commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.SIM")));
+    EXPECT_EQ(readBytes(dir.file("DATA.SIM")), "LINK\r\n");
+    EXPECT_EQ(readBytes(dir.file(longest)), "nnnn\r\n");
+    EXPECT_EQ(entries(dir.path()).size(), 4u);
+}
+
 TEST(TextWriter, OpenErrors) {
     TempDir dir;
     writeBytes(dir.file("plain"), "x");

@@ -664,6 +664,28 @@ TEST_F(RunControlTest, RealTimeStopCollectsWhatTheEngineStillHolds) {
     EXPECT_EQ(run.State().PlotRow, 3);
 }
 
+TEST_F(RunControlTest, ANumberlessSampleCollectedAtTheStopStillEndsAsAFault) {
+    sourceToPlotter();
+    times("1.0", "0.0", "0.1", "0.1");
+    params.SetEchtzeit(true);
+    run.StartRun();
+    const std::int16_t plotter = run.State().PlotIndex[0];
+    engine.samples[plotter] = {5.0f, 6.0f, std::numeric_limits<float>::infinity(), 8.0f};
+    run.CancelButtonClick();
+    EXPECT_EQ(curve(1).size(), 2u) << "the rows before the infinity";
+    EXPECT_TRUE(run.EndedByArithmeticError());
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Abbruch durch Rechenfehler.");
+    EXPECT_NE(std::find(window.memo.begin(), window.memo.end(),
+                        "Rechenfehler am Plotter Schreiber (Nr. 2) bei t = 0.2 s: Überlauf."),
+              window.memo.end());
+    // A new run forgets it.
+    run.StartRun();
+    run.CancelButtonClick();
+    EXPECT_FALSE(run.EndedByArithmeticError());
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
 TEST_F(RunControlTest, RefusedRealTimeStart) {
     sourceToPlotter();
     params.SetEchtzeit(true);
