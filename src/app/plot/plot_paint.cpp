@@ -387,7 +387,7 @@ void DrawLegend(QPainter& painter, const PlotView& view, const QPalette& palette
     for (const LegendEntry& e : entries) {
         const QString name = qs(e.Name);
         textAt(painter, e.TextPos,
-               e.TextRoom ? painter.fontMetrics().elidedText(name, Qt::ElideRight, *e.TextRoom) : name);
+               e.TextRoom ? painter.fontMetrics().elidedText(name, Qt::ElideMiddle, *e.TextRoom) : name);
     }
 }
 
