@@ -15,6 +15,7 @@
 #include "engine/block_types.h"
 #include "engine/driver_link.h"
 #include "engine/noise_generator.h"
+#include "engine/pi_mutex.h"
 #include "engine/sample_queue.h"
 
 namespace tavo {
@@ -22,9 +23,19 @@ namespace tavo {
 // How well the real-time thread kept its deadlines.
 struct RealTimeStats {
     int64_t sweeps = 0;
-    double maxLateness = 0;  // s, start of a sweep's computation after its deadline
-    double sumLateness = 0;  // s
-    int64_t overruns = 0;    // sweeps that started more than one step late
+    double maxLateness = 0;           // s, start of a sweep's computation after its deadline
+    double sumLateness = 0;           // s
+    int64_t overruns = 0;             // sweeps that started more than one step late
+    double maxSweepTime = 0;          // s, the longest computation of one sweep
+    int64_t maxSweepEvaluations = 0;  // the most op-list evaluations one sweep took
+    bool fifo = false;                // the thread ran under SCHED_FIFO
+    bool locked = false;              // the process memory was locked
+    // Sweeps by lateness in whole microseconds; the last bin holds the rest.
+    static constexpr int kBins = 20000;
+    std::array<uint32_t, kBins + 1> latenessUs{};
+    // The lateness (s) that the fraction q of the sweeps did not exceed, to
+    // the microsecond (the largest lateness for sweeps beyond the bins).
+    double latenessQuantile(double q) const;
 };
 
 class Engine {
@@ -95,6 +106,12 @@ public:
     // Whether the wire into dstInput of dstIndex reads the previous sweep's value.
     bool isCut(int dstIndex, int dstInput) const;
     RealTimeStats realTimeStats();
+    // Largest and mean lateness (s) of the real-time sweeps since the start;
+    // false before the first.
+    bool lateness(double& largest, double& mean);
+    // The most op-list evaluations a sweep can take with the present plan:
+    // what bounds the real-time thread's work per sweep.
+    int64_t evaluationBound() const;
 
 private:
     struct Block {
@@ -229,8 +246,10 @@ private:
     std::string refusal_;
     std::string driverPath_;
 
-    // Run state; guarded by mutex_ while the real-time thread lives.
-    std::mutex mutex_;
+    // Run state; guarded by mutex_ while the real-time thread lives. The
+    // mutex lends its holder the waiter's priority, so a program thread that
+    // holds it is not held up by ordinary threads while the real-time thread waits.
+    PiMutex mutex_;
     bool started_ = false;
     bool realTime_ = false;
     bool planDirty_ = false;
@@ -289,6 +308,7 @@ private:
     DriverLink driver_;
     std::thread thread_;
     std::atomic<bool> stopRequested_{false};
+    bool memoryLocked_ = false;  // by this engine's real-time run
     RealTimeStats stats_;
 };
 

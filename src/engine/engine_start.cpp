@@ -14,7 +14,7 @@ using namespace engine_detail;
 
 void Engine::start(double step, bool realTime) {
     stopRealTime();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     fault_ = {};
     domain_ = {};
     stats_ = {};

@@ -67,12 +67,12 @@ TAVO_WIDE_LOOP void lagSlopes(std::size_t n, double* __restrict__ dx, const doub
 }  // namespace
 
 void Engine::beginSweep() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     computeSweepLocked();
 }
 
 int Engine::stepSweeps(int count) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     if (stepLimit_ == 0 || count <= 0) return 0;
     int done = 0;
     while (done < count && !fault_.set) {
@@ -85,7 +85,7 @@ int Engine::stepSweeps(int count) {
 }
 
 void Engine::computeSweep() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     computeSweepLocked();
 }
 
