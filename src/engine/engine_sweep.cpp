@@ -16,7 +16,7 @@ namespace {
 // The loops over all states run once per stage; where the processor has
 // wider vectors, the loader picks a build of them that uses them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TAVO_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define TAVO_WIDE_LOOP
 #endif
@@ -66,10 +66,9 @@ TAVO_WIDE_LOOP void lagSlopes(std::size_t n, double* __restrict__ dx, const doub
 
 }  // namespace
 
-void Engine::beginSweep() {
-    std::lock_guard<PiMutex> lock(mutex_);
-    computeSweepLocked();
-}
+// Stepped sweeps come from the program's thread while no real-time thread
+// lives (stepBlock acts only in stepped runs), so they need no lock.
+void Engine::beginSweep() { computeSweepLocked(); }
 
 int Engine::stepSweeps(int count) {
     std::lock_guard<PiMutex> lock(mutex_);
@@ -85,7 +84,8 @@ int Engine::stepSweeps(int count) {
 }
 
 void Engine::computeSweep() {
-    std::lock_guard<PiMutex> lock(mutex_);
+    std::unique_lock<PiMutex> lock(mutex_, std::defer_lock);
+    if (isRunning()) lock.lock();
     computeSweepLocked();
 }
 
@@ -203,6 +203,17 @@ void Engine::integrate() {
     const double tk1 = static_cast<double>(sweep_ + 1) * step_;
     const double hs = step_ / substeps_;
     switchesThisSweep_ = 0;
+    if (edgeOps_.empty() && !hasSwitches_) {
+        // Nothing to split at and nothing to locate: plain steps.
+        const int m = substeps_;
+        for (int j = 0; j < m; ++j) {
+            const double t0 = tk + j * hs;
+            const double t1 = j + 1 == m ? tk1 : tk + (j + 1) * hs;
+            if (j > 0 && !evaluate(stageOps_, at(t0, 1, true))) return;
+            if (!rungeKuttaStep(t0, t1)) return;
+        }
+        return;
+    }
     collectEdges(tk, tk1);
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
