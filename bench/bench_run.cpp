@@ -123,20 +123,30 @@ void buildChain(Library& lib, Diagram& d) {
     wire(d, *prev, *PlaceBlock(d, plotter, static_cast<std::int16_t>(64 * (kChain + 1)), 0));
 }
 
-void BM_RunControlChain(benchmark::State& state) {
+// The chain as a diagram with its parameters (100 s at 1 ms) and a run
+// control over the engine library, with silent windows.
+struct ChainRun {
+    ChainRun() {
+        buildChain(lib, d);
+        params.SetText(SimParameters::Field::SimTime, "100");
+        params.SetText(SimParameters::Field::StepTime, "0.001");
+        params.SetText(SimParameters::Field::PlotStepTime, "0.1");
+    }
     Library lib;
     Diagram d;
-    buildChain(lib, d);
     SimParameters params;
-    params.SetText(SimParameters::Field::SimTime, "100");
-    params.SetText(SimParameters::Field::StepTime, "0.001");
-    params.SetText(SimParameters::Field::PlotStepTime, "0.1");
     SilentUi ui;
     SilentWindow window;
     NoPump pump;
-    Instruments instruments(ui);
+    Instruments instruments{ui};
     KalkulEngine engine;
-    RunControl control(d, params, engine, ui, window, pump, instruments);
+    RunControl control{d, params, engine, ui, window, pump, instruments};
+};
+
+void BM_RunControlChain(benchmark::State& state) {
+    ChainRun run;
+    RunControl& control = run.control;
+    Instruments& instruments = run.instruments;
     std::int64_t sweeps = 0;
     for (auto _ : state) {
         control.StartRun();
@@ -181,19 +191,8 @@ BENCHMARK(BM_ZohReferenceChain)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The whole stepped run and the hand loop timed side by side, as a ratio.
 void BM_RunControlToZohRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    Library lib;
-    Diagram d;
-    buildChain(lib, d);
-    SimParameters params;
-    params.SetText(SimParameters::Field::SimTime, "100");
-    params.SetText(SimParameters::Field::StepTime, "0.001");
-    params.SetText(SimParameters::Field::PlotStepTime, "0.1");
-    SilentUi ui;
-    SilentWindow window;
-    NoPump pump;
-    Instruments instruments(ui);
-    KalkulEngine engine;
-    RunControl control(d, params, engine, ui, window, pump, instruments);
+    ChainRun run;
+    RunControl& control = run.control;
     std::vector<double> y(kChain);
     double runS = 0, zohS = 0;
     std::int64_t sweeps = 0;

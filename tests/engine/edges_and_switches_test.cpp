@@ -356,35 +356,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------ loops
 
-// Sprung at 1 s, Differenz, PID-Regler, Begrenzer -10..10, PT1, PT1, fed back.
 double pidLoopError(double h) {
     static const Reference reference("pid_loop_reference.txt");
     DiagramBuilder d;
-    const int setpoint = d.add(B::Sprung, typed({1.0, 0, 1}));
-    const int diff = d.add(B::Differenz);
-    const int pid = d.add(B::PidRegler, typed({2, 1, 0.1, 0.01}));
-    const int limit = d.add(B::Begrenzer, typed({-10, 10}));
-    const int lag1 = d.add(B::Pt1, typed({1, 1}));
-    const int lag2 = d.add(B::Pt1, typed({1, 0.2}));
-    const int branch = d.add(B::Verzweigung);
-    const int plot = d.add(B::Plotter);
-    d.wire(setpoint, 0, diff, 0);
-    d.wire(diff, 0, pid, 0);
-    d.wire(pid, 0, limit, 0);
-    d.wire(limit, 0, lag1, 0);
-    d.wire(lag1, 0, lag2, 0);
-    d.wire(lag2, 0, branch, 0);
-    d.wire(branch, 0, diff, 1);
-    d.wire(branch, 1, plot, 0);
+    const PidLoop loop = addPidLoop(d, true);
     Engine engine;
     d.start(engine, h);
     double worst = 0;
     const auto sweeps = static_cast<int>(std::llround(reference.end() / h));
     for (int k = 0; k <= sweeps; ++k) {
         engine.computeSweep();
-        worst = std::max(worst, std::fabs(engine.readValue(lag2, 0) - reference.value(k * h, 1)));
+        worst = std::max(worst, std::fabs(engine.readValue(loop.lag2, 0) - reference.value(k * h, 1)));
         float sample;
-        while (engine.readSample(plot, sample)) {}
+        while (engine.readSample(loop.plot, sample)) {}
     }
     EXPECT_FALSE(engine.fault(nullptr));
     return worst;
