@@ -226,6 +226,7 @@ private:
     double onGrid(double instant) const;
     double nextEdge(const OutOp& op, double after) const;
     bool squareHigh(const OutOp& op, double t, int side) const;
+    double sineAt(const OutOp& op, double t);
     void computeSweepLocked();
     EvalTime at(double t, int side, bool natural) const;
     void integrate();

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engine/engine_internal.h"
@@ -124,6 +125,31 @@ double Engine::onGrid(double instant) const {
     const double k = std::nearbyint(instant / step_);
     const double sweep = k * step_;
     return std::fabs(instant - sweep) <= std::fabs(instant) * kParameterRounding ? sweep : instant;
+}
+
+// sin(w t + phase) of a Sinus op. The stages meet each time twice (the end of
+// a step is the sweep, the middle is evaluated twice) and step from one
+// point by the same amount again and again, so the last point computed
+// exactly is kept with its cosine, and a point that same amount past it is
+// turned from there: one sine call a step instead of two, and every turned
+// value comes from an exact one, so nothing adds up.
+double Engine::sineAt(const OutOp& op, double t) {
+    double* const held = disc_.data() + op.aux;  // t, sin, cos, step, sin of it, cos of it
+    if (t == held[0]) return held[1];
+    const double d = t - held[0];
+    if (std::fabs(d - held[3]) <= 4 * DBL_EPSILON * std::max(1.0, std::fabs(t)))
+        return held[1] * held[5] + held[2] * held[4];
+    const double w = op.c[1];
+    const double s = std::sin(w * t + op.c[2]), c = std::cos(w * t + op.c[2]);
+    if (std::isnan(held[3]) && d > 0) {
+        held[3] = d;
+        held[4] = std::sin(w * d);
+        held[5] = std::cos(w * d);
+    }
+    held[0] = t;
+    held[1] = s;
+    held[2] = c;
+    return s;
 }
 
 // Rechteck: high from each cycle's start n/f to (n + Tastgrad)/f.
@@ -389,7 +415,7 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
                 y = op.c[2] + op.c[1] * std::max(0.0, et.t - op.c[0]);
                 break;
             case kSine:
-                y = op.c[3] + op.c[0] * std::sin(op.c[1] * et.t + op.c[2]);
+                y = op.c[3] + op.c[0] * sineAt(op, et.t);
                 break;
             case kSquare:
                 y = squareHigh(op, et.t, et.side) ? op.c[3] + op.c[0] : op.c[3] - op.c[0];

@@ -211,6 +211,22 @@ INSTANTIATE_TEST_SUITE_P(Sources, EdgesIntoAnIntegrator,
                                                     [](double t) { return triangleIntegral(2, typed(1.7), 0.5, t); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Edges, SineIntoAnIntegratorStaysExactOverALongRun) {
+    // The stages reuse the sine's last exact point; nothing may add up.
+    const double a = 2, f = 0.6875, phase = 30, offset = 0.5, h = 1e-3;
+    DiagramBuilder d;
+    const int sine = d.add(B::Sinus, {a, f, phase, offset});
+    const int integrator = d.add(B::Integrator, {1, 0});
+    d.wire(sine, 0, integrator, 0);
+    Engine engine;
+    d.start(engine, h);
+    const double w = 2 * kPi * f, p = phase * kPi / 180;
+    const double worst = largestError(engine, integrator, h, 200.0, [&](double t) {
+        return offset * t + a / w * (std::cos(p) - std::cos(w * t + p));
+    });
+    EXPECT_LT(worst, 1e-9);
+}
+
 TEST(Edges, AbtastHaltegliedSamplesAtItsInstantsWhateverTheStep) {
     // Zeit behind the sampler: it holds the instant at which it sampled.
     for (double h : {1e-4, 1e-3, 7e-3}) {
