@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/aligned_vector.h"
 #include "engine/block_types.h"
 #include "engine/driver_link.h"
 #include "engine/noise_generator.h"
@@ -159,9 +160,14 @@ private:
         std::vector<int32_t> in, st;
         std::vector<double> c0, c1;
         bool contiguous = false;  // st[i] == st[0] + i
-        // Runs [first, second) whose inputs lie in consecutive slots, as in a
-        // chain of lags each fed by the one before.
-        std::vector<std::pair<std::size_t, std::size_t>> inputRuns;
+        // Runs [begin, end) whose inputs lie in consecutive slots, as in a
+        // chain of lags each fed by the one before; unit: c0 == c1 all along
+        // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
+        struct InputRun {
+            std::size_t begin, end;
+            bool unit;
+        };
+        std::vector<InputRun> inputRuns;
         void clear();
         void sortByState();
     };
@@ -264,11 +270,11 @@ private:
     Fault fault_;
     DomainError domain_;
 
-    std::vector<double> v_;              // zero slot, outputs, cut slots, then the stage states
-    std::vector<double> beforeRebuild_;  // v_ at the last sweep before a plan rebuild
+    AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
+    AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
-    std::vector<double> x_, dx_, acc_;
+    AlignedDoubles x_, dx_, acc_;
     std::vector<int32_t> stateOwner_;
     std::vector<double> disc_;
     std::vector<DeadRing> rings_;
@@ -284,7 +290,7 @@ private:
     double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
     int switchesThisSweep_ = 0;
     std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
-    std::vector<double> x0_, dx0_;     // state and slope at the start of a step that may be cut short
+    AlignedDoubles x0_, dx0_;          // state and slope at the start of a step that may be cut short
     std::function<void(int, double)> switchObserver_;
     int64_t evaluations_ = 0;
     LagOps lag_;

@@ -41,9 +41,10 @@ void Engine::LagOps::sortByState() {
     for (std::size_t i = 1; i < st.size(); ++i) contiguous = contiguous && st[i] == st[0] + static_cast<int32_t>(i);
     inputRuns.clear();
     for (std::size_t b = 0; b < in.size();) {
+        const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
-        while (e < in.size() && in[e] == in[e - 1] + 1) ++e;
-        inputRuns.emplace_back(b, e);
+        while (e < in.size() && in[e] == in[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
+        inputRuns.push_back(InputRun{b, e, unit});
         b = e;
     }
 }

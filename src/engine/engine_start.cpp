@@ -95,6 +95,8 @@ bool Engine::prepareRun(double step) {
             }
         }
     }
+    // The states start on a cache line, as x_, dx_ and acc_ do.
+    slot = (slot + kDoublesPerLine - 1) / kDoublesPerLine * kDoublesPerLine;
     stateBase_ = slot;
     stateCount_ = states;
     v_.assign(static_cast<std::size_t>(slot + states), 0.0);

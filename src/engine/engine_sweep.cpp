@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/engine_internal.h"
 
@@ -53,16 +54,27 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
 }
 
 // The same with the inputs in consecutive slots (they may be the states themselves).
+// A run starts anywhere; the first few go one by one so the stores of the
+// rest fall on whole cache lines.
+inline std::size_t toLineStart(const double* p, std::size_t n) {
+    const auto misaligned = (reinterpret_cast<std::uintptr_t>(p) / sizeof(double)) % kDoublesPerLine;
+    return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
+}
+
 TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
                                  const double* __restrict__ c0, const double* __restrict__ c1,
                                  const double* __restrict__ xs) {
-    for (std::size_t i = 0; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
+    std::size_t i = 0;
+    for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
+    for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
 }
 
-TAVO_WIDE_LOOP void lagSlopes(std::size_t n, double* __restrict__ dx, const double* __restrict__ v,
-                              const int32_t* __restrict__ in, const double* __restrict__ c0,
-                              const double* __restrict__ c1, const double* __restrict__ xs) {
-    for (std::size_t i = 0; i < n; ++i) dx[i] = c0[i] * v[in[i]] - c1[i] * xs[i];
+// The same with c0 == c1: one stream fewer to read.
+TAVO_WIDE_LOOP void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                     const double* __restrict__ c, const double* __restrict__ xs) {
+    std::size_t i = 0;
+    for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c[i] * (u[i] - xs[i]);
+    for (; i < n; ++i) dx[i] = c[i] * (u[i] - xs[i]);
 }
 
 }  // namespace
@@ -560,11 +572,13 @@ void Engine::runDerivatives() {
         if (lag_.contiguous) {
             // The usual case: the states lie one after the other.
             const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e] : lag_.inputRuns) {
-                if (e - b > 1)
-                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
+            for (const auto& [b, e, unit] : lag_.inputRuns) {
+                if (e - b == 1)
+                    dx[first + b] = c0[b] * v[in[b]] - c1[b] * vs[first + b];
+                else if (unit)
+                    lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
                 else
-                    lagSlopes(e - b, dx + first + b, v, in + b, c0 + b, c1 + b, vs + first + b);
+                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
             }
         } else {
             for (std::size_t i = 0; i < n; ++i) dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];
