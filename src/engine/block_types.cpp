@@ -25,8 +25,9 @@ const BlockType kTypes[] = {
     {C::Konstante, "Konstante", 0, 1, 1, names("Wert"), defs(1.0), 0, 0},
     {C::Sprung, "Sprung", 0, 1, 3, names("Sprungzeit [s]", "Anfangswert", "Endwert"), defs(1.0, 0.0, 1.0), 0, 0},
     {C::Rampe, "Rampe", 0, 1, 3, names("Startzeit [s]", "Steigung [1/s]", "Anfangswert"), defs(0.0, 1.0, 0.0), 0, 0},
+    // Held: the last point computed exactly and the step the stages take from it.
     {C::Sinus, "Sinus", 0, 1, 4, names("Amplitude", "Frequenz [Hz]", "Phase [Grad]", "Offset"),
-     defs(1.0, 1.0, 0.0, 0.0), 0, 0},
+     defs(1.0, 1.0, 0.0, 0.0), 0, 6},
     {C::Rechteck, "Rechteck", 0, 1, 4, names("Amplitude", "Frequenz [Hz]", "Tastgrad", "Offset"),
      defs(1.0, 1.0, 0.5, 0.0), 0, 0},
     {C::Dreieck, "Dreieck", 0, 1, 3, names("Amplitude", "Frequenz [Hz]", "Offset"), defs(1.0, 1.0, 0.0), 0, 0},

@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/aligned_vector.h"
 #include "engine/block_types.h"
 #include "engine/driver_link.h"
 #include "engine/noise_generator.h"
+#include "engine/pi_mutex.h"
 #include "engine/sample_queue.h"
 
 namespace tavo {
@@ -22,9 +24,19 @@ namespace tavo {
 // How well the real-time thread kept its deadlines.
 struct RealTimeStats {
     int64_t sweeps = 0;
-    double maxLateness = 0;  // s, start of a sweep's computation after its deadline
-    double sumLateness = 0;  // s
-    int64_t overruns = 0;    // sweeps that started more than one step late
+    double maxLateness = 0;           // s, start of a sweep's computation after its deadline
+    double sumLateness = 0;           // s
+    int64_t overruns = 0;             // sweeps that started more than one step late
+    double maxSweepTime = 0;          // s, the longest computation of one sweep
+    int64_t maxSweepEvaluations = 0;  // the most op-list evaluations one sweep took
+    bool fifo = false;                // the thread ran under SCHED_FIFO
+    bool locked = false;              // the process memory was locked
+    // Sweeps by lateness in whole microseconds; the last bin holds the rest.
+    static constexpr int kBins = 20000;
+    std::array<uint32_t, kBins + 1> latenessUs{};
+    // The lateness (s) that the fraction q of the sweeps did not exceed, to
+    // the microsecond (the largest lateness for sweeps beyond the bins).
+    double latenessQuantile(double q) const;
 };
 
 class Engine {
@@ -95,6 +107,12 @@ public:
     // Whether the wire into dstInput of dstIndex reads the previous sweep's value.
     bool isCut(int dstIndex, int dstInput) const;
     RealTimeStats realTimeStats();
+    // Largest and mean lateness (s) of the real-time sweeps since the start;
+    // false before the first.
+    bool lateness(double& largest, double& mean);
+    // The most op-list evaluations a sweep can take with the present plan:
+    // what bounds the real-time thread's work per sweep.
+    int64_t evaluationBound() const;
 
 private:
     struct Block {
@@ -142,9 +160,14 @@ private:
         std::vector<int32_t> in, st;
         std::vector<double> c0, c1;
         bool contiguous = false;  // st[i] == st[0] + i
-        // Runs [first, second) whose inputs lie in consecutive slots, as in a
-        // chain of lags each fed by the one before.
-        std::vector<std::pair<std::size_t, std::size_t>> inputRuns;
+        // Runs [begin, end) whose inputs lie in consecutive slots, as in a
+        // chain of lags each fed by the one before; unit: c0 == c1 all along
+        // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
+        struct InputRun {
+            std::size_t begin, end;
+            bool unit;
+        };
+        std::vector<InputRun> inputRuns;
         void clear();
         void sortByState();
     };
@@ -209,6 +232,7 @@ private:
     double onGrid(double instant) const;
     double nextEdge(const OutOp& op, double after) const;
     bool squareHigh(const OutOp& op, double t, int side) const;
+    double sineAt(const OutOp& op, double t);
     void computeSweepLocked();
     EvalTime at(double t, int side, bool natural) const;
     void integrate();
@@ -229,8 +253,10 @@ private:
     std::string refusal_;
     std::string driverPath_;
 
-    // Run state; guarded by mutex_ while the real-time thread lives.
-    std::mutex mutex_;
+    // Run state; guarded by mutex_ while the real-time thread lives. The
+    // mutex lends its holder the waiter's priority, so a program thread that
+    // holds it is not held up by ordinary threads while the real-time thread waits.
+    PiMutex mutex_;
     bool started_ = false;
     bool realTime_ = false;
     bool planDirty_ = false;
@@ -244,11 +270,11 @@ private:
     Fault fault_;
     DomainError domain_;
 
-    std::vector<double> v_;              // zero slot, outputs, cut slots, then the stage states
-    std::vector<double> beforeRebuild_;  // v_ at the last sweep before a plan rebuild
+    AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
+    AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
-    std::vector<double> x_, dx_, acc_;
+    AlignedDoubles x_, dx_, acc_;
     std::vector<int32_t> stateOwner_;
     std::vector<double> disc_;
     std::vector<DeadRing> rings_;
@@ -264,7 +290,7 @@ private:
     double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
     int switchesThisSweep_ = 0;
     std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
-    std::vector<double> x0_, dx0_;     // state and slope at the start of a step that may be cut short
+    AlignedDoubles x0_, dx0_;          // state and slope at the start of a step that may be cut short
     std::function<void(int, double)> switchObserver_;
     int64_t evaluations_ = 0;
     LagOps lag_;
@@ -289,6 +315,7 @@ private:
     DriverLink driver_;
     std::thread thread_;
     std::atomic<bool> stopRequested_{false};
+    bool memoryLocked_ = false;  // by this engine's real-time run
     RealTimeStats stats_;
 };
 

@@ -337,7 +337,10 @@ void Engine::emitOps(int i) {
             out(kRamp, {0, 0, 0}, 0, {onGrid(p[0]), p[1], p[2], 0});
             break;
         case BlockCode::Sinus:
-            out(kSine, {0, 0, 0}, 0, {p[0], 2 * kPi * p[1], p[2] * kPi / 180, p[3]});
+            out(kSine, {0, 0, 0}, b.discOff, {p[0], 2 * kPi * p[1], p[2] * kPi / 180, p[3]});
+            // New parameters, new curve: nothing computed yet.
+            disc_[b.discOff] = NAN;
+            disc_[b.discOff + 3] = NAN;
             break;
         case BlockCode::Rechteck:
             out(kSquare, {0, 0, 0}, 0, {p[0], p[1], p[2], p[3]});

@@ -2,6 +2,8 @@
 // every refusal.
 #include "engine/engine.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -39,9 +41,10 @@ void Engine::LagOps::sortByState() {
     for (std::size_t i = 1; i < st.size(); ++i) contiguous = contiguous && st[i] == st[0] + static_cast<int32_t>(i);
     inputRuns.clear();
     for (std::size_t b = 0; b < in.size();) {
+        const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
-        while (e < in.size() && in[e] == in[e - 1] + 1) ++e;
-        inputRuns.emplace_back(b, e);
+        while (e < in.size() && in[e] == in[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
+        inputRuns.push_back(InputRun{b, e, unit});
         b = e;
     }
 }
@@ -80,6 +83,8 @@ void Engine::stopRealTime() {
         thread_.join();
         stopRequested_ = false;
     }
+    if (memoryLocked_) ::munlockall();
+    memoryLocked_ = false;
     driver_.close();
 }
 
@@ -112,7 +117,7 @@ void Engine::resetAll() {
 
 bool Engine::init(int blockCount) {
     stopRealTime();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     resetAll();
     fault_ = {};
     if (blockCount < 1 || blockCount > kMaxBlocks)
@@ -127,12 +132,12 @@ bool Engine::init(int blockCount) {
 
 void Engine::release() {
     stopRealTime();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     resetAll();
 }
 
 bool Engine::defineBlock(int index, int typeCode, int inCount, int outCount, int parCount, int engineInfo) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     if (blocks_.empty()) return refuse("Die Engine ist nicht initialisiert.");
     if (!validIndex(index))
         return refuse("Blockindex " + std::to_string(index) + " liegt außerhalb von 0 bis " +
@@ -158,7 +163,7 @@ bool Engine::defineBlock(int index, int typeCode, int inCount, int outCount, int
 }
 
 bool Engine::setParam(int index, int param, double value) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     if (!validIndex(index) || blocks_[index].type == nullptr)
         return refuse("Block " + std::to_string(index) + " ist nicht festgelegt.");
     Block& b = blocks_[index];
@@ -192,7 +197,7 @@ bool Engine::setParam(int index, int param, double value) {
 }
 
 bool Engine::connect(int srcIndex, int srcOutput, int dstIndex, int dstInput) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     if (started_) return refuse("Verbindungen können nach dem Start nicht mehr hergestellt werden.");
     if (!validIndex(srcIndex) || blocks_[srcIndex].type == nullptr)
         return refuse("Quellblock " + std::to_string(srcIndex) + " ist nicht festgelegt.");

@@ -14,7 +14,7 @@ using namespace engine_detail;
 
 void Engine::start(double step, bool realTime) {
     stopRealTime();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     fault_ = {};
     domain_ = {};
     stats_ = {};
@@ -95,6 +95,8 @@ bool Engine::prepareRun(double step) {
             }
         }
     }
+    // The states start on a cache line, as x_, dx_ and acc_ do.
+    slot = (slot + kDoublesPerLine - 1) / kDoublesPerLine * kDoublesPerLine;
     stateBase_ = slot;
     stateCount_ = states;
     v_.assign(static_cast<std::size_t>(slot + states), 0.0);

@@ -3,7 +3,9 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/engine_internal.h"
 
@@ -16,7 +18,7 @@ namespace {
 // The loops over all states run once per stage; where the processor has
 // wider vectors, the loader picks a build of them that uses them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TAVO_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define TAVO_WIDE_LOOP
 #endif
@@ -52,27 +54,37 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
 }
 
 // The same with the inputs in consecutive slots (they may be the states themselves).
+// A run starts anywhere; the first few go one by one so the stores of the
+// rest fall on whole cache lines.
+inline std::size_t toLineStart(const double* p, std::size_t n) {
+    const auto misaligned = (reinterpret_cast<std::uintptr_t>(p) / sizeof(double)) % kDoublesPerLine;
+    return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
+}
+
 TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
                                  const double* __restrict__ c0, const double* __restrict__ c1,
                                  const double* __restrict__ xs) {
-    for (std::size_t i = 0; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
+    std::size_t i = 0;
+    for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
+    for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
 }
 
-TAVO_WIDE_LOOP void lagSlopes(std::size_t n, double* __restrict__ dx, const double* __restrict__ v,
-                              const int32_t* __restrict__ in, const double* __restrict__ c0,
-                              const double* __restrict__ c1, const double* __restrict__ xs) {
-    for (std::size_t i = 0; i < n; ++i) dx[i] = c0[i] * v[in[i]] - c1[i] * xs[i];
+// The same with c0 == c1: one stream fewer to read.
+TAVO_WIDE_LOOP void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                     const double* __restrict__ c, const double* __restrict__ xs) {
+    std::size_t i = 0;
+    for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c[i] * (u[i] - xs[i]);
+    for (; i < n; ++i) dx[i] = c[i] * (u[i] - xs[i]);
 }
 
 }  // namespace
 
-void Engine::beginSweep() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    computeSweepLocked();
-}
+// Stepped sweeps come from the program's thread while no real-time thread
+// lives (stepBlock acts only in stepped runs), so they need no lock.
+void Engine::beginSweep() { computeSweepLocked(); }
 
 int Engine::stepSweeps(int count) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<PiMutex> lock(mutex_);
     if (stepLimit_ == 0 || count <= 0) return 0;
     int done = 0;
     while (done < count && !fault_.set) {
@@ -85,7 +97,8 @@ int Engine::stepSweeps(int count) {
 }
 
 void Engine::computeSweep() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<PiMutex> lock(mutex_, std::defer_lock);
+    if (isRunning()) lock.lock();
     computeSweepLocked();
 }
 
@@ -124,6 +137,31 @@ double Engine::onGrid(double instant) const {
     const double k = std::nearbyint(instant / step_);
     const double sweep = k * step_;
     return std::fabs(instant - sweep) <= std::fabs(instant) * kParameterRounding ? sweep : instant;
+}
+
+// sin(w t + phase) of a Sinus op. The stages meet each time twice (the end of
+// a step is the sweep, the middle is evaluated twice) and step from one
+// point by the same amount again and again, so the last point computed
+// exactly is kept with its cosine, and a point that same amount past it is
+// turned from there: one sine call a step instead of two, and every turned
+// value comes from an exact one, so nothing adds up.
+double Engine::sineAt(const OutOp& op, double t) {
+    double* const held = disc_.data() + op.aux;  // t, sin, cos, step, sin of it, cos of it
+    if (t == held[0]) return held[1];
+    const double d = t - held[0];
+    if (std::fabs(d - held[3]) <= 4 * DBL_EPSILON * std::max(1.0, std::fabs(t)))
+        return held[1] * held[5] + held[2] * held[4];
+    const double w = op.c[1];
+    const double s = std::sin(w * t + op.c[2]), c = std::cos(w * t + op.c[2]);
+    if (std::isnan(held[3]) && d > 0) {
+        held[3] = d;
+        held[4] = std::sin(w * d);
+        held[5] = std::cos(w * d);
+    }
+    held[0] = t;
+    held[1] = s;
+    held[2] = c;
+    return s;
 }
 
 // Rechteck: high from each cycle's start n/f to (n + Tastgrad)/f.
@@ -203,6 +241,17 @@ void Engine::integrate() {
     const double tk1 = static_cast<double>(sweep_ + 1) * step_;
     const double hs = step_ / substeps_;
     switchesThisSweep_ = 0;
+    if (edgeOps_.empty() && !hasSwitches_) {
+        // Nothing to split at and nothing to locate: plain steps.
+        const int m = substeps_;
+        for (int j = 0; j < m; ++j) {
+            const double t0 = tk + j * hs;
+            const double t1 = j + 1 == m ? tk1 : tk + (j + 1) * hs;
+            if (j > 0 && !evaluate(stageOps_, at(t0, 1, true))) return;
+            if (!rungeKuttaStep(t0, t1)) return;
+        }
+        return;
+    }
     collectEdges(tk, tk1);
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
@@ -378,7 +427,7 @@ bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
                 y = op.c[2] + op.c[1] * std::max(0.0, et.t - op.c[0]);
                 break;
             case kSine:
-                y = op.c[3] + op.c[0] * std::sin(op.c[1] * et.t + op.c[2]);
+                y = op.c[3] + op.c[0] * sineAt(op, et.t);
                 break;
             case kSquare:
                 y = squareHigh(op, et.t, et.side) ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
@@ -523,11 +572,13 @@ void Engine::runDerivatives() {
         if (lag_.contiguous) {
             // The usual case: the states lie one after the other.
             const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e] : lag_.inputRuns) {
-                if (e - b > 1)
-                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
+            for (const auto& [b, e, unit] : lag_.inputRuns) {
+                if (e - b == 1)
+                    dx[first + b] = c0[b] * v[in[b]] - c1[b] * vs[first + b];
+                else if (unit)
+                    lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
                 else
-                    lagSlopes(e - b, dx + first + b, v, in + b, c0 + b, c1 + b, vs + first + b);
+                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
             }
         } else {
             for (std::size_t i = 0; i < n; ++i) dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];

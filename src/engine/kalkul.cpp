@@ -104,10 +104,10 @@ const char* EngRefusal(void) {
 
 int16_t EngLateness(double* largest, double* mean) {
     return answerOr<int16_t>(0, [&]() -> int16_t {
-        const tavo::RealTimeStats stats = theEngine().realTimeStats();
-        if (stats.sweeps <= 0) return 0;
-        if (largest != nullptr) *largest = stats.maxLateness;
-        if (mean != nullptr) *mean = stats.sumLateness / static_cast<double>(stats.sweeps);
+        double worst = 0, average = 0;
+        if (!theEngine().lateness(worst, average)) return 0;
+        if (largest != nullptr) *largest = worst;
+        if (mean != nullptr) *mean = average;
         return 1;
     });
 }

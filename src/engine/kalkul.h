@@ -12,13 +12,29 @@
    value (parameter 0) may be set at any time. A dead time cannot grow beyond
    what it held at the start.
 
-   The two additions at the end: EngFault tells, once an arithmetic fault has
-   stopped the computation (or EngStart could not prepare the run), what went
-   wrong, in German, naming block index and type, the time and the inputs;
-   it keeps its text until the next EngInit or EngStart, so it can be read
-   after EngRelease too. EngRefusal gives the German reason of the last call
-   that answered 0 (or left nothing done), "" after an accepted call; the
-   text stays valid until the next engine call.
+   The additions: EngStepSweeps computes whole sweeps of a stepped run in one
+   call. EngFault tells, once an arithmetic fault has stopped the computation
+   (or EngStart could not prepare the run), what went wrong, in German,
+   naming block index and type ("Block 2 (Division)"), the time and the
+   inputs; it keeps its text until the next EngInit or EngStart, so it can be
+   read after EngRelease too. A value beyond the range of 32-bit floats is
+   such a fault (an overflow), as the program shows and records every signal
+   as a float. EngRefusal gives the German reason of the last call that
+   answered 0 (or left nothing done), "" after an accepted call; the text
+   stays valid until the next engine call. EngLateness tells how late the
+   real-time sweeps started.
+
+   Edges and switches: an instant a source's parameter sets (a step, the
+   flanks of a square wave, a sampling instant) that lies on a sweep within
+   the rounding of the 32-bit parameter acts at that sweep; one between two
+   sweeps splits the integration there. A switching block (limiter, dead
+   zone, absolute value, sign, minimum, maximum, switch, relay) keeps its
+   branch through a step and switches where its input crosses, located
+   within the step.
+
+   Real time: the thread runs first-in-first-out and locks the process's
+   memory where the system permits it, and runs with ordinary scheduling
+   otherwise. No entry point lets an exception out.
 
    The driver path: a bare file name is looked for beside the engine library
    (the program folder), then in the working folder; an empty path means that

@@ -211,6 +211,22 @@ INSTANTIATE_TEST_SUITE_P(Sources, EdgesIntoAnIntegrator,
                                                     [](double t) { return triangleIntegral(2, typed(1.7), 0.5, t); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Edges, SineIntoAnIntegratorStaysExactOverALongRun) {
+    // The stages reuse the sine's last exact point; nothing may add up.
+    const double a = 2, f = 0.6875, phase = 30, offset = 0.5, h = 1e-3;
+    DiagramBuilder d;
+    const int sine = d.add(B::Sinus, {a, f, phase, offset});
+    const int integrator = d.add(B::Integrator, {1, 0});
+    d.wire(sine, 0, integrator, 0);
+    Engine engine;
+    d.start(engine, h);
+    const double w = 2 * kPi * f, p = phase * kPi / 180;
+    const double worst = largestError(engine, integrator, h, 200.0, [&](double t) {
+        return offset * t + a / w * (std::cos(p) - std::cos(w * t + p));
+    });
+    EXPECT_LT(worst, 1e-9);
+}
+
 TEST(Edges, AbtastHaltegliedSamplesAtItsInstantsWhateverTheStep) {
     // Zeit behind the sampler: it holds the instant at which it sampled.
     for (double h : {1e-4, 1e-3, 7e-3}) {
@@ -356,35 +372,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------ loops
 
-// Sprung at 1 s, Differenz, PID-Regler, Begrenzer -10..10, PT1, PT1, fed back.
 double pidLoopError(double h) {
     static const Reference reference("pid_loop_reference.txt");
     DiagramBuilder d;
-    const int setpoint = d.add(B::Sprung, typed({1.0, 0, 1}));
-    const int diff = d.add(B::Differenz);
-    const int pid = d.add(B::PidRegler, typed({2, 1, 0.1, 0.01}));
-    const int limit = d.add(B::Begrenzer, typed({-10, 10}));
-    const int lag1 = d.add(B::Pt1, typed({1, 1}));
-    const int lag2 = d.add(B::Pt1, typed({1, 0.2}));
-    const int branch = d.add(B::Verzweigung);
-    const int plot = d.add(B::Plotter);
-    d.wire(setpoint, 0, diff, 0);
-    d.wire(diff, 0, pid, 0);
-    d.wire(pid, 0, limit, 0);
-    d.wire(limit, 0, lag1, 0);
-    d.wire(lag1, 0, lag2, 0);
-    d.wire(lag2, 0, branch, 0);
-    d.wire(branch, 0, diff, 1);
-    d.wire(branch, 1, plot, 0);
+    const PidLoop loop = addPidLoop(d, true);
     Engine engine;
     d.start(engine, h);
     double worst = 0;
     const auto sweeps = static_cast<int>(std::llround(reference.end() / h));
     for (int k = 0; k <= sweeps; ++k) {
         engine.computeSweep();
-        worst = std::max(worst, std::fabs(engine.readValue(lag2, 0) - reference.value(k * h, 1)));
+        worst = std::max(worst, std::fabs(engine.readValue(loop.lag2, 0) - reference.value(k * h, 1)));
         float sample;
-        while (engine.readSample(plot, sample)) {}
+        while (engine.readSample(loop.plot, sample)) {}
     }
     EXPECT_FALSE(engine.fault(nullptr));
     return worst;

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +142,63 @@ TEST(RealTime, FaultStopsTheThreadsComputation) {
     EXPECT_NEAR(engine.time(), 0.04, 1e-9);
     EXPECT_EQ(engine.run(0), 0);
     EXPECT_EQ(engine.run(1), 0) << "a faulted run does not start again";
+}
+
+// Whether this process may run a thread first-in-first-out and lock its memory.
+bool fifoPermitted() {
+    bool permitted = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        permitted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return permitted;
+}
+
+bool lockPermitted() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;  // the engine does not lock the sanitizer's shadow memory
+#endif
+    const bool locked = ::mlockall(MCL_CURRENT) == 0;
+    if (locked) ::munlockall();
+    return locked;
+}
+
+// The kB of locked memory the kernel counts for this process.
+long lockedKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(RealTime, RunsFirstInFirstOutWithLockedMemoryWherePermittedAndCountsItsLateness) {
+    const bool mayLock = lockPermitted();  // probed before: the probe unlocks
+    DiagramBuilder d;
+    d.add(B::Zeit);
+    Engine engine;
+    d.build(engine);
+    engine.start(0.002, true);
+    ASSERT_EQ(engine.run(1), 1) << "runs either way";
+    ASSERT_TRUE(waitFor([&] { return engine.time() > 0.1; }));
+    if (mayLock) {
+        EXPECT_GT(lockedKilobytes(), 0);
+    }
+    EXPECT_EQ(engine.run(0), 0);
+    EXPECT_EQ(lockedKilobytes(), 0) << "unlocked when the run stops";
+    const RealTimeStats stats = engine.realTimeStats();
+    EXPECT_EQ(stats.fifo, fifoPermitted());
+    EXPECT_EQ(stats.locked, mayLock);
+    int64_t binned = 0;
+    for (uint32_t n : stats.latenessUs) binned += n;
+    EXPECT_EQ(binned, stats.sweeps);
+    EXPECT_GE(stats.sweeps, 50);
+    EXPECT_LE(stats.latenessQuantile(0.5), stats.latenessQuantile(0.99));
+    EXPECT_LE(stats.latenessQuantile(0.99), stats.latenessQuantile(1.0));
+    EXPECT_LE(stats.latenessQuantile(1.0), stats.maxLateness + 1e-6);
+    EXPECT_GE(stats.maxSweepEvaluations, 1);
+    EXPECT_LE(stats.maxSweepEvaluations, engine.evaluationBound());
 }
 
 TEST(RealTime, ReleaseStopsARunningThread) {
