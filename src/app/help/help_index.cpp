@@ -22,7 +22,9 @@ QList<HelpContentsEntry> readContents(const QString& html) {
     doc.setHtml(html);
     QList<HelpContentsEntry> entries;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const int level = block.textList() ? std::max(0, block.textList()->format().indent() - 1) : 0;
+        // The contents are the page's lists; a link in running text is not an entry.
+        if (!block.textList()) continue;
+        const int level = std::max(0, block.textList()->format().indent() - 1);
         QString lastHref;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();

@@ -1,5 +1,5 @@
-// The help pages as a whole: the contents list (the links of the contents
-// page, in their order and nesting), every page's title and text, and the
+// The help pages as a whole: the contents list (the links in the lists of
+// the contents page, in their order and nesting), every page's title and text, and the
 // full-text search over them that does not mind how umlauts are typed.
 #pragma once
 
@@ -34,7 +34,7 @@ public:
 
     const QString& Folder() const { return folder_; }
 
-    // The links of the contents page, in document order.
+    // The links in the lists of the contents page, in document order.
     const QList<HelpContentsEntry>& Contents() const { return contents_; }
 
     // Every page file of the folder (*.html), the contents page first, then

@@ -90,7 +90,7 @@ int HelpContextOf(const QWidget* widget) {
 THelp::THelp(const QString& folder, QWidget* parent) : QMainWindow(parent), index_(folder) {
     setObjectName(QStringLiteral("Help"));
     setWindowTitle(QStringLiteral("TAVO Hilfe"));
-    resize(820, 600);
+    resize(920, 640);
 
     // Left: contents and search on two tabs; right: the page.
     tabs_ = new QTabWidget;
@@ -131,7 +131,7 @@ THelp::THelp(const QString& folder, QWidget* parent) : QMainWindow(parent), inde
     splitter->addWidget(tabs_);
     splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 580});
+    splitter->setSizes({300, 600});
     setCentralWidget(splitter);
 
     auto* bar = addToolBar(QStringLiteral("Hilfe"));
@@ -314,7 +314,10 @@ void THelp::highlight(const QString& query) {
     }
     browser_->setExtraSelections(marks);
     if (!first.isNull()) {
-        browser_->setTextCursor(first);
+        // Scrolled to, not selected: a selection would hide the mark's colour.
+        QTextCursor at(browser_->document());
+        at.setPosition(first.selectionStart());
+        browser_->setTextCursor(at);
         browser_->ensureCursorVisible();
     }
 }

@@ -192,7 +192,9 @@ private slots:
         }
         QVERIFY2(spelledAsOnThePage, qPrintable(marked + " not marked"));
         // The first mark is scrolled to.
-        QVERIFY(word.match(help_->Browser()->textCursor().selectedText()).hasMatch());
+        int first = marks.first().cursor.selectionStart();
+        for (const auto& m : marks) first = std::min(first, m.cursor.selectionStart());
+        QCOMPARE(help_->Browser()->textCursor().position(), first);
     }
 
     void searchNeedsEveryWordAndRanksByHits() {
