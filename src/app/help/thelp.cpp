@@ -38,15 +38,19 @@ constexpr ContextPage kContextPages[] = {
     {1053, "einstellungen.html"},
 };
 
-// The windows' classes and their help context numbers, for windows that do
-// not carry a "helpContext" property.
-struct ClassContext {
+// The windows' classes and the help context numbers that belong to them, for
+// windows that do not carry a "helpContext" property. The instrument windows
+// have no number but a page of their own.
+struct ClassHelp {
     const char* className;
     int context;
+    const char* page;
 };
-constexpr ClassContext kClassContexts[] = {
-    {"TForm3", 1000},   {"TParameter", 1001},  {"TMainForm", 1012},     {"TXPlot", 1013},    {"TCompBar", 1014},
-    {"TPlotCfg", 1015}, {"TSimulation", 1020}, {"TSimParameter", 1021}, {"TSetupDlg", 1053},
+constexpr ClassHelp kClassHelp[] = {
+    {"TForm3", 1000, nullptr},           {"TParameter", 1001, nullptr},      {"TMainForm", 1012, nullptr},
+    {"TXPlot", 1013, nullptr},           {"TCompBar", 1014, nullptr},        {"TPlotCfg", 1015, nullptr},
+    {"TSimulation", 1020, nullptr},      {"TSimParameter", 1021, nullptr},   {"TSetupDlg", 1053, nullptr},
+    {"TMPoti", 0, "potentiometer.html"}, {"TMScope", 0, "oszilloskop.html"}, {"TMVolt", 0, "voltmeter.html"},
 };
 
 constexpr int kPageRole = Qt::UserRole;
@@ -72,19 +76,39 @@ QList<int> HelpContexts() {
     return result;
 }
 
-int HelpContextOf(const QWidget* widget) {
+namespace {
+
+int contextProperty(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         bool ok = false;
         const int context = w->property("helpContext").toInt(&ok);
         if (ok && context > 0) return context;
     }
-    if (!widget) return 0;
+    return 0;
+}
+
+const ClassHelp* classHelp(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const QString name = withoutNamespace(w->metaObject()->className());
-        for (const auto& c : kClassContexts)
-            if (name == QLatin1String(c.className)) return c.context;
+        for (const auto& c : kClassHelp)
+            if (name == QLatin1String(c.className)) return &c;
     }
-    return 0;
+    return nullptr;
+}
+
+}  // namespace
+
+int HelpContextOf(const QWidget* widget) {
+    if (const int context = contextProperty(widget)) return context;
+    const ClassHelp* c = classHelp(widget);
+    return c ? c->context : 0;
+}
+
+QString HelpPageOf(const QWidget* widget) {
+    if (const int context = contextProperty(widget)) return HelpPageForContext(context);
+    const ClassHelp* c = classHelp(widget);
+    if (!c) return {};
+    return c->page ? QString::fromLatin1(c->page) : HelpPageForContext(c->context);
 }
 
 THelp::THelp(const QString& folder, QWidget* parent) : QMainWindow(parent), index_(folder) {
@@ -372,11 +396,11 @@ bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
         help_->ShowHelpOnHelp();
         return true;
     }
-    const int context = HelpContextOf(widget);
-    if (context > 0)
-        help_->ShowContext(context);
-    else
+    const QString page = HelpPageOf(widget);
+    if (page.isEmpty())
         help_->ShowContents();
+    else
+        help_->ShowPage(page);
     return true;
 }
 

@@ -31,6 +31,10 @@ QList<int> HelpContexts();
 // its window; 0 when neither is known.
 int HelpContextOf(const QWidget* widget);
 
+// The page that explains a widget's window: the page of its help context, or
+// the page of a window that has no number (the instruments); empty when none.
+QString HelpPageOf(const QWidget* widget);
+
 class THelp : public QMainWindow {
     Q_OBJECT
 
@@ -97,7 +101,7 @@ private:
 };
 
 // Opens the help for the window in front when F1 is pressed anywhere in the
-// program: its help context's page, or the contents. F1 in the help window
+// program: the page of HelpPageOf(), or the contents. F1 in the help window
 // itself explains the help.
 class HelpKeyFilter : public QObject {
 public:

@@ -24,6 +24,11 @@ class TSetupDlg : public QDialog {
     Q_OBJECT
 };
 
+// An instrument window: no help context number, but a page.
+class TMScope : public QWidget {
+    Q_OBJECT
+};
+
 namespace tavo {
 
 class THelpTest : public QObject {
@@ -252,6 +257,12 @@ private slots:
         auto* button = new QPushButton(&setup);
         QTest::keyClick(button, Qt::Key_F1);
         QCOMPARE(help_->CurrentPage(), QStringLiteral("einstellungen.html"));
+
+        TMScope scope;
+        QTest::keyClick(&scope, Qt::Key_F1);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("oszilloskop.html"));
+        QCOMPARE(HelpContextOf(&scope), 0);
+        QCOMPARE(HelpContextOf(button), 1053);
 
         QWidget unknown;
         QTest::keyClick(&unknown, Qt::Key_F1);
