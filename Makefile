@@ -58,6 +58,7 @@ bench: build
 
 screenshots: build
 	cmake --build build --target screenshots
+	./scripts/program-screenshots
 
 clean:
 	rm -rf build

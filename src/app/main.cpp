@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
     // an 80386 processor have no counterpart here; they are left out.
     // 4. The name is the base of the single-instance guard's socket.
     QApplication::setApplicationName(QStringLiteral("TAVO"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TAVO"));
     QApplication::setWindowIcon(ProgramIcon());
 
     Settings settings(CurrentProgramDir());
