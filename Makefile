@@ -6,9 +6,26 @@ BUILD_TYPE ?= RelWithDebInfo
 # Seconds per fuzz target for `make fuzz`; `make test` runs each for 20 s.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-main test-asan test-clang test-fuzz fuzz fuzz-build bench screenshots clean
+.PHONY: all run install deps build test test-main test-asan test-clang test-fuzz fuzz fuzz-build bench screenshots clean
 
 all: build
+
+# Starts the program from its folder in build/TAVO/, where it keeps TAVO.INI.
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)."; \
+	  echo "  On a desktop, run it from a terminal of that desktop; over ssh, use 'ssh -X'."; \
+	  echo "  Without any screen, start a virtual one first:"; \
+	  echo "    Xvfb :1 -screen 0 1280x1024x24 &  DISPLAY=:1 make run"; \
+	  exit 1; \
+	fi
+	cd build/TAVO && ./TAVO1
+
+# Installs the program folder below $(PREFIX)/lib/TAVO, the command
+# $(PREFIX)/bin/tavo and the desktop entry with its icon; DESTDIR is honoured.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 deps:
 	./scripts/install-deps
@@ -68,6 +85,7 @@ bench: build
 
 screenshots: build
 	cmake --build build --target screenshots
+	./scripts/program-screenshots
 
 clean:
 	rm -rf build
