@@ -226,19 +226,29 @@ TEST(FileReplacement, ANewFileGetsWhatTheUmaskGives) {
     }
 }
 
+// A group this process may give a file other than its own: any for the
+// superuser, else one it belongs to besides; its own where it has no other.
+gid_t anotherGroup() {
+    if (::geteuid() == 0) return ::getegid() == 4242 ? 4243 : 4242;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    for (const gid_t g : groups)
+        if (g != ::getegid()) return g;
+    return ::getegid();
+}
+
 TEST(FileReplacement, TheNewFileKeepsTheOldGroupWhereAllowed) {
     TempDir dir;
     const std::string f = dir.file("DATA.PLT");
     writeBytes(f, "old");
-    const gid_t other = ::getegid() == 4242 ? 4243 : 4242;
-    // Only the superuser may give a file any group; others keep theirs.
-    if (::chown(f.c_str(), static_cast<uid_t>(-1), other) != 0) GTEST_SKIP() << "this user cannot change groups";
-    ::chmod(f.c_str(), 02660);
+    const gid_t group = anotherGroup();
+    ASSERT_EQ(::chown(f.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(f.c_str(), 02660), 0);
     save(f, "new");
     struct stat st {};
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
-    EXPECT_EQ(st.st_gid, other);
-    EXPECT_EQ(st.st_mode & 07777, 02660u);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 02660u) << "with the set-group bit";
     EXPECT_EQ(readBytes(f), "new");
 }
 
