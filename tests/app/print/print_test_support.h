@@ -1,0 +1,105 @@
+// What the printing tests share: print dialogs answered from a script, and
+// a look at the PDF files they print through poppler's tools.
+#pragma once
+
+#include <QImage>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "app/print/printing.h"
+
+namespace tavo::test {
+
+// One answer of the print dialog: print into `pdfFile`, or cancel.
+struct PrintAnswer {
+    bool accept = true;
+    QString pdfFile;
+};
+
+// Answers the print dialog from `prints` and the page setup dialog from
+// `setups` (a page size to choose, or nothing to cancel). An empty queue
+// cancels. Every call is counted.
+class ScriptedPrintDialogs : public PrintDialogs {
+public:
+    bool print(QPrinter& printer, QWidget*) override {
+        ++printAsked;
+        offeredFile = printer.outputFileName();
+        if (prints.empty()) return false;
+        const PrintAnswer answer = prints.front();
+        prints.pop_front();
+        if (!answer.accept) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(answer.pdfFile);
+        return true;
+    }
+    bool pageSetup(QPrinter& printer, QWidget*) override {
+        ++setupAsked;
+        if (setups.empty() || !setups.front()) {
+            if (!setups.empty()) setups.pop_front();
+            return false;
+        }
+        printer.setPageSize(QPageSize(*setups.front()));
+        setups.pop_front();
+        return true;
+    }
+
+    std::deque<PrintAnswer> prints;
+    std::deque<std::optional<QPageSize::PageSizeId>> setups;
+    int printAsked = 0;
+    int setupAsked = 0;
+    QString offeredFile;
+};
+
+// Output of one of poppler's tools; empty when it failed.
+inline QString runTool(const QString& tool, const QStringList& args) {
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The page count and the first page's size in points, from pdfinfo.
+struct PdfInfo {
+    int pages = 0;
+    QSizeF pageSize;
+};
+
+inline PdfInfo pdfInfo(const QString& file) {
+    PdfInfo info;
+    for (const QString& line : runTool(QStringLiteral("pdfinfo"), {file}).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Pages:"))) info.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(QStringLiteral("Page size:"))) {
+            const QStringList parts = line.mid(10).simplified().split(u' ');
+            if (parts.size() >= 3) info.pageSize = QSizeF(parts[0].toDouble(), parts[2].toDouble());
+        }
+    }
+    return info;
+}
+
+// The first page as an image of `dpi` dots per inch.
+inline QImage pdfPageImage(const QString& file, int dpi, const QString& outBase) {
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), file, outBase});
+    return QImage(outBase + QStringLiteral(".png"));
+}
+
+inline QString pdfText(const QString& file) {
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+}
+
+// How many pictures the PDF holds (pdfimages lists one line each after a
+// two-line header); -1 when the tool failed.
+inline int pdfImageCount(const QString& file) {
+    const QString out = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
+    if (out.isEmpty()) return -1;
+    return static_cast<int>(out.split(u'\n', Qt::SkipEmptyParts).size()) - 2;
+}
+
+}  // namespace tavo::test
