@@ -252,6 +252,50 @@ private slots:
         QVERIFY(around(page, mid.x(), mid.y(), 1, reddish));
     }
 
+    void aZoomTooDeepForThePageFallsBackOnPaperAndOnScreen_data() {
+        QTest::addColumn<QList<int>>("bands");  // square zoom bands, in window units, one after the other
+        QTest::addColumn<int>("warnings");
+        // The page, many times wider than the window, puts the data's
+        // corners past the zoom limit where the window does not.
+        QTest::newRow("one zoom too deep: the view before it") << QList<int>{8} << 1;
+        QTest::newRow("two zooms too deep: the whole measurement") << QList<int>{12, 200} << 2;
+    }
+    void aZoomTooDeepForThePageFallsBackOnPaperAndOnScreen() {
+        QFETCH(QList<int>, bands);
+        QFETCH(int, warnings);
+        fillRampAndSine();
+        for (int band : bands) {
+            const IntRect& r = plot->view().PlotRect;
+            const QPoint from(r.Left + r.width() / 3, r.Top + r.height() / 3);
+            QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, from);
+            QTest::mouseMove(plot, from + QPoint(band, band));
+            QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, from + QPoint(band, band));
+        }
+        QVERIFY(ui->messages.empty());
+        QVERIFY(!plot->data().AutoScale);
+
+        dialogs->prints.push_back({true, pdf()});
+        QVERIFY(tavo::printPlot(*plot, *printing));
+        QCOMPARE(ui->texts(), std::vector<std::string>(std::size_t(warnings), tavo::kZoomLimitText));
+        // Both times the view before the first zoom: everything.
+        QCOMPARE(plot->data().ViewRange, plot->data().DataRange);
+
+        // The page shows it: the ramp from the plot area's lower left to its
+        // upper right corner.
+        const PageGeometry g(plot->data(), *ui, printing->printer(), screenWidth());
+        const QImage page = printed();
+        const IntRect& p = g.view.PlotRect;
+        for (double f : {0.1, 0.5, 0.9}) {
+            const QPointF at = g.image(g.view.DeviceX(10.0 * f), g.view.DeviceY(f));
+            QVERIFY2(around(page, at.x(), at.y(), 1, reddish), qPrintable(QString::number(f)));
+            QVERIFY(at.x() > g.image(p.Left, 0).x() && at.x() < g.image(p.Right, 0).x());
+        }
+        // And so does the window.
+        const QImage window = plot->grab().toImage();
+        const tavo::PlotView& v = plot->view();
+        QVERIFY(around(window, v.DeviceX(5.0), v.DeviceY(0.5), 1, reddish));
+    }
+
     void aCancelledOrFailedPrintLeavesTheWindowAsItWas_data() {
         QTest::addColumn<bool>("cancel");
         QTest::newRow("cancelled") << true;
