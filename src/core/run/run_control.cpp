@@ -535,4 +535,6 @@ bool RunControl::FormCloseQuery() {
 
 void RunControl::CancelButtonClick() { StopRun(); }
 
+std::optional<std::pair<double, double>> RunControl::RealTimeLateness() const { return engine_.EngLateness(); }
+
 }  // namespace tavo

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
@@ -96,6 +98,10 @@ public:
     bool EndedByArithmeticError() const { return endedByArithmeticError_; }
     // Sweeps over all blocks since the stepped run started.
     std::int64_t SweepsDone() const { return sweepsDone_; }
+    // How late the engine's real-time sweeps started (largest, mean; seconds)
+    // since the last start, as the engine tells it; nothing before a
+    // real-time run has computed a sweep.
+    std::optional<std::pair<double, double>> RealTimeLateness() const;
 
 private:
     void memo(const std::string& line);

@@ -616,6 +616,23 @@ TEST_F(RunControlTest, RealTimeRunFollowsTheTimer) {
     EXPECT_EQ(engineCalls().size(), calls);
 }
 
+TEST_F(RunControlTest, RealTimeLatenessIsTheEnginesAnswer) {
+    EXPECT_FALSE(run.RealTimeLateness().has_value());
+    engine.lateness = std::make_pair(3.5e-4, 6.0e-5);
+    const auto lateness = run.RealTimeLateness();
+    ASSERT_TRUE(lateness.has_value());
+    EXPECT_EQ(lateness->first, 3.5e-4);
+    EXPECT_EQ(lateness->second, 6.0e-5);
+
+    // An engine that does not tell answers nothing.
+    struct Silent : test::FakeEngine {
+        using FakeEngine::FakeEngine;
+        std::optional<std::pair<double, double>> EngLateness() override { return EngineApi::EngLateness(); }
+    } silent{log};
+    RunControl other{diagram, params, silent, ui, window, pump, factory};
+    EXPECT_FALSE(other.RealTimeLateness().has_value());
+}
+
 TEST_F(RunControlTest, RealTimeStopCollectsWhatTheEngineStillHolds) {
     sourceToPlotter();
     times("1.0", "0.0", "0.1", "0.1");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/block_model.h"
@@ -46,6 +47,8 @@ public:
     std::optional<std::int64_t> faultAfterSweeps;
     std::optional<std::string> fault;
     std::string faultText = "Division durch 0 in Division (Nr. 3) bei t = 1.0 s";
+    // What EngLateness answers (largest, mean).
+    std::optional<std::pair<double, double>> lateness;
 
     // State the tests read or feed.
     double step = 0.0;
@@ -121,6 +124,7 @@ public:
         return std::nullopt;
     }
     std::string EngRefusal() override { return refusal; }
+    std::optional<std::pair<double, double>> EngLateness() override { return lateness; }
 
 private:
     EventLog& log_;
