@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/instruments/font_substitutes.h"
+#include "core/platform/ui.h"
 
 namespace tavo::test {
 
@@ -38,5 +39,15 @@ inline bool savePicture(const QPixmap& picture, const QDir& folder, const char* 
     std::printf("%s\n", qPrintable(path));
     return true;
 }
+
+// The message boxes of a screenshot program: each goes to standard error
+// and is answered with its first button.
+class StderrUi : public Ui {
+public:
+    MsgAnswer message(MsgKind, std::string_view caption, std::string_view text, MsgButtons buttons, int) override {
+        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
+        return FirstButton(buttons);
+    }
+};
 
 }  // namespace tavo::test

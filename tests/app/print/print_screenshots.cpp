@@ -17,15 +17,6 @@
 
 namespace {
 
-class SilentUi : public tavo::Ui {
-public:
-    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons buttons,
-                            int) override {
-        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
-        return tavo::FirstButton(buttons);
-    }
-};
-
 // The page as a picture beside its PDF; false when either is missing.
 bool pictureOf(const QDir& folder, const QString& base) {
     const QString pdf = folder.filePath(base + QStringLiteral(".pdf"));
@@ -45,7 +36,7 @@ int main(int argc, char** argv) {
     const auto folderOrNothing = tavo::test::screenshotFolder(argc, argv);
     if (!folderOrNothing) return 2;
     const QDir& folder = *folderOrNothing;
-    SilentUi ui;
+    tavo::test::StderrUi ui;
     tavo::test::ScriptedPrintDialogs dialogs;
     tavo::Printing printing(ui, &dialogs);
     bool ok = true;
