@@ -1,7 +1,7 @@
 # The README's commands. Everything is built with CMake and Ninja into build/;
 # the sanitizer build of the Qt-free parts lives in build/asan/.
 
-JOBS ?= $(shell nproc)
+JOBS ?= 8
 BUILD_TYPE ?= RelWithDebInfo
 
 .PHONY: all deps build test test-main test-asan bench screenshots clean
@@ -18,9 +18,13 @@ build: deps build/build.ninja
 	cmake --build build -j $(JOBS)
 
 build/asan/build.ninja: | deps
-	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=ON -DTAVO_CORE_ONLY=ON
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVO_SANITIZE=ON -DTAVO_CORE_ONLY=ON -DTAVO_WERROR=ON
 
-test-main: build
+# The tests build with warnings as errors, as CI does; a plain `make build`
+# leaves that to the cache.
+test-main: deps build/build.ninja
+	cmake -S . -B build -DTAVO_WERROR=ON
+	cmake --build build -j $(JOBS)
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 test-asan: deps build/asan/build.ninja

@@ -17,7 +17,7 @@
 #include <random>
 #include <vector>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_paint.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <random>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
 #include "app/print/plot_printout.h"

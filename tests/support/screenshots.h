@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "core/platform/ui.h"
 
 namespace tavo::test {

@@ -20,7 +20,7 @@ QRectF outlineRect(const KnobSquare& square) {
     return {square.low + 0.5, square.low + 0.5, size, size};
 }
 
-QPointF pixelCentre(const KnobPoint& point) { return {point.x + 0.5, point.y + 0.5}; }
+QPointF pixelCentre(const IntPoint& point) { return {point.X + 0.5, point.Y + 0.5}; }
 
 int sixteenths(double degrees) { return static_cast<int>(std::lround(degrees * 16.0)); }
 

@@ -16,7 +16,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/font_color_dialogs.h"
 #include "app/plot/plot_paint.h"
 

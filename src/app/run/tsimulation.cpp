@@ -13,6 +13,7 @@
 #include "app/instruments/tmpoti.h"
 #include "app/instruments/tmscope.h"
 #include "app/instruments/tmvolt.h"
+#include "app/plot/txplot.h"
 #include "core/settings/settings.h"
 
 namespace tavo {
@@ -115,6 +116,11 @@ void TSimulation::BringMainWindowToFront() {
 }
 
 void TSimulation::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+std::shared_ptr<PlotSink> TSimulation::CreatePlot() {
+    auto* plot = new TXPlot(plots_, settings_.LastFile());
+    return plot->Sink();
+}
 
 std::unique_ptr<ScopeView> TSimulation::CreateScope() { return std::make_unique<TMScope>(); }
 std::unique_ptr<VoltView> TSimulation::CreateVolt() { return std::make_unique<TMVolt>(); }

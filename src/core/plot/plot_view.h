@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/int_point.h"
 #include "core/plot/plot_data.h"
 
 namespace tavo {
@@ -35,12 +36,6 @@ struct IntRect {
     int width() const { return Right - Left; }
     int height() const { return Bottom - Top; }
     friend bool operator==(const IntRect&, const IntRect&) = default;
-};
-
-struct IntPoint {
-    int X = 0;
-    int Y = 0;
-    friend bool operator==(const IntPoint&, const IntPoint&) = default;
 };
 
 // One axis number and its tick. For the time axis `Text` starts at `TextPos`

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/instruments/mpoti.h"
 
 namespace tavo {

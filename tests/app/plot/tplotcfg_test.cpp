@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"

@@ -14,7 +14,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_export.h"
 #include "app/plot/plot_paint.h"
 #include "app/plot/plot_registry.h"

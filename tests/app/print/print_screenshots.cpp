@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         tavo::PlotRegistry registry(ui);
         auto* plot = new tavo::TXPlot(registry);
         plot->setAttribute(Qt::WA_DeleteOnClose, false);
-        plot->LoadFile(TAVO_PLOT_TEST_DATA_DIR "/PID.PLT");
+        plot->LoadFile(TAVO_SOURCE_DIR "/tests/app/plot/data/PID.PLT");
         plot->resize(800, 530);
         plot->show();
         dialogs.prints.push_back({true, folder.filePath(QStringLiteral("print_pid_measurement.pdf"))});

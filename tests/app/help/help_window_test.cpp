@@ -1,0 +1,341 @@
+// The help window: every help context number opens its page, the menu's
+// commands open theirs, the contents list names every page and follows the
+// page shown, the search finds words however their umlauts are typed and
+// marks them, F1 opens the page of the window in front, and the window stays
+// usable above a modal dialog.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <memory>
+
+#include "app/help/thelp.h"
+
+// A window of the program that carries no "helpContext" property: its help
+// context comes from its class.
+class TSetupDlg : public QDialog {
+    Q_OBJECT
+};
+
+// An instrument window: no help context number, but a page.
+class TMScope : public QWidget {
+    Q_OBJECT
+};
+
+namespace tavo {
+
+class THelpTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<THelp> help_;
+
+    QStringList resultPages() const {
+        QStringList pages;
+        for (int i = 0; i < help_->SearchResults()->count(); ++i)
+            pages << help_->SearchResults()->item(i)->data(Qt::UserRole).toString();
+        return pages;
+    }
+
+    QStringList contentsTargets() const {
+        QStringList targets;
+        for (QTreeWidgetItemIterator it(help_->ContentsList()); *it; ++it)
+            targets << (*it)->data(0, Qt::UserRole).toString();
+        return targets;
+    }
+
+    void search(const QString& query) {
+        help_->SearchField()->setText(query);
+        QTest::mouseClick(help_->SearchButton(), Qt::LeftButton);
+    }
+
+private slots:
+    void init() { help_ = std::make_unique<THelp>(QStringLiteral(TAVO_HELP_DIR)); }
+    void cleanup() { help_.reset(); }
+
+    void contextOpensItsPage_data() {
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("worksheet") << 1000 << "arbeitsflaeche.html"
+                                   << "Die Arbeitsfläche";
+        QTest::newRow("block parameter dialog") << 1001 << "parameter.html"
+                                                << "Der Parameter-Dialog";
+        QTest::newRow("main window") << 1012 << "hauptfenster.html"
+                                     << "Das Hauptfenster";
+        QTest::newRow("plot window") << 1013 << "messdaten.html"
+                                     << "Das Fenster Messdaten";
+        QTest::newRow("palette") << 1014 << "objekte.html"
+                                 << "Das Objekt-Fenster";
+        QTest::newRow("plot configuration") << 1015 << "plot_konfiguration.html"
+                                            << "Die Plot-Konfiguration";
+        QTest::newRow("run window") << 1020 << "simulation.html"
+                                    << "Das Simulationsfenster";
+        QTest::newRow("simulation parameters") << 1021 << "simulationsparameter.html"
+                                               << "Simulationsparameter";
+        QTest::newRow("setup dialog") << 1053 << "einstellungen.html"
+                                      << "Allgemeine Einstellungen des Systems";
+    }
+    void contextOpensItsPage() {
+        QFETCH(int, context);
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        help_->ShowContext(context);
+        QVERIFY(help_->isVisible());
+        QCOMPARE(help_->CurrentPage(), page);
+        QCOMPARE(help_->windowTitle(), "TAVO Hilfe - " + title);
+        QVERIFY(help_->Browser()->toPlainText().contains(title));
+    }
+
+    void everyContextHasARowAbove() {
+        QList<int> tested{1000, 1001, 1012, 1013, 1014, 1015, 1020, 1021, 1053};
+        QList<int> known = HelpContexts();
+        std::sort(known.begin(), known.end());
+        QCOMPARE(known, tested);
+    }
+
+    void unknownContextShowsContentsWithANote() {
+        help_->ShowContext(4711);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("inhalt.html"));
+        QVERIFY2(help_->StatusText().contains(QLatin1String("4711")), qPrintable(help_->StatusText()));
+    }
+
+    void menuCommandsOpenTheirPages() {
+        help_->ShowTutorial();
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("beispiel.html"));
+        help_->ShowHelpOnHelp();
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("hilfe_benutzen.html"));
+        help_->ShowContents();
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("inhalt.html"));
+        QCOMPARE(help_->Tabs()->currentIndex(), 0);
+        help_->ShowSearch();
+        QCOMPARE(help_->Tabs()->currentIndex(), 1);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("inhalt.html"));
+        help_->ShowSearch(QStringLiteral("Voltmeter"));
+        QCOMPARE(help_->SearchField()->text(), QStringLiteral("Voltmeter"));
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("voltmeter.html"));
+    }
+
+    void contentsListsEveryPage() {
+        QStringList listed;
+        for (const QString& t : contentsTargets()) listed << t.section(QLatin1Char('#'), 0, 0);
+        QStringList missing;
+        for (const QString& page : help_->Index().Pages())
+            if (page != QLatin1String("inhalt.html") && !listed.contains(page)) missing << page;
+        QVERIFY2(missing.isEmpty(), qPrintable("not in the contents: " + missing.join(", ")));
+        // Sections stand below their page.
+        const auto items =
+            help_->ContentsList()->findItems(QStringLiteral("Menü Datei"), Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        QVERIFY(items.first()->parent());
+        QCOMPARE(items.first()->parent()->data(0, Qt::UserRole).toString(), QStringLiteral("hauptfenster.html"));
+    }
+
+    void contentsEntryOpensItsPageAndFollowsThePage() {
+        help_->show();
+        const auto items = help_->ContentsList()->findItems(QStringLiteral("Das Simulationsfenster"),
+                                                            Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(items.size(), 1);
+        emit help_->ContentsList()->itemClicked(items.first(), 0);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("simulation.html"));
+        help_->ShowContext(1013);
+        QCOMPARE(help_->ContentsList()->currentItem()->data(0, Qt::UserRole).toString(),
+                 QStringLiteral("messdaten.html"));
+        help_->ShowPage(QStringLiteral("arbeitsflaeche.html#verbinden"));
+        QCOMPARE(help_->ContentsList()->currentItem()->data(0, Qt::UserRole).toString(),
+                 QStringLiteral("arbeitsflaeche.html#verbinden"));
+    }
+
+    void searchFindsWordsWhateverTheirUmlauts_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("umlaut as typed") << "Arbeitsfläche"
+                                         << "arbeitsflaeche.html"
+                                         << "Arbeitsfläche";
+        QTest::newRow("umlaut as ae") << "arbeitsflaeche"
+                                      << "arbeitsflaeche.html"
+                                      << "Arbeitsfläche";
+        QTest::newRow("capitals") << "ARBEITSFLÄCHE"
+                                  << "arbeitsflaeche.html"
+                                  << "Arbeitsfläche";
+        QTest::newRow("sharp s as ss") << "Messdauer"
+                                       << "simulationsparameter.html"
+                                       << "Meßdauer";
+        QTest::newRow("sharp s as typed") << "Meßintervall"
+                                          << "simulationsparameter.html"
+                                          << "Meßintervall";
+        QTest::newRow("oe and ss") << "Stoergroesse"
+                                   << "beispiel.html"
+                                   << "Störgröße";
+    }
+    void searchFindsWordsWhateverTheirUmlauts() {
+        QFETCH(QString, query);
+        QFETCH(QString, page);
+        QFETCH(QString, marked);
+        help_->show();
+        search(query);
+        const int row = int(resultPages().indexOf(page));
+        QVERIFY2(row >= 0, qPrintable(query + " found only " + resultPages().join(", ")));
+        QTest::mouseClick(help_->SearchResults()->viewport(), Qt::LeftButton, {},
+                          help_->SearchResults()->visualItemRect(help_->SearchResults()->item(row)).center());
+        QCOMPARE(help_->CurrentPage(), page);
+        const auto marks = help_->Browser()->extraSelections();
+        QVERIFY(!marks.isEmpty());
+        const QRegularExpression word = HelpIndex::WordPattern(query);
+        bool spelledAsOnThePage = false;
+        for (const auto& m : marks) {
+            const QString text = m.cursor.selectedText();
+            QVERIFY2(word.match(text).hasMatch(), qPrintable(text));
+            spelledAsOnThePage |= text.toCaseFolded() == marked.toCaseFolded();
+        }
+        QVERIFY2(spelledAsOnThePage, qPrintable(marked + " not marked"));
+        // The first mark is scrolled to.
+        int first = marks.first().cursor.selectionStart();
+        for (const auto& m : marks) first = std::min(first, m.cursor.selectionStart());
+        QCOMPARE(help_->Browser()->textCursor().position(), first);
+    }
+
+    void searchNeedsEveryWordAndRanksByHits() {
+        help_->show();
+        search(QStringLiteral("Potentiometer Voltmeter"));
+        const QStringList both = resultPages();
+        QVERIFY(!both.isEmpty());
+        for (const QString& p : both) {
+            const auto hits = help_->Index().Search(QStringLiteral("Voltmeter"));
+            QVERIFY2(std::any_of(hits.begin(), hits.end(), [&](const HelpSearchHit& h) { return h.page == p; }),
+                     qPrintable(p));
+        }
+        QVERIFY(both.size() < help_->Index().Search(QStringLiteral("Potentiometer")).size());
+        // The page about a thing ranks first for its name.
+        search(QStringLiteral("Voltmeter"));
+        QCOMPARE(resultPages().value(0), QStringLiteral("voltmeter.html"));
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("voltmeter.html"));
+    }
+
+    void searchWithoutResultSaysSo() {
+        help_->ShowContents();
+        search(QStringLiteral("„Xylophon“"));
+        QCOMPARE(help_->SearchResults()->count(), 0);
+        QCOMPARE(help_->StatusText(), QStringLiteral("Keine Seite enthält „Xylophon“."));
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("inhalt.html"));
+        search(QStringLiteral("   "));
+        QCOMPARE(help_->SearchResults()->count(), 0);
+        QVERIFY(!help_->StatusText().isEmpty());
+    }
+
+    void marksGoWithTheirPage() {
+        help_->show();
+        search(QStringLiteral("Gummiband"));
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("arbeitsflaeche.html"));
+        QVERIFY(!help_->Browser()->extraSelections().isEmpty());
+        help_->ShowContext(1021);
+        QVERIFY(help_->Browser()->extraSelections().isEmpty());
+        help_->Browser()->backward();
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("arbeitsflaeche.html"));
+        help_->Browser()->forward();
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("simulationsparameter.html"));
+    }
+
+    void f1OpensThePageOfTheWindowInFront() {
+        HelpKeyFilter filter(*help_);
+        qApp->installEventFilter(&filter);
+
+        QWidget dialog;
+        dialog.setProperty("helpContext", 1021);
+        auto* field = new QLineEdit(&dialog);
+        QTest::keyClick(field, Qt::Key_F1);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("simulationsparameter.html"));
+
+        TSetupDlg setup;
+        auto* button = new QPushButton(&setup);
+        QTest::keyClick(button, Qt::Key_F1);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("einstellungen.html"));
+
+        TMScope scope;
+        QTest::keyClick(&scope, Qt::Key_F1);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("oszilloskop.html"));
+        QCOMPARE(HelpContextOf(&scope), 0);
+        QCOMPARE(HelpContextOf(button), 1053);
+
+        QWidget unknown;
+        QTest::keyClick(&unknown, Qt::Key_F1);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("inhalt.html"));
+
+        QTest::keyClick(help_->SearchField(), Qt::Key_F1);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("hilfe_benutzen.html"));
+
+        // Other keys pass through.
+        QTest::keyClicks(field, QStringLiteral("12"));
+        QCOMPARE(field->text(), QStringLiteral("12"));
+        qApp->removeEventFilter(&filter);
+    }
+
+    void helpOfAModalDialogIsNotBlockedByIt() {
+        QDialog dialog;
+        Qt::WindowModality whileModal = Qt::NonModal;
+        QTimer::singleShot(0, &dialog, [&] {
+            help_->ShowContext(1053);
+            whileModal = help_->windowModality();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(whileModal, Qt::ApplicationModal);
+        QVERIFY(help_->isVisible());
+        help_->ShowContext(1000);
+        QCOMPARE(help_->windowModality(), Qt::NonModal);
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("arbeitsflaeche.html"));
+    }
+
+    void missingFolderSaysWhereItLooked() {
+        THelp lost(QStringLiteral("/nonexistent/help"));
+        lost.ShowContents();
+        QVERIFY(lost.Browser()->toPlainText().contains(QLatin1String("Hilfeseite fehlt")));
+        QVERIFY(lost.Browser()->toPlainText().contains(QLatin1String("/nonexistent/help")));
+        QVERIFY(lost.StatusText().contains(QLatin1String("inhalt.html")));
+        QCOMPARE(lost.ContentsList()->topLevelItemCount(), 0);
+        lost.SearchField()->setText(QStringLiteral("Plotter"));
+        QCOMPARE(lost.RunSearch(), 0);
+    }
+
+    void patternAcceptsBothSpellings_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("ä for ae") << "Flaeche"
+                                  << "die Fläche" << true;
+        QTest::newRow("ae for ä") << "Fläche"
+                                  << "die Flaeche" << true;
+        QTest::newRow("Ü for ue") << "ueber"
+                                  << "ÜBER" << true;
+        QTest::newRow("ß for ss") << "Strasse"
+                                  << "Straße" << true;
+        QTest::newRow("ss for ß") << "Straße"
+                                  << "STRASSE" << true;
+        QTest::newRow("oe stays oe") << "Poesie"
+                                     << "Poesie" << true;
+        QTest::newRow("other letters differ") << "Fläche"
+                                              << "Flache" << false;
+        QTest::newRow("special characters are literal") << "a+b"
+                                                        << "aab" << false;
+        QTest::newRow("special characters match themselves") << "[s]"
+                                                             << "Zeit [s]" << true;
+    }
+    void patternAcceptsBothSpellings() {
+        QFETCH(QString, word);
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        QCOMPARE(HelpIndex::WordPattern(word).match(text).hasMatch(), found);
+    }
+};
+
+}  // namespace tavo
+
+QTEST_MAIN(tavo::THelpTest)
+#include "help_window_test.moc"
