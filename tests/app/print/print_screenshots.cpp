@@ -1,5 +1,6 @@
-// Printouts of the PID example for looking at them: its measurement
-// (print_pid_measurement.pdf and .png) printed through the print command
+// Printouts of the PID example for looking at them: its worksheet
+// (print_pid_worksheet.pdf and .png) and its measurement
+// (print_pid_measurement.pdf and .png), printed through the print commands
 // into PDF files, each page turned into a picture by poppler's pdftoppm.
 #include <QApplication>
 #include <QDir>
@@ -7,13 +8,22 @@
 #include <QPrinter>
 #include <cstdio>
 
+#include "app/editor/mtmimage.h"
+#include "app/editor/tform3.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
 #include "app/print/plot_printout.h"
 #include "app/print/printing.h"
+#include "app/print/worksheet_printout.h"
+#include "core/model/block_model.h"
+#include "core/model/object_library.h"
+#include "core/model/simulation_file.h"
 #include "core/platform/ui.h"
+#include "core/run/sim_parameters.h"
+#include "core/settings/settings.h"
 #include "print_test_support.h"
 #include "support/screenshots.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -41,6 +51,26 @@ int main(int argc, char** argv) {
     tavo::Printing printing(ui, &dialogs);
     bool ok = true;
 
+    {
+        const std::string lib = std::string(TAVO_SOURCE_DIR) + "/data/LIB/";
+        tavo::test::TempDir dir;
+        tavo::Settings settings(dir.path().string() + "/");
+        tavo::Library library;
+        tavo::LoadObjectLibrary(library, lib + "DEFAULT.OBD");
+        tavo::Diagram diagram;
+        tavo::SimParameters params;
+        tavo::LoadSimulation(diagram, params, std::string(TAVO_SOURCE_DIR) + "/data/DATA/PID.SIM", ui);
+        settings.SetLastFile("PID.SIM");
+        tavo::PictureCache pictures;
+        pictures.SetFolder(QString::fromStdString(lib));
+        tavo::TForm3 worksheet(diagram, library, settings, ui, pictures);
+        worksheet.UpdateCaption();
+        worksheet.resize(760, 440);
+        worksheet.show();
+        dialogs.prints.push_back({true, folder.filePath(QStringLiteral("print_pid_worksheet.pdf"))});
+        ok = tavo::printWorksheet(worksheet, diagram, printing) &&
+             pictureOf(folder, QStringLiteral("print_pid_worksheet")) && ok;
+    }
     {
         tavo::PlotRegistry registry(ui);
         auto* plot = new tavo::TXPlot(registry);
