@@ -108,6 +108,8 @@ void PrintBlock(QPainter& painter, const WorksheetPage& page, MTMImage& block, c
 bool printWorksheet(TForm3& worksheet, const Diagram& diagram, Printing& printing) {
     const QString title = worksheet.windowTitle();
     if (!printing.ExecuteDialog(&worksheet, pdfNameFor(title))) return false;
+    // A hidden worksheet holds no block pictures; it shows what it prints.
+    if (!worksheet.isVisible()) worksheet.show();
     worksheet.horizontalScrollBar()->setValue(0);
     worksheet.verticalScrollBar()->setValue(0);
     bool printed = false;

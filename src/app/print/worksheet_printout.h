@@ -16,7 +16,8 @@ struct WorksheetPage;
 // The worksheet's print command (its Drucken1Click): the print dialog
 // (cancelled, nothing changes), the worksheet scrolled back to its top-left
 // corner, where it stays, the hourglass over it while the page is drawn,
-// the page. The worksheet's drawing scale and offsets hold the page's
+// the page; a hidden worksheet is shown first, so that its blocks are
+// there to print. The worksheet's drawing scale and offsets hold the page's
 // values only while the page is drawn and its screen values again
 // afterwards, also when printing fails. True when printed.
 bool printWorksheet(TForm3& worksheet, const Diagram& diagram, Printing& printing);

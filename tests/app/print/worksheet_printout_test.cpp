@@ -155,15 +155,25 @@ private slots:
 
     void thePageShowsTitleWiresAndBlocksAtTheirScaledPlaces_data() {
         QTest::addColumn<bool>("moving");
-        QTest::newRow("every block") << false;
-        QTest::newRow("a block hidden while it is moved") << true;
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("every block") << false << 100 << false;
+        QTest::newRow("a block hidden while it is moved") << true << 100 << false;
+        QTest::newRow("the worksheet zoomed to 200 %") << false << 200 << false;
+        QTest::newRow("the worksheet hidden") << false << 100 << true;
     }
     void thePageShowsTitleWiresAndBlocksAtTheirScaledPlaces() {
         QFETCH(bool, moving);
+        QFETCH(int, zoom);
+        QFETCH(bool, hidden);
+        form->SetZoomPercent(zoom);
         if (moving) form->BlockControl(target->Number)->hide();
+        if (hidden) form->hide();
         dialogs->prints.push_back({true, pdf()});
         QVERIFY(printWorksheet(*form, diagram, *printing));
         QVERIFY(ui->messages.empty());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->ZoomPercent(), zoom);
         QCOMPARE(dialogs->offeredFile, QDir::home().filePath(QStringLiteral("PID.pdf")));
 
         // Scrolled back, and the screen's drawing fields as they were.
