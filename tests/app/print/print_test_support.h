@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -87,6 +88,16 @@ inline PdfInfo pdfInfo(const QString& file) {
 inline QImage pdfPageImage(const QString& file, int dpi, const QString& outBase) {
     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
                                          QStringLiteral("-singlefile"), file, outBase});
+    return QImage(outBase + QStringLiteral(".png"));
+}
+
+// A part of the first page (in pixels of `dpi`) as an image.
+inline QImage pdfPagePart(const QString& file, int dpi, const QRect& part, const QString& outBase) {
+    runTool(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-x"), QString::number(part.x()),
+             QStringLiteral("-y"), QString::number(part.y()), QStringLiteral("-W"), QString::number(part.width()),
+             QStringLiteral("-H"), QString::number(part.height()), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), file, outBase});
     return QImage(outBase + QStringLiteral(".png"));
 }
 

@@ -214,6 +214,19 @@ private slots:
         for (const QPointF& w : {QPointF(150, 80), QPointF(200, 150), QPointF(250, 220)})
             QVERIFY2(dark(at(page, g.worksheet(w.x(), w.y()))),
                      qPrintable(QStringLiteral("%1,%2").arg(w.x()).arg(w.y())));
+        // As thick as the pen of the scale: measured across the first
+        // segment at four times the resolution.
+        {
+            const QPointF mid = g.worksheet(150, 80);
+            const QRect part(int(mid.x() * 4) - 20, int(mid.y() * 4) - 40, 40, 80);
+            const QImage across =
+                test::pdfPagePart(pdf(), kDpi * 4, part, QString::fromStdString(dir->path().string() + "/quer"));
+            QCOMPARE(across.size(), part.size());
+            int thick = 0;
+            for (int y = 0; y < across.height(); ++y) thick += dark(across.pixel(20, y));
+            const double expected = g.length(p.PenWidth) * 4;
+            QVERIFY2(std::abs(thick - expected) <= 2, qPrintable(QStringLiteral("%1 for %2").arg(thick).arg(expected)));
+        }
         const double h = p.SquareHalfSize;
         for (const QPoint& corner : {QPoint(100, 80), QPoint(200, 80), QPoint(200, 220)}) {
             const QPointF c = g.worksheet(corner.x(), corner.y());
