@@ -95,7 +95,9 @@ IoErrorCode whyNotWritable(const QString& file) {
     if (!folder.exists() || !folder.isDir()) return IoErrorCode::PathNotFound;
     if (info.isDir()) return IoErrorCode::AccessDenied;
     if (info.exists()) {
-        const int fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_WRONLY | O_CLOEXEC);
+        // Not blocking on a pipe that nobody reads.
+        const int fd =
+            ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) return ioErrorFromErrno(errno, IoErrorCode::WriteError);
         ::close(fd);
         return IoErrorCode::WriteError;
