@@ -4,9 +4,26 @@
 JOBS ?= 8
 BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps build test test-main test-asan bench screenshots clean
+.PHONY: all run install deps build test test-main test-asan bench screenshots clean
 
 all: build
+
+# Starts the program from its folder in build/TAVO/, where it keeps TAVO.INI.
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display to open the windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)."; \
+	  echo "  On a desktop, run it from a terminal of that desktop; over ssh, use 'ssh -X'."; \
+	  echo "  Without any screen, start a virtual one first:"; \
+	  echo "    Xvfb :1 -screen 0 1280x1024x24 &  DISPLAY=:1 make run"; \
+	  exit 1; \
+	fi
+	cd build/TAVO && ./TAVO1
+
+# Installs the program folder below $(PREFIX)/lib/TAVO, the command
+# $(PREFIX)/bin/tavo and the desktop entry with its icon; DESTDIR is honoured.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 deps:
 	./scripts/install-deps

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/help/thelp.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
 #include "app/run/tsimparameter.h"
@@ -45,6 +46,17 @@ int main(int argc, char** argv) {
     TSimParameter simParameter(parameters, settings, ui);
     TAboutBox about;
     TSetupDlg setup(settings, ui, {}, [&](int ms) { simulation.SetTimerInterval(ms); });
+
+    // The help window answers the help menu, the help buttons and F1.
+    THelp help;
+    HelpKeyFilter helpKeys(help);
+    app.installEventFilter(&helpKeys);
+    auto showContext = [&help](int context) { help.ShowContext(context); };
+    ui.SetHelp(showContext);
+    simParameter.SetHelp(showContext);
+    setup.SetHelp(showContext);
+    mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
+                      [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
 
     MainFormWindows windows;
     windows.run = &simulation;

@@ -9,7 +9,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,8 +40,11 @@ public:
     bool IsVisible() const override { return target && target->IsVisible(); }
     bool CloseQuery() override { return !target || target->CloseQuery(); }
     bool Modified() const override { return target && target->Modified(); }
-    void SetModified(bool modified) override {
-        if (target) target->SetModified(modified);
+    void DiagramReplaced() override {
+        if (target) target->DiagramReplaced();
+    }
+    void Saved() override {
+        if (target) target->Saved();
     }
     void UpdateCaption() override {
         if (target) target->UpdateCaption();
@@ -147,14 +149,6 @@ TMainForm::TMainForm(Settings& settings, Diagram& diagram, Library& library, Sim
     connect(&plots_, &PlotRegistry::ActivePlotChanged, this, &TMainForm::ActivePlotChanged);
     // The idle moment: whenever the event queue has run empty.
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::AppIdle);
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::ApplicationShortcut);
-    connect(f1, &QShortcut::activated, this, [this] {
-        if (!help_.context) return;
-        const QWidget* active = QApplication::activeWindow();
-        const QVariant context = active ? active->property("helpContext") : QVariant();
-        help_.context(context.isValid() ? context.toInt() : kHelpContext);
-    });
     setProperty("helpContext", kHelpContext);
     applyMenus(tavo::UpdateMenus(commands_->State()));
     fitSize();

@@ -103,7 +103,7 @@ void MainCommands::FileNew() {
         p_.worksheet.Hide();
         p_.diagram.ClearDiagram();
         p_.settings.SetLastFile("");
-        p_.worksheet.SetModified(false);
+        p_.worksheet.DiagramReplaced();
         p_.worksheet.Show();
     }
     UpdateMenus();
@@ -146,24 +146,25 @@ void MainCommands::openSimulation(const std::string& name) {
         reportIoError(e);
         p_.diagram.ClearDiagram();
         p_.settings.SetLastFile("");
-        p_.worksheet.SetModified(false);
+        p_.worksheet.DiagramReplaced();
         p_.worksheet.Show();
         return;
     }
     if (DiagramIsConsistent(p_.diagram, p_.library)) {
+        p_.worksheet.DiagramReplaced();
         p_.worksheet.Show();
-        p_.worksheet.SetModified(false);
         remember(name);
     } else {
         p_.ui.message(MsgKind::Error, "Fehler", kFaultyFile);
         p_.diagram.ClearDiagram();
+        p_.worksheet.DiagramReplaced();
     }
 }
 
 void MainCommands::FileSave() {
     guarded([&] {
         SaveSimulation(p_.diagram, p_.parameters, p_.settings.LastFile());
-        p_.worksheet.SetModified(false);
+        p_.worksheet.Saved();
         remember(p_.settings.LastFile());
     });
     UpdateMenus();
@@ -180,7 +181,7 @@ void MainCommands::FileSaveAs() {
             SaveSimulation(p_.diagram, p_.parameters, name);
             // Only a file that was written becomes the diagram's name.
             p_.settings.SetLastFile(name);
-            p_.worksheet.SetModified(false);
+            p_.worksheet.Saved();
             p_.worksheet.UpdateCaption();
             remember(name);
         });

@@ -20,7 +20,11 @@ public:
     // False when the person does not want to drop unsaved changes.
     virtual bool CloseQuery() = 0;
     virtual bool Modified() const = 0;
-    virtual void SetModified(bool modified) = 0;
+    // A new or opened diagram replaced the old one: nothing to take back,
+    // nothing modified.
+    virtual void DiagramReplaced() = 0;
+    // The diagram was written to its file: not modified from here on.
+    virtual void Saved() = 0;
     virtual void UpdateCaption() = 0;
 };
 

@@ -43,7 +43,14 @@ public:
                MsgAnswer::Yes;
     }
     bool Modified() const override { return modified; }
-    void SetModified(bool m) override { modified = m; }
+    void DiagramReplaced() override {
+        modified = false;
+        ++replaced;
+    }
+    void Saved() override {
+        modified = false;
+        ++saves;
+    }
     void UpdateCaption() override { ++captions; }
 
     const Diagram& diagram;
@@ -52,6 +59,8 @@ public:
     bool modified = false;
     int shows = 0;
     int captions = 0;
+    int replaced = 0;
+    int saves = 0;
 };
 
 class FakePalette : public PaletteView {
@@ -212,7 +221,9 @@ TEST_F(MainCommandsTest, CancelledDialogChangesNothing) {
     openPid();
     worksheet.modified = true;
     const auto before = menus.size();
+    const int replaced = worksheet.replaced;
     commands.FileOpen();
+    EXPECT_EQ(worksheet.replaced, replaced);
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_GT(diagram.ObjectCount(), 0);
     EXPECT_EQ(menus.size(), before);
@@ -358,6 +369,7 @@ TEST_F(MainCommandsTest, SaveAsWritesTheSimulationAndNamesTheDiagram) {
     EXPECT_EQ(settings.LastFile(), target);
     EXPECT_FALSE(worksheet.modified);
     EXPECT_EQ(worksheet.captions, 1);
+    EXPECT_EQ(worksheet.saves, 1);
     EXPECT_EQ(commands.Recent().Files().front(), target);
     // What was saved opens again as the same diagram.
     const int blocks = diagram.ObjectCount();
@@ -391,6 +403,7 @@ TEST_F(MainCommandsTest, FailedSaveKeepsTheOldFileAndName) {
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(settings.LastFile(), pid());
     EXPECT_TRUE(worksheet.modified);
+    EXPECT_EQ(worksheet.saves, 0);
     EXPECT_EQ(test::readBytes(pid()), old);
 }
 
