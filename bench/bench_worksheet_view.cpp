@@ -23,6 +23,7 @@
 #include "core/platform/ui.h"
 #include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
+#include "window_bench_main.h"
 
 namespace tavo {
 namespace {
@@ -32,12 +33,7 @@ constexpr int kColumns = 25;
 constexpr int kPitchX = 112;
 constexpr int kPitchY = 72;
 
-class QuietUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
-        return FirstButton(buttons);
-    }
-};
+using bench::QuietUi;
 
 // Blocks in rows of 25; wire i runs from block i to the block one row down
 // and one column right, right, down, right and down into its input.
@@ -175,32 +171,23 @@ void BM_LoadAndShow(benchmark::State& state) {
     const std::string file = b.dir.filePath(QStringLiteral("BIG.SIM")).toStdString();
     SaveSimulation(b.diagram, params, file);
     for (auto _ : state) {
+        // The old diagram's controls go as they do when the program opens
+        // another file: hidden, then freed by the event loop.
         b.form->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         LoadSimulation(b.diagram, params, file, b.ui);
         b.form->show();
+        // Until the events the new controls posted are handled and the
+        // window is painted, as the program's event loop does.
+        QApplication::processEvents();
         b.form->Surface()->repaint();
     }
     state.counters["blocks"] = b.diagram.ObjectCount();
     state.counters["wires"] = static_cast<double>(b.diagram.ConnectionList().size());
 }
-BENCHMARK(BM_LoadAndShow)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndShow)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavo
 
-int main(int argc, char** argv) {
-    QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("screen.json")));
-    if (!config.open(QIODevice::WriteOnly)) return 1;
-    config.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                 R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.fileName()).toLocal8Bit());
-    QApplication app(argc, argv);
-    tavo::InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tavo::bench::RunWindowBenchmarks(argc, argv); }

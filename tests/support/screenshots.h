@@ -13,6 +13,16 @@
 
 namespace tavo::test {
 
+// A Ui that prints each box to standard error and answers with its first
+// button, so a screenshot program runs through without anyone there.
+class StderrUi : public Ui {
+public:
+    MsgAnswer message(MsgKind, std::string_view caption, std::string_view text, MsgButtons buttons, int) override {
+        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
+        return FirstButton(buttons);
+    }
+};
+
 // Call after the application object exists. Nothing when the folder is
 // missing from the command line or cannot be made (a message says why).
 inline std::optional<QDir> screenshotFolder(int argc, char** argv) {
@@ -39,15 +49,5 @@ inline bool savePicture(const QPixmap& picture, const QDir& folder, const char* 
     std::printf("%s\n", qPrintable(path));
     return true;
 }
-
-// The message boxes of a screenshot program: each goes to standard error
-// and is answered with its first button.
-class StderrUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view caption, std::string_view text, MsgButtons buttons, int) override {
-        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
-        return FirstButton(buttons);
-    }
-};
 
 }  // namespace tavo::test

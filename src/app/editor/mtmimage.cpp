@@ -114,7 +114,7 @@ void MTMImage::applySize() {
 
 void MTMImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QPixmap& shown = picture_.isNull() ? box_ : picture_;
+    const QPixmap& shown = ShownPicture();
     if (shown.isNull()) {
         p.fillRect(rect(), Qt::white);
     } else if (shown.size() == size()) {

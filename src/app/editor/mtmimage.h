@@ -67,6 +67,9 @@ public:
     // `boxLabel` (the type's name) instead, so the block stays visible.
     void SetPicture(const QPixmap& picture, const QString& boxLabel);
     const QPixmap& Picture() const { return picture_; }
+    // What the control shows at its natural size: the picture, or the box
+    // standing in for it (what a printout copies).
+    const QPixmap& ShownPicture() const { return picture_.isNull() ? box_ : picture_; }
     bool HasPicture() const { return !picture_.isNull(); }
     // Natural size: the picture's, or the box's.
     QSize NaturalSize() const { return natural_; }

@@ -2,11 +2,13 @@
 
 #include <QDrag>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QShowEvent>
 #include <QTabBar>
 
 #include "app/editor/mtmimage.h"
+#include "app/editor/window_placement.h"
 #include "core/model/block_model.h"
 #include "core/settings/settings.h"
 
@@ -51,19 +53,10 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     tabSet_->setCurrentIndex(0);
     connect(tabSet_, &QTabBar::currentChanged, this, &TCompBar::TabSet1Change);
 
-    const WindowPlacement p = settings_.ReadPaletteWindowPlacement();
-    move(static_cast<int>(p.X), static_cast<int>(p.Y));
-    resize(static_cast<int>(p.W), static_cast<int>(p.H));
+    PlaceWindow(*this, settings_.ReadPaletteWindowPlacement());
 }
 
-TCompBar::~TCompBar() {
-    WindowPlacement p;
-    p.X = x();
-    p.Y = y();
-    p.H = height();
-    p.W = width();
-    settings_.WritePaletteWindowPlacement(p);
-}
+TCompBar::~TCompBar() { settings_.WritePaletteWindowPlacement(PlacementOf(*this)); }
 
 void TCompBar::buildItems() {
     freeItems();
@@ -135,6 +128,14 @@ QMimeData* TCompBar::DragData(const MTMImage& item) {
     auto* data = new QMimeData;
     data->setData(QLatin1String(kBlockTypeMime), QByteArray::number(item.Typ()));
     return data;
+}
+
+void TCompBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && OnHelp) {
+        OnHelp(1014);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TCompBar::startDrag(MTMImage* item) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QMimeData;
@@ -38,6 +39,9 @@ public:
     // Lays the items out for the present width (also run on every resize).
     void Layout();
 
+    // Called with the palette's help context (1014) when F1 is pressed.
+    std::function<void(int)> OnHelp;
+
     // What a drag of `item` carries: its type number under kBlockTypeMime.
     static QMimeData* DragData(const MTMImage& item);
 
@@ -45,6 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     void TabSet1Change(int index);

@@ -21,6 +21,7 @@
 #include "app/editor/editor_cursors.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tcompbar.h"
+#include "app/editor/window_placement.h"
 #include "core/model/block_model.h"
 #include "core/platform/ui.h"
 #include "core/settings/settings.h"
@@ -170,9 +171,7 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
     setWidgetResizable(false);
     setBackgroundRole(QPalette::Base);
 
-    surface_ = new WorkSurface(*this);
-    overlay_ = new WorkOverlay(*this, surface_);
-    setWidget(surface_);
+    newSurface();
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
 
@@ -180,39 +179,28 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
     core_.Sizes().SetFallbackSize({48, 32});
     buildMenus();
 
-    const WindowPlacement p = settings_.ReadWorksheetPlacement();
-    move(static_cast<int>(p.X), static_cast<int>(p.Y));
-    resize(static_cast<int>(p.W), static_cast<int>(p.H));
+    PlaceWindow(*this, settings_.ReadWorksheetPlacement());
     UpdateCaption();
     updateSurfaceSize();
     updateActions();
 }
 
-TForm3::~TForm3() {
-    WindowPlacement p;
-    p.X = x();
-    p.Y = y();
-    p.H = height();
-    p.W = width();
-    settings_.WriteWorksheetPlacement(p);
+TForm3::~TForm3() { settings_.WriteWorksheetPlacement(PlacementOf(*this)); }
+
+std::function<void()> TForm3::command(void (Worksheet::*handler)()) {
+    return [this, handler] {
+        (core_.*handler)();
+        applyFeedback();
+    };
 }
 
 void TForm3::buildMenus() {
     form3Menu_ = new QMenu(QStringLiteral("&Arbeitsfläche"), this);
     form3Menu_->setObjectName(QStringLiteral("form3Menu"));
-    aVerbinden_ = form3Menu_->addAction(QStringLiteral("&Verbinden"), this, [this] {
-        core_.Verbinden1Click();
-        applyFeedback();
-    });
-    aTrennen_ = form3Menu_->addAction(QStringLiteral("&Trennen"), this, [this] {
-        core_.Trennen1Click();
-        applyFeedback();
-    });
+    aVerbinden_ = form3Menu_->addAction(QStringLiteral("&Verbinden"), this, command(&Worksheet::Verbinden1Click));
+    aTrennen_ = form3Menu_->addAction(QStringLiteral("&Trennen"), this, command(&Worksheet::Trennen1Click));
     form3Menu_->addSeparator();
-    aMoveAll_ = form3Menu_->addAction(QStringLiteral("&Platz schaffen"), this, [this] {
-        core_.MoveAll1Click();
-        applyFeedback();
-    });
+    aMoveAll_ = form3Menu_->addAction(QStringLiteral("&Platz schaffen"), this, command(&Worksheet::MoveAll1Click));
     // What comes after the window's own items: undo, the clipboard and zoom.
     form3Menu_->addSeparator();
     aUndo_ = form3Menu_->addAction(QStringLiteral("&Rückgängig"), this, &TForm3::Undo);
@@ -239,23 +227,11 @@ void TForm3::buildMenus() {
 
     lineMenu_ = new QMenu(this);
     lineMenu_->setObjectName(QStringLiteral("LineMenu"));
-    pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, [this] {
-        core_.Verbinden1Click();
-        applyFeedback();
-    });
-    pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, [this] {
-        core_.Trennen1Click();
-        applyFeedback();
-    });
+    pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, command(&Worksheet::Verbinden1Click));
+    pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, command(&Worksheet::Trennen1Click));
     lineMenu_->addSeparator();
-    pVerschieben_ = lineMenu_->addAction(QStringLiteral("Verschieben"), this, [this] {
-        core_.Verschieben1Click();
-        applyFeedback();
-    });
-    pLoeschen_ = lineMenu_->addAction(QStringLiteral("Löschen"), this, [this] {
-        core_.Loeschen1Click();
-        applyFeedback();
-    });
+    pVerschieben_ = lineMenu_->addAction(QStringLiteral("Verschieben"), this, command(&Worksheet::Verschieben1Click));
+    pLoeschen_ = lineMenu_->addAction(QStringLiteral("Löschen"), this, command(&Worksheet::Loeschen1Click));
     pParametrisieren_ = lineMenu_->addAction(QStringLiteral("Parametrisieren"), this, [this] {
         NoBlockEditor none;
         core_.Parametrisieren1Click(blockEditor_ ? *blockEditor_ : static_cast<BlockEditor&>(none));
@@ -306,7 +282,7 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->show();
     controls_.push_back(c);
     byNumber_[number] = c;
-    overlay_->raise();
+    if (!building_) overlay_->raise();
     return c;
 }
 
@@ -318,6 +294,8 @@ void TForm3::placeControl(MTMImage* control, std::int16_t x, std::int16_t y) con
 void TForm3::BuildBlockControls() {
     FreeBlockControls();
     std::vector<std::string> missingTypes;
+    // The overlay goes on top once, not once per block.
+    building_ = true;
     for (const auto& block : diagram_.ObjectList()) {
         MTMImage* c = CreateBlockControl(0, 0, block->Number, block->RefNumber, block->Name.str());
         placeControl(c, block->X, block->Y);
@@ -325,6 +303,8 @@ void TForm3::BuildBlockControls() {
             missingTypes.push_back(block->Name.str() + " (Typ " + std::to_string(block->RefNumber) + ")");
         }
     }
+    building_ = false;
+    overlay_->raise();
     ReportMissingPictures(pictures_, ui_);
     if (!missingTypes.empty()) {
         std::string text =
@@ -335,16 +315,28 @@ void TForm3::BuildBlockControls() {
     }
 }
 
+void TForm3::newSurface() {
+    surface_ = new WorkSurface(*this);
+    overlay_ = new WorkOverlay(*this, surface_);
+    setWidget(surface_);
+}
+
 void TForm3::FreeBlockControls() {
     for (MTMImage* c : controls_) {
-        c->hide();
         c->OnMouseDown = nullptr;
         c->OnMouseMove = nullptr;
-        c->deleteLater();
     }
     controls_.clear();
     byNumber_.clear();
     hidden_ = nullptr;
+    // Freeing the surface frees its block controls in one pass; one by one,
+    // each would be looked up among thousands of siblings. The old surface
+    // may be in the middle of an event, so it goes when the loop is back.
+    QWidget* old = takeWidget();
+    old->hide();
+    old->deleteLater();
+    newSurface();
+    updateSurfaceSize();
 }
 
 void TForm3::syncBlockControls() {
@@ -469,7 +461,9 @@ void TForm3::DrawWires(QPainter& painter) const {
             }
             DrawSegment(painter, x1, y1, x2, y2, false);
         }
-        if (!segs.empty()) {
+        // The wire still being drawn has no arrowhead yet: its last segment
+        // ends where the pointer will click next.
+        if (!segs.empty() && wire.get() != core_.CurrentWire()) {
             const MGraCon& s = segs.back();
             DrawArrow(painter, truncScaled(s.X1, DrawScaleX, DrawOffsetX), truncScaled(s.Y1, DrawScaleY, DrawOffsetY),
                       truncScaled(s.X2, DrawScaleX, DrawOffsetX), truncScaled(s.Y2, DrawScaleY, DrawOffsetY));
@@ -655,6 +649,10 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
         core_.KeyDown(EditorKey::Delete);
         applyFeedback();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        if (OnHelp) OnHelp(kHelpContext);
         return;
     }
     if (event->key() == Qt::Key_Escape) {

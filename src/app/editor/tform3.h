@@ -55,7 +55,7 @@ public:
     // Called on a double click on the empty worksheet: bring the main window
     // to the front.
     std::function<void()> OnBringMainToFront;
-    // Called with the help context of the window and its popup (1000).
+    // Called with the window's help context (1000) when F1 is pressed.
     std::function<void(int)> OnHelp;
 
     // The menu "&Arbeitsfläche" for the program's menu bar, and the popup.
@@ -66,6 +66,9 @@ public:
     std::int16_t GridSize() const { return static_cast<std::int16_t>(core_.GridSize()); }
     void SetGridSize(int gridSize) { core_.SetGridSize(gridSize); }
     QPoint SnapToGrid(QPoint p) const;
+    // Makes and shows the control of one block at (left, top) of the
+    // surface (worksheet pixels at 100 %), with the type's picture or, for a
+    // type missing from the library, a box with the block's name.
     MTMImage* CreateBlockControl(int left, int top, std::int16_t number, std::int16_t type, const std::string& name);
     // The caption "Arbeitsoberfläche - " and the settings' LastFile.
     void UpdateCaption();
@@ -95,7 +98,8 @@ public:
     // The block controls in the order they were made.
     std::vector<MTMImage*> BlockControls() const;
     MTMImage* BlockControl(std::int16_t number) const;
-    // The surface the wires are drawn on and the blocks stand on.
+    // The surface the wires are drawn on and the blocks stand on; a new one
+    // after each hide.
     QWidget* Surface() const;
 
     // --- zoom (25 to 400 %) ---
@@ -149,7 +153,10 @@ private:
     bool acceptsDrag(const QMimeData* data) const;
     void drop(const QMimeData* data, QPoint at);
 
+    // A menu item's handler: the core's command, then what it asks for.
+    std::function<void()> command(void (Worksheet::*handler)());
     void buildMenus();
+    void newSurface();
     void BuildBlockControls();
     void FreeBlockControls();
     // Brings the controls in line with ObjectList (after undo, paste, ...).
@@ -177,7 +184,7 @@ private:
     QPointer<MTMImage> hidden_;
     bool lastModified_ = false;
     std::optional<std::int16_t> lastSelected_;
-    QRect overlayShown_;
+    bool building_ = false;
 
     QMenu* form3Menu_;
     QMenu* lineMenu_;

@@ -78,9 +78,9 @@ bool sameParameters(const std::vector<TParamRec>& a, const std::vector<TParamRec
     });
 }
 
-// A diagonal last leg becomes a vertical leg followed by a horizontal leg into
-// the input.
-void splitLastSegment(MLogCon& wire) {
+}  // namespace
+
+void SplitLastSegment(MLogCon& wire) {
     if (wire.Segments.empty()) return;
     MGraCon& last = wire.Segments.back();
     if (last.X1 == last.X2 || last.Y1 == last.Y2) return;
@@ -88,8 +88,6 @@ void splitLastSegment(MLogCon& wire) {
     last.X2 = last.X1;
     wire.AddSegment(tail);
 }
-
-}  // namespace
 
 Worksheet::Worksheet(Diagram& diagram, const Library& library, Ui& ui)
     : diagram_(diagram), library_(library), ui_(ui) {}
@@ -197,9 +195,9 @@ void Worksheet::FormMouseDown(WPoint p, MouseButton button) {
 void Worksheet::FormMouseMove(WPoint p) {
     if (mode_ == EditState::esWireEnd && currentWire_ && !currentWire_->Segments.empty()) {
         const WPoint start = segmentStart(currentWire_->Segments.back());
-        rubberTo(SnapToGrid(cornerFor(start, p), GridSize()), true);
+        rubberTo(SnapToGrid(cornerFor(start, p)), true);
     } else if (mode_ == EditState::esMove && selected_) {
-        trackMove(SnapToGrid(p, GridSize()));
+        trackMove(SnapToGrid(p));
     }
 }
 
@@ -244,7 +242,7 @@ void Worksheet::BlockMouseMove(int blockNumber, WPoint rel) {
             rubberTo({block->X + hit.DX, block->Y + hit.DY}, true);
         }
     } else if (mode_ == EditState::esMove && selected_ == blockNumber) {
-        trackMove(SnapToGrid({moveAt_.x + rel.x, moveAt_.y + rel.y}, GridSize()));
+        trackMove(SnapToGrid({moveAt_.x + rel.x, moveAt_.y + rel.y}));
     }
 }
 
@@ -297,7 +295,7 @@ void Worksheet::addCorner(WPoint p) {
     if (!currentWire_ || currentWire_->Segments.empty()) return;
     MGraCon& segment = currentWire_->Segments.back();
     const WPoint start = segmentStart(segment);
-    const WPoint corner = SnapToGrid(cornerFor(start, p), GridSize());
+    const WPoint corner = SnapToGrid(cornerFor(start, p));
     if (rubberShown_) repaint(LineBounds(start, rubberEnd_, kSegmentMargin));
     rubberShown_ = false;
     setEnd(segment, corner);
@@ -322,7 +320,7 @@ void Worksheet::finishWire(MObject* block, std::int16_t number, WPoint rel) {
             wire->ToPort = hit.Port;
             setEnd(wire->Segments.back(), {block->X + hit.DX, block->Y + hit.DY});
             selected_.reset();
-            splitLastSegment(*wire);
+            SplitLastSegment(*wire);
             const auto before = AllPaths(diagram_);
             diagram_.NormalizeWires();
             const std::size_t index = indexOf(diagram_.ConnectionList(), static_cast<const MLogCon*>(wire));
@@ -419,7 +417,7 @@ void Worksheet::dropBlock(WPoint p) {
         cancelMove();
         return;
     }
-    WPoint s = SnapToGrid(p, GridSize());
+    WPoint s = SnapToGrid(p);
     s = {ClampToInt16(s.x), ClampToInt16(s.y)};
     // The wire ends follow the block to where it is dropped, even when the
     // last move was reported somewhere else.
@@ -479,7 +477,7 @@ bool Worksheet::FormDragDrop(int typeNumber, int viewX, int viewY) {
     const MRefObject* type = library_.FindRefObject(typeNumber);
     if (!type) return false;
     // The client point is snapped before the scroll position is added.
-    const WPoint s = SnapToGrid(view_.ClientToWorksheet(viewX, viewY), GridSize());
+    const WPoint s = SnapToGrid(view_.ClientToWorksheet(viewX, viewY));
     const WPoint scroll = view_.ScrollOffset();
     MObject* block = PlaceBlock(diagram_, *type, ClampToInt16(s.x + scroll.x), ClampToInt16(s.y + scroll.y));
     if (!block) {
@@ -602,26 +600,24 @@ bool Worksheet::CanUndo() const { return mode_ == EditState::esIdle && history_.
 bool Worksheet::CanRedo() const { return mode_ == EditState::esIdle && history_.CanRedo(); }
 
 void Worksheet::Undo() {
-    if (!CanUndo()) return;
-    const EditStep* step = history_.NextUndo();
-    if (runActive_ && (step->Removes(true) || step->ChangesParametersOf(diagram_, kInstrumentTypes, true))) {
-        refusedDuringRun(kRunUndo);
-        return;
-    }
-    history_.Undo(diagram_);
-    modified_ = !history_.AtSavedState();
-    selected_.reset();
-    repaintAll();
+    if (CanUndo()) takeStep(true);
 }
 
 void Worksheet::Redo() {
-    if (!CanRedo()) return;
-    const EditStep* step = history_.NextRedo();
-    if (runActive_ && (step->Removes(false) || step->ChangesParametersOf(diagram_, kInstrumentTypes, false))) {
-        refusedDuringRun(kRunRedo);
+    if (CanRedo()) takeStep(false);
+}
+
+void Worksheet::takeStep(bool undoing) {
+    const EditStep* step = undoing ? history_.NextUndo() : history_.NextRedo();
+    if (runActive_ && (step->Removes(undoing) || step->ChangesParametersOf(diagram_, kInstrumentTypes, undoing))) {
+        refusedDuringRun(undoing ? kRunUndo : kRunRedo);
         return;
     }
-    history_.Redo(diagram_);
+    if (undoing) {
+        history_.Undo(diagram_);
+    } else {
+        history_.Redo(diagram_);
+    }
     modified_ = !history_.AtSavedState();
     selected_.reset();
     repaintAll();
@@ -632,16 +628,10 @@ std::string Worksheet::UndoLabel() const { return history_.CanUndo() ? history_.
 std::string Worksheet::RedoLabel() const { return history_.CanRedo() ? history_.NextRedo()->Label : std::string(); }
 
 void Worksheet::ResetHistory() {
+    // The diagram may have been replaced: nothing of the old one is touched.
+    FormShow();
     history_.Reset();
-    mode_ = EditState::esIdle;
-    selected_.reset();
-    currentWire_ = nullptr;
-    rubberShown_ = false;
-    moveRect_ = {};
-    movePaths_.clear();
-    cursor_ = EditorCursor::Arrow;
     modified_ = false;
-    repaintAll();
 }
 
 void Worksheet::MarkSaved() {
@@ -679,7 +669,7 @@ bool Worksheet::Paste(std::string_view text, std::optional<WPoint> pointerView) 
     }
     const int grid = GridSize();
     WPoint base{source->X, source->Y};
-    if (pointerView) base = SnapToGrid(view_.ToWorksheet(pointerView->x, pointerView->y), grid);
+    if (pointerView) base = SnapToGrid(view_.ToWorksheet(pointerView->x, pointerView->y));
     MObject* block = diagram_.NewObject();
     if (!block) {
         ui_.message(MsgKind::Information, "Information", kNoBlockNumber, MsgButtons::Ok);

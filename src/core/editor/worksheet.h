@@ -52,6 +52,11 @@ enum class EditorKey { Delete, Escape };
 // arrow and the four-headed sizing arrow of a move.
 enum class EditorCursor { Arrow, Kolben, Schere, Messer, KolbenA, KolbenE, MesserA, MesserE, SizeAll };
 
+// A diagonal last segment (x1, y1)-(x2, y2) of a finished wire becomes
+// (x1, y1)-(x1, y2) and (x1, y2)-(x2, y2): a vertical leg, then a horizontal
+// leg into the input. A straight last segment is left alone.
+void SplitLastSegment(MLogCon& wire);
+
 // The parameter dialog as the worksheet sees it: shown modally for `block`,
 // writing into it on OK (ApplyParameterTexts).
 class BlockEditor {
@@ -94,6 +99,8 @@ public:
     void SetGridSize(int gridSize) { gridSize_ = gridSize; }
     // The grid snapping works with (at least 1).
     int GridSize() const { return EffectiveGrid(gridSize_); }
+    // A worksheet point on the grid.
+    WPoint SnapToGrid(WPoint p) const { return tavo::SnapToGrid(p, GridSize()); }
     BlockSizes& Sizes() { return sizes_; }
     const BlockSizes& Sizes() const { return sizes_; }
     ViewTransform& View() { return view_; }
@@ -181,8 +188,9 @@ public:
     EditState EditMode() const { return mode_; }
     // Number of the block chosen by the last click, if any.
     std::optional<std::int16_t> SelectedBlock() const { return selected_; }
-    // The wire being drawn (already in ConnectionList) and its last segment's
-    // index; nullptr outside esWireEnd.
+    // The wire being drawn (already in ConnectionList; its last segment,
+    // CurrentSegment, is the one the next corner ends); nullptr outside
+    // esWireEnd. Draw it in the editing look, without an arrowhead.
     const MLogCon* CurrentWire() const { return currentWire_; }
     bool Modified() const { return modified_; }
     bool RubberShown() const { return rubberShown_; }
@@ -209,6 +217,7 @@ private:
     void stretchWireEnds(const MObject& block, WPoint at);
     void leaveMode();
     bool deleteSelected(const char* label);
+    void takeStep(bool undoing);
     void record(EditStep step);
     bool refusedDuringRun(const char* text);
     void repaint(const WRect& r);

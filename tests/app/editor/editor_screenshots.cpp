@@ -30,15 +30,6 @@
 
 namespace {
 
-class SilentUi : public tavo::Ui {
-public:
-    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons buttons,
-                            int) override {
-        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
-        return tavo::FirstButton(buttons);
-    }
-};
-
 QPixmap windowPicture(QWidget& w) {
     QApplication::processEvents();
     return w.grab();
@@ -56,7 +47,7 @@ int main(int argc, char** argv) {
     const std::string lib = std::string(TAVO_SOURCE_DIR) + "/data/LIB/";
     tavo::test::TempDir dir;
     tavo::Settings settings(dir.path().string() + "/");
-    SilentUi ui;
+    tavo::test::StderrUi ui;
     tavo::Library library;
     tavo::LoadObjectLibrary(library, lib + "DEFAULT.OBD");
     tavo::Diagram diagram;

@@ -162,6 +162,20 @@ private slots:
         QCOMPARE(carried, QByteArray::number(item->Typ()));
     }
 
+    // The focus frame is drawn over the picture and taken away again.
+    void focusFrameComesAndGoes() {
+        bar_->show();
+        MTMImage* item = bar_->Items()[0];
+        const QImage plain = item->grab().toImage();
+        item->SetFocusRect(true);
+        QVERIFY(item->FocusRect());
+        const QImage framed = item->grab().toImage();
+        QVERIFY(framed != plain);
+        QCOMPARE(framed.pixel(4, 4), plain.pixel(4, 4));  // inside the frame
+        item->SetFocusRect(false);
+        QCOMPARE(item->grab().toImage(), plain);
+    }
+
     void missingPicturesNamedInOneMessage() {
         Library lib;
         for (const char* file : {"KONST.BMP", "FEHLT1.BMP", "FEHLT2.BMP", "FEHLT1.BMP"}) {

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -80,6 +81,19 @@ private:
     }
     static QPoint inputOf(const MObject* b, int port) {
         return {b->X + b->Inputs[port - 1].DX, b->Y + b->Inputs[port - 1].DY};
+    }
+
+    // A straight wire from the first output of `from` to the first input of `to`.
+    MLogCon* wire(const MObject* from, const MObject* to) {
+        MLogCon* w = f_->diagram.NewConnection();
+        w->FromObject = from->Number;
+        w->FromPort = 1;
+        w->ToObject = to->Number;
+        w->ToPort = 1;
+        const QPoint a = outputOf(from, 1), b = inputOf(to, 1);
+        w->AddSegment({static_cast<std::int16_t>(a.x()), static_cast<std::int16_t>(a.y()),
+                       static_cast<std::int16_t>(b.x()), static_cast<std::int16_t>(b.y())});
+        return w;
     }
 
     void closePopup() {
@@ -233,6 +247,63 @@ private slots:
         QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
     }
 
+    // Client positions plus the scroll positions: the drop snaps the client
+    // point and adds the scroll; a move snaps the worksheet point.
+    void scrolledWorksheet() {
+        place(kPT1, 900, 700);
+        form_->resize(300, 200);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form_->horizontalScrollBar()->setValue(101);
+        form_->verticalScrollBar()->setValue(50);
+        QWidget* surface = form_->Surface();
+        const QPoint client(20, 20);
+        const QPoint onSurface = client + QPoint(101, 50);
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kKonstante));
+        QDragEnterEvent enter(onSurface, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &enter);
+        QDropEvent dropped(QPointF(onSurface), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &dropped);
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        const MObject* b = f_->diagram.ObjectList()[1].get();
+        QCOMPARE(QPoint(b->X, b->Y), QPoint(24 + 101, 24 + 50));
+        QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
+
+        QTest::mouseClick(control(b), Qt::RightButton, {}, QPoint(3, 3));
+        QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+        QTest::mouseMove(surface, QPoint(150, 90));
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 90));
+        QCOMPARE(QPoint(b->X, b->Y), QPoint(152, 88));
+    }
+
+    // A hand-edited file: a block off the worksheet, one on top of another,
+    // a wire to a port its block does not have, a segment of no length. It
+    // shows what can be shown and changes nothing until the user edits.
+    void damagedDiagramShows() {
+        MObject* far = place(kPT1, 40, 40);
+        far->X = -32768;
+        far->Y = 32767;
+        place(kPT1, 100, 100);
+        place(kPT1, 104, 104);
+        MLogCon* w = f_->diagram.NewConnection();
+        w->FromObject = 2;
+        w->FromPort = 7;
+        w->ToObject = 99;
+        w->ToPort = 3;
+        w->AddSegment({120, 120, 120, 120});
+        w->AddSegment({120, 120, -32768, 32767});
+        showForm(*form_);
+        QCOMPARE(form_->BlockControls().size(), std::size_t(3));
+        QVERIFY(!form_->grab().isNull());
+        form_->SetZoomPercent(400);
+        form_->verticalScrollBar()->setValue(form_->verticalScrollBar()->maximum());
+        QVERIFY(!form_->grab().isNull());
+        QCOMPARE(far->X, std::int16_t(-32768));
+        QCOMPARE(w->Segments.size(), std::size_t(2));
+        QVERIFY(!form_->Modified());
+    }
+
     void foreignDropIsRefused() {
         showForm(*form_);
         QMimeData foreign;
@@ -258,6 +329,11 @@ private slots:
         moveTo(*form_, QPoint(150, 60));
         QVERIFY(form_->Core().RubberShown());
         clickAt(*form_, QPoint(150, 61));  // a corner, horizontal from the output
+        // The unfinished wire shows its corner square but no arrowhead yet.
+        const QImage unfinished = form_->Surface()->grab().toImage();
+        const int wireY = outputOf(src, 1).y();
+        QCOMPARE(QColor(unfinished.pixel(151, wireY)), QColor(0, 0, 255));
+        QCOMPARE(QColor(unfinished.pixel(152, wireY + 3)), QColor(Qt::white));
         clickAt(*form_, inputOf(dst, 1) + QPoint(3, 0));
         QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
         QCOMPARE(f_->diagram.ConnectionList().size(), std::size_t(1));
@@ -278,13 +354,7 @@ private slots:
     void moveWithTheRightButton() {
         const MObject* src = place(kKonstante, 40, 40);
         const MObject* dst = place(kPT1, 200, 40);
-        MLogCon* w = f_->diagram.NewConnection();
-        w->FromObject = src->Number;
-        w->FromPort = 1;
-        w->ToObject = dst->Number;
-        w->ToPort = 1;
-        w->AddSegment({static_cast<std::int16_t>(outputOf(src, 1).x()), static_cast<std::int16_t>(outputOf(src, 1).y()),
-                       static_cast<std::int16_t>(inputOf(dst, 1).x()), static_cast<std::int16_t>(inputOf(dst, 1).y())});
+        MLogCon* w = wire(src, dst);
         showForm(*form_);
         clickAt(*form_, QPoint(210, 50), Qt::RightButton);
         QCOMPARE(form_->Core().EditMode(), EditState::esMove);
@@ -303,12 +373,7 @@ private slots:
     void popupMenuWithItsRules() {
         const MObject* a = place(kKonstante, 40, 40);
         const MObject* b = place(kPT1, 200, 40);
-        MLogCon* w = f_->diagram.NewConnection();
-        w->FromObject = a->Number;
-        w->FromPort = 1;
-        w->ToObject = b->Number;
-        w->ToPort = 1;
-        w->AddSegment({88, 56, 200, 56});
+        wire(a, b);
         showForm(*form_);
 
         clickAt(*form_, QPoint(20, 300));  // the empty worksheet: nothing selected
@@ -481,8 +546,11 @@ private slots:
     void closeQuestion() {
         place(kPT1, 40, 40);
         showForm(*form_);
+        QSignalSpy modified(form_.get(), &TForm3::ModifiedChanged);
         clickAt(*form_, QPoint(300, 300), Qt::RightButton);  // any press sets Modified
         QVERIFY(form_->Modified());
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.takeFirst().at(0).toBool(), true);
         f_->ui.answers = {MsgAnswer::No};
         QVERIFY(!form_->close());
         QCOMPARE(f_->ui.messages.back().text, std::string("Schließen ohne zu sichern ?"));

@@ -122,11 +122,17 @@ TEST_F(History, EachStepUndoneGivesTheFileAndRedoneTheSameBytes) {
 }
 
 TEST_F(History, NormalisingOtherWiresIsPartOfTheStep) {
-    ASSERT_TRUE(sheet.FormDragDrop(3, 800, 400));  // B15, a source
+    ASSERT_TRUE(sheet.FormDragDrop(3, 800, 400));   // B15, a source
     ASSERT_TRUE(sheet.FormDragDrop(2, 1000, 400));  // B16, a plotter
     const NamedAction steps[] = {
-        {"move", [](History& h) { h.moveBlock(14, {900, 600}); }},
-        {"wire", [](History& h) { h.wire(15, {40, 16}, {}, 16, {0, 20}); }},
+        {"move",
+         [](History& h) {
+             h.moveBlock(14, {900, 600});
+         }},
+        {"wire",
+         [](History& h) {
+             h.wire(15, {40, 16}, {}, 16, {0, 20});
+         }},
     };
     for (const NamedAction& a : steps) {
         SCOPED_TRACE(a.name);
@@ -297,6 +303,26 @@ TEST_F(History, PastingWhatDoesNotFitTheLibraryIsRefused) {
     EXPECT_EQ(ui.messages[2].text, "Die Zwischenablage enthält keinen Block.");
     EXPECT_EQ(diagram.ObjectCount(), 14);
     EXPECT_FALSE(sheet.CanRedo());
+}
+
+TEST(EditStep, TellsWhichBlocksParametersItChangesAtTheirMoment) {
+    Diagram d;
+    for (int type : {1, 2}) d.NewObject()->RefNumber = static_cast<std::int16_t>(type);
+    MObject scope;
+    scope.RefNumber = 29;
+    const EditStep plain{"Parametrisieren", {BlockParameters{1, "a", "b", {}, {}}}};
+    const EditStep placedThenSet{"", {BlockPresence{0, scope, true}, BlockParameters{0, "a", "b", {}, {}}}};
+    const std::vector<std::int16_t> plotter{2}, scopeType{29}, step{1};
+    EXPECT_TRUE(plain.ChangesParametersOf(d, plotter, false));
+    EXPECT_FALSE(plain.ChangesParametersOf(d, step, false));
+    EXPECT_TRUE(placedThenSet.ChangesParametersOf(d, scopeType, false));
+    EXPECT_FALSE(placedThenSet.ChangesParametersOf(d, step, false));
+    placedThenSet.Do(d);
+    EXPECT_EQ(d.ObjectList()[0]->RefNumber, 29);
+    EXPECT_TRUE(placedThenSet.ChangesParametersOf(d, scopeType, true));
+    EXPECT_FALSE(placedThenSet.ChangesParametersOf(d, plotter, true));
+    EXPECT_TRUE(placedThenSet.Removes(true));
+    EXPECT_FALSE(placedThenSet.Removes(false));
 }
 
 }  // namespace

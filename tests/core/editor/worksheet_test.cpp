@@ -404,6 +404,41 @@ TEST_F(Sequences, RefusedWhileARunIsActive) {
     EXPECT_EQ(ui.messages.back().text,
               "Während die Simulation läuft, kann dieser Schritt nicht rückgängig gemacht werden.");
     EXPECT_EQ(sheet.History().UndoCount(), undoable);
+    // Redoing a delete would take the block out again: refused; redoing a
+    // move is not.
+    sheet.SetRunActive(false);
+    down(20, 200);
+    sheet.Loeschen1Click();
+    sheet.Undo();
+    sheet.SetRunActive(true);
+    sheet.Redo();
+    EXPECT_EQ(ui.messages.back().text,
+              "Während die Simulation läuft, kann dieser Schritt nicht wiederhergestellt werden.");
+    EXPECT_NE(diagram.FindObject(4), nullptr);
+    sheet.SetRunActive(false);
+    down(20, 200, MouseButton::Right);
+    down(300, 400);
+    sheet.Undo();
+    sheet.SetRunActive(true);
+    const std::size_t messages = ui.messages.size();
+    sheet.Redo();
+    EXPECT_EQ(diagram.FindObject(4)->Y, 400);
+    EXPECT_EQ(ui.messages.size(), messages);
+}
+
+TEST_F(Sequences, TheGridComesFromTheSettingsAndIsAtLeastOne) {
+    const struct {
+        int setting, grid;
+        WPoint dropped;
+    } cases[] = {{16, 16, {16, 32}}, {1, 1, {13, 27}}, {0, 1, {13, 27}}, {-5, 1, {13, 27}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("grid setting " + std::to_string(c.setting));
+        sheet.SetGridSize(c.setting);
+        EXPECT_EQ(sheet.GridSize(), c.grid);
+        drop(1, 13, 27);
+        const MObject& b = *diagram.ObjectList().back();
+        EXPECT_EQ((WPoint{b.X, b.Y}), c.dropped);
+    }
 }
 
 TEST_F(Sequences, DropsSnapTheClientPointThenAddTheScroll) {
@@ -426,6 +461,29 @@ TEST_F(Sequences, DropsOfUnknownTypesAndMissingLibraryTypes) {
     EXPECT_EQ(sheet.EditMode(), EditState::esMove);
     down(200, 200);
     EXPECT_EQ(stray->X, 200);
+}
+
+TEST(SplitLastSegment, OnlyADiagonalLastLegIsSplit) {
+    const struct {
+        std::vector<MGraCon> in, out;
+    } cases[] = {
+        {{{0, 0, 10, 0}, {10, 0, 30, 20}}, {{0, 0, 10, 0}, {10, 0, 10, 20}, {10, 20, 30, 20}}},
+        {{{10, 0, 30, -20}}, {{10, 0, 10, -20}, {10, -20, 30, -20}}},
+        {{{0, 0, 10, 5}, {10, 5, 10, 30}}, {{0, 0, 10, 5}, {10, 5, 10, 30}}},
+        {{{5, 5, 5, 5}}, {{5, 5, 5, 5}}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        MLogCon wire;
+        wire.Segments = c.in;
+        SplitLastSegment(wire);
+        ASSERT_EQ(wire.Segments.size(), c.out.size());
+        for (std::size_t i = 0; i < c.out.size(); ++i) {
+            const MGraCon& g = wire.Segments[i];
+            const MGraCon& e = c.out[i];
+            EXPECT_TRUE(g.X1 == e.X1 && g.Y1 == e.Y1 && g.X2 == e.X2 && g.Y2 == e.Y2) << "segment " << i;
+        }
+    }
 }
 
 class AtZoom : public Sequences, public ::testing::WithParamInterface<int> {};
