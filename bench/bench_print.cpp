@@ -1,7 +1,8 @@
 // The measurement printout of 40 curves of 16383 points into a PDF file,
 // through the print command as the person starts it: print dialog (answered
 // with the file), page layout, curves thinned to the page's pixel columns,
-// the file written, the window laid out again. The file's size is reported
+// the file written, the window laid out again, on a screen 1920 pixels
+// wide (which decides the page's pen width). The file's size is reported
 // beside the time.
 #include <benchmark/benchmark.h>
 
@@ -13,27 +14,18 @@
 #include <memory>
 #include <random>
 
-#include "app/common/font_substitutes.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
 #include "app/print/plot_printout.h"
 #include "app/print/printing.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_data.h"
+#include "window_bench_main.h"
 
 namespace tavo {
 namespace {
 
 constexpr int kCurves = 40;
-
-class SilentUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view text, MsgButtons buttons, int) override {
-        last = std::string(text);
-        return FirstButton(buttons);
-    }
-    std::string last;
-};
 
 // The print dialog chooses the one file, every time.
 class IntoFile : public PrintDialogs {
@@ -75,7 +67,7 @@ void record(TXPlot& plot) {
 void BM_PrintPlotToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("messung.pdf"));
-    SilentUi ui;
+    bench::QuietUi ui;
     IntoFile dialogs(file);
     PlotRegistry registry(ui);
     Printing printing(ui, &dialogs);
@@ -85,7 +77,7 @@ void BM_PrintPlotToPdf(benchmark::State& state) {
     plot->resize(1000, 660);
     for (auto _ : state) {
         if (!printPlot(*plot, printing)) {
-            state.SkipWithError(ui.last.c_str());
+            state.SkipWithError("the page was not printed");
             break;
         }
     }
@@ -97,14 +89,4 @@ BENCHMARK(BM_PrintPlotToPdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 }  // namespace tavo
 
-int main(int argc, char** argv) {
-    // The offscreen platform's screen is 800 pixels wide: against it the
-    // page gets its widest pens, the dearest case.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tavo::InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tavo::bench::RunWindowBenchmarks(argc, argv); }
