@@ -151,13 +151,23 @@ private slots:
 
     void thePagesHoldFrameAxesCurvesLegendAndTitle_data() {
         QTest::addColumn<bool>("axes");
-        QTest::newRow("axes shown") << true;
-        QTest::newRow("axes hidden") << false;
+        QTest::addColumn<int>("titleSize");
+        QTest::newRow("axes shown") << true << 0;
+        QTest::newRow("axes hidden") << false << 0;
+        QTest::newRow("a title in a large font") << true << 36;
     }
     void thePagesHoldFrameAxesCurvesLegendAndTitle() {
         QFETCH(bool, axes);
+        QFETCH(int, titleSize);
         fillRampAndSine();
         plot->data().CurveVisible[0] = axes;
+        if (titleSize > 0) {
+            tavo::FontDesc big = plot->data().TitleFont;
+            big.Size = static_cast<std::int16_t>(titleSize);
+            big.Style = tavo::fsBold;
+            plot->SetTitleFont(big);
+            plot->Rescale();
+        }
         dialogs->prints.push_back({true, pdf()});
         QVERIFY(tavo::printPlot(*plot, *printing));
         QVERIFY(ui->messages.empty());
