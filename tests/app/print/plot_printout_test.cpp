@@ -137,6 +137,7 @@ private slots:
         dialogs = std::make_unique<tavo::test::ScriptedPrintDialogs>();
         registry = std::make_unique<tavo::PlotRegistry>(*ui);
         printing = std::make_unique<Printing>(*ui, dialogs.get());
+        tavo::test::printIntoFiles(*printing);
         dir = std::make_unique<QTemporaryDir>();
         plot = new TXPlot(*registry, "/daten/PID.SIM");
     }

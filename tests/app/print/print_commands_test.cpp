@@ -70,6 +70,7 @@ private slots:
         pictures->SetFolder(QString::fromStdString(lib));
         dialogs = std::make_unique<test::ScriptedPrintDialogs>();
         printing = std::make_unique<Printing>(*ui, dialogs.get());
+        test::printIntoFiles(*printing);
         form = std::make_unique<TMainForm>(*settings, diagram, library, params, *engine, *ui, *plots, false);
         worksheet = std::make_unique<TForm3>(diagram, library, *settings, *ui, *pictures);
         worksheet->show();

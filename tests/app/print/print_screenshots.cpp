@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     tavo::test::StderrUi ui;
     tavo::test::ScriptedPrintDialogs dialogs;
     tavo::Printing printing(ui, &dialogs);
+    tavo::test::printIntoFiles(printing);
     bool ok = true;
 
     {

@@ -57,6 +57,10 @@ public:
     QString offeredFile;
 };
 
+// Tests never reach a real printer: the shared printer starts out printing
+// into files, as on a machine without any.
+inline void printIntoFiles(Printing& printing) { printing.printer().setOutputFormat(QPrinter::PdfFormat); }
+
 // Output of one of poppler's tools; empty when it failed.
 inline QString runTool(const QString& tool, const QStringList& args) {
     QProcess process;

@@ -81,6 +81,7 @@ private slots:
     void aPageIsOneLandscapePageOnThePaperOfThePageSetup() {
         QFETCH(int, paper);
         Printing printing(*ui, dialogs.get());
+        tavo::test::printIntoFiles(printing);
         if (paper >= 0) {
             dialogs->setups.push_back(QPageSize::PageSizeId(paper));
             QVERIFY(printing.PrinterSetup(nullptr));
@@ -137,6 +138,7 @@ private slots:
 
     void aCancelledDialogChangesNothing() {
         Printing printing(*ui, dialogs.get());
+        tavo::test::printIntoFiles(printing);
         const QString pdf = file(QStringLiteral("erste.pdf"));
         dialogs->prints.push_back({true, pdf});
         QVERIFY(printing.ExecuteDialog(nullptr, QStringLiteral("erste")));
@@ -157,6 +159,7 @@ private slots:
 
     void theDialogOffersAFileNamedAfterTheDocument() {
         Printing printing(*ui, dialogs.get());
+        tavo::test::printIntoFiles(printing);
         dialogs->prints.push_back({true, file(QStringLiteral("a.pdf"))});
         QVERIFY(printing.ExecuteDialog(nullptr, QStringLiteral("PID")));
         QCOMPARE(dialogs->offeredFile, QDir::home().filePath(QStringLiteral("PID.pdf")));
@@ -200,6 +203,7 @@ private slots:
         if (expected.contains(QStringLiteral("%1"))) expected = expected.arg(pdf);
 
         Printing printing(*ui, dialogs.get());
+        tavo::test::printIntoFiles(printing);
         dialogs->prints.push_back({true, pdf});
         QVERIFY(printing.ExecuteDialog(nullptr, QStringLiteral("tavo")));
         printing.printer().setOutputFileName(pdf);  // also none at all
@@ -219,6 +223,7 @@ private slots:
     void aPrinterThatRefusesTheJobIsNamed() {
         // A printer that has nowhere to send the page refuses to begin it.
         ToThePrinter printing(*ui, dialogs.get());
+        tavo::test::printIntoFiles(printing);
         printing.printer().setOutputFileName(QString());
         bool drawn = false;
         QVERIFY(!printing.PrintPage(QStringLiteral("Titel"), [&](QPainter&, int, int) { drawn = true; }));
@@ -239,6 +244,7 @@ private slots:
         QVERIFY(QFile::link(old, link));
 
         Printing printing(*ui, dialogs.get());
+        tavo::test::printIntoFiles(printing);
         dialogs->prints.push_back({true, link});
         QVERIFY(printing.ExecuteDialog(nullptr, QStringLiteral("x")));
         QVERIFY(!printing.PrintPage(QStringLiteral("Titel"),

@@ -121,6 +121,7 @@ private slots:
         ui = std::make_unique<test::RecordingUi>();
         dialogs = std::make_unique<test::ScriptedPrintDialogs>();
         printing = std::make_unique<Printing>(*ui, dialogs.get());
+        test::printIntoFiles(*printing);
         pictures = std::make_unique<PictureCache>();
         const std::string lib = std::string(TAVO_SOURCE_DIR) + "/data/LIB/";
         LoadObjectLibrary(library, lib + "DEFAULT.OBD");
