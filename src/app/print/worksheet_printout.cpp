@@ -10,7 +10,9 @@
 #include <QPen>
 #include <QScrollBar>
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "app/editor/mtmimage.h"
 #include "app/editor/tform3.h"
