@@ -98,11 +98,13 @@ void PrintBlock(QPainter& painter, const WorksheetPage& page, MTMImage& block, c
     const PageRect r = ScaleBlockRect(page, left, top, size.width(), size.height());
     const QRect target(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
     if (target.isEmpty()) return;
-    // The picture's own pixels, stretched as they are; a block without a
+    // The picture's own pixels, stretched as they are and kept without
+    // loss (a PDF would otherwise take them as JPEG); a block without a
     // picture shows its box as on screen.
     const QImage picture = block.HasPicture() ? block.Picture().toImage() : block.grab().toImage();
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
     painter.drawImage(target, picture);
     painter.restore();
 }

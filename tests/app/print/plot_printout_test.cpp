@@ -177,8 +177,10 @@ private slots:
         const tavo::test::PdfInfo info = tavo::test::pdfInfo(pdf());
         QCOMPARE(info.pages, 1);
         QVERIFY(info.pageSize.width() > info.pageSize.height());
-        // Vector paths and text, no picture.
-        QCOMPARE(tavo::test::pdfImageCount(pdf()), 0);
+        // Vector paths and text, no picture (pdfimages ran: its header's
+        // rule is there).
+        QVERIFY(tavo::test::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf()}).contains(u'-'));
+        QCOMPARE(tavo::test::pdfImageEncodings(pdf()), QStringList());
 
         const QImage page = printed();
         QVERIFY(!page.isNull());

@@ -109,12 +109,18 @@ inline QString pdfText(const QString& file) {
     return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
 }
 
-// How many pictures the PDF holds (pdfimages lists one line each after a
-// two-line header); -1 when the tool failed.
-inline int pdfImageCount(const QString& file) {
-    const QString out = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
-    if (out.isEmpty()) return -1;
-    return static_cast<int>(out.split(u'\n', Qt::SkipEmptyParts).size()) - 2;
+// How the pictures of a PDF are stored, one entry each time one is drawn
+// ("image" for lossless, "jpeg", ...), from pdfimages' listing after its
+// two header lines; nothing when the tool failed.
+inline QStringList pdfImageEncodings(const QString& file) {
+    QStringList encodings;
+    const QStringList lines =
+        runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList columns = lines[i].simplified().split(u' ');
+        if (columns.size() > 8) encodings << columns[8];
+    }
+    return encodings;
 }
 
 }  // namespace tavo::test

@@ -188,6 +188,9 @@ private slots:
         const test::PdfInfo info = test::pdfInfo(pdf());
         QCOMPARE(info.pages, 1);
         QVERIFY(info.pageSize.width() > info.pageSize.height());
+        // The wires as vector paths, each printed block as a picture kept
+        // without loss.
+        QCOMPARE(test::pdfImageEncodings(pdf()), QStringList(moving ? 2 : 3, QStringLiteral("image")));
         const QImage page = printed();
         QVERIFY(!page.isNull());
         const PageGeometry g(printing->printer(), form->ScrollRange());
