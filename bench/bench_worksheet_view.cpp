@@ -74,7 +74,7 @@ struct Bench {
     Bench() {
         const std::string lib = std::string(TAVO_SOURCE_DIR) + "/data/LIB/";
         LoadObjectLibrary(library, lib + "DEFAULT.OBD");
-        pictures.SetFolder(QString::fromStdString(lib));
+        settings.SetObjectDatabase(lib + "DEFAULT.OBD");
         form = std::make_unique<TForm3>(diagram, library, settings, ui, pictures);
         form->resize(1280, 1000);
     }

@@ -19,6 +19,10 @@ void PictureCache::SetFolder(const QString& folder) {
     missing_.clear();
 }
 
+void PictureCache::SetFolderOf(const std::string& objectDatabase) {
+    SetFolder(QFileInfo(QString::fromStdString(objectDatabase)).absolutePath());
+}
+
 QPixmap PictureCache::Picture(const QString& file) {
     const auto found = pictures_.constFind(file);
     if (found != pictures_.constEnd()) return *found;

@@ -21,6 +21,8 @@ public:
     // `folder` is the folder of the object library file; changing it drops
     // the cached pictures.
     void SetFolder(const QString& folder);
+    // The folder of the library file `objectDatabase` (a full file name).
+    void SetFolderOf(const std::string& objectDatabase);
     const QString& Folder() const { return folder_; }
 
     // The picture of `file` in the folder, found without regard to case when

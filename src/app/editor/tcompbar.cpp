@@ -42,6 +42,7 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     tabSet_->setDrawBase(true);
     tabSet_->setExpanding(false);
     tabSet_->setUsesScrollButtons(false);
+    tabSet_->setAutoFillBackground(true);
     // Tabs as narrow as the old tab set's, so all five fit the window.
     tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
     QFont tabFont(QStringLiteral("MS Sans Serif"));
@@ -60,6 +61,7 @@ TCompBar::~TCompBar() { settings_.WritePaletteWindowPlacement(PlacementOf(*this)
 
 void TCompBar::buildItems() {
     freeItems();
+    pictures_.SetFolderOf(settings_.ObjectDatabase());
     const int tab = tabSet_->currentIndex();
     for (const auto& type : library_.RefObjectList()) {
         auto* item = new MTMImage(this);
@@ -75,6 +77,8 @@ void TCompBar::buildItems() {
         item->setVisible(item->Group() == tab);
         items_.push_back(item);
     }
+    // Items below the lower edge stay behind the tabs.
+    tabSet_->raise();
     ReportMissingPictures(pictures_, ui_);
     Layout();
 }

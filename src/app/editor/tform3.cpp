@@ -100,7 +100,8 @@ namespace {
 
 constexpr int kHelpContext = 1000;
 
-// A red, green or blue of the platform's blue-green-red colour values.
+// The wires' colours: $FF0000, $008000 and $0000FF as the platform's
+// blue-green-red values.
 const QColor kSegmentBlue(0, 0, 255);
 const QColor kEditingGreen(0, 128, 0);
 const QColor kArrowRed(255, 0, 0);
@@ -143,7 +144,8 @@ MouseButton buttonOf(Qt::MouseButton b) {
     }
 }
 
-// The parameter dialog as the core sees it, refreshing the control's name.
+// Stands in until the program hands over its parameter dialog: nothing is
+// edited.
 class NoBlockEditor : public BlockEditor {
 public:
     void EditBlock(MObject&) override {}
@@ -293,6 +295,7 @@ void TForm3::placeControl(MTMImage* control, std::int16_t x, std::int16_t y) con
 
 void TForm3::BuildBlockControls() {
     FreeBlockControls();
+    pictures_.SetFolderOf(settings_.ObjectDatabase());
     std::vector<std::string> missingTypes;
     // The overlay goes on top once, not once per block.
     building_ = true;
@@ -560,7 +563,8 @@ void TForm3::applyFeedback() {
     const EditorFeedback fb = core_.TakeFeedback();
     // A step that adds or takes blocks names only their rectangles.
     const bool blocksChanged = controls_.size() != diagram_.ObjectList().size();
-    if (fb.RepaintAll || blocksChanged) {
+    // A hidden window has no controls; showing it builds them afresh.
+    if (isVisible() && (fb.RepaintAll || blocksChanged)) {
         syncBlockControls();
         updateSurfaceSize();
     }

@@ -2,6 +2,17 @@
 // block, the wires drawn on the surface beneath them) and forwards every
 // mouse press, move, drop, key and menu command to the editing core, which
 // decides; the window repaints what the core names and shows its cursor.
+//
+// How the program drives it:
+// - Create it after the main window; SetBlockEditor with the parameter
+//   dialog; put form3Menu() into the menu bar; set OnBringMainToFront and
+//   OnHelp; connect ModifiedChanged, CaptionChanged and SelectionChanged.
+//   SetGridSize with the setup's grid.
+// - Before a new or opened diagram replaces this one: FormCloseQuery(), then
+//   hide(); replace the diagram; ResetHistory(); show() (which rebuilds the
+//   block controls from ObjectList and the caption).
+// - After a save: MarkSaved(), and UpdateCaption() when the name changed.
+// - While a run lasts: Core().SetRunActive(true), false at its end.
 #pragma once
 
 #include <QMenu>
@@ -40,7 +51,8 @@ class TForm3 : public QScrollArea {
 
 public:
     // Reads the window's placement from the settings. Everything is borrowed
-    // and must outlive the window; `pictures` is shared with the palette.
+    // and must outlive the window; `pictures` is shared with the palette and
+    // follows the settings' ObjectDatabase each time the window is shown.
     TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, PictureCache& pictures,
            QWidget* parent = nullptr);
     // Writes the placement back.

@@ -27,7 +27,7 @@ struct EditorFixture {
 
     EditorFixture() {
         LoadObjectLibrary(library, libraryFolder() + "DEFAULT.OBD");
-        pictures.SetFolder(QString::fromStdString(libraryFolder()));
+        settings.SetObjectDatabase(libraryFolder() + "DEFAULT.OBD");
     }
 };
 

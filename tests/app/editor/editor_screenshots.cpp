@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     tavo::LoadSimulation(diagram, params, example, ui);
     settings.SetLastFile(example.substr(example.rfind('/') + 1));
     tavo::PictureCache pictures;
-    pictures.SetFolder(QString::fromStdString(lib));
+    settings.SetObjectDatabase(lib + "DEFAULT.OBD");
 
     tavo::TForm3 worksheet(diagram, library, settings, ui, pictures);
     tavo::TParameter dialog(ui);
@@ -102,6 +102,18 @@ int main(int argc, char** argv) {
         QTest::mouseMove(surface, QPoint(236, 200));
         ok = tavo::test::savePicture(windowPicture(worksheet), folder, "worksheet_wiring.png") && ok;
         QTest::keyClick(&worksheet, Qt::Key_Escape);
+
+        // A block whose type the library lacks, beside one it has.
+        tavo::Diagram lost;
+        tavo::PlaceBlock(lost, *library.FindRefObject(42), 40, 40);
+        tavo::MObject* orphan = tavo::PlaceBlock(lost, *library.FindRefObject(42), 140, 40);
+        orphan->RefNumber = 999;
+        orphan->Name = "Alter Regler";
+        tavo::TForm3 other(lost, library, settings, ui, pictures);
+        other.resize(300, 140);
+        other.show();
+        ok = tavo::test::savePicture(windowPicture(other), folder, "worksheet_missing_type.png") && ok;
+        other.hide();
 
         QTimer::singleShot(100, [&] {
             ok = tavo::test::savePicture(windowPicture(dialog), folder, "parameter_pid.png") && ok;

@@ -175,6 +175,34 @@ private slots:
         }
     }
 
+    // The pointer shows the mode: KOLBENA, KOLBENE while wiring, MESSERA,
+    // MESSERE while disconnecting, the sizing arrow while moving.
+    void cursorFollowsTheMode() {
+        const MObject* a = place(kKonstante, 40, 40);
+        place(kPT1, 200, 40);
+        showForm(*form_);
+        auto shows = [this](ToolCursor c) {
+            return form_->Surface()->cursor().bitmap().toImage() == LoadToolCursor(c).bitmap().toImage() &&
+                   form_->Surface()->cursor().hotSpot() == LoadToolCursor(c).hotSpot();
+        };
+        form_->VerbindenAction()->trigger();
+        QVERIFY(shows(ToolCursor::KOLBENA));
+        clickAt(*form_, outputOf(a, 1) - QPoint(1, 0));
+        QVERIFY(shows(ToolCursor::KOLBENE));
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+        QCOMPARE(form_->Surface()->cursor().shape(), Qt::ArrowCursor);
+
+        form_->TrennenAction()->trigger();
+        QVERIFY(shows(ToolCursor::MESSERA));
+        clickAt(*form_, QPoint(50, 50));
+        QVERIFY(shows(ToolCursor::MESSERE));
+        clickAt(*form_, QPoint(300, 300));
+        QCOMPARE(form_->Surface()->cursor().shape(), Qt::ArrowCursor);
+
+        clickAt(*form_, QPoint(50, 50), Qt::RightButton);
+        QCOMPARE(form_->Surface()->cursor().shape(), Qt::SizeAllCursor);
+    }
+
     void showAndHideRebuildTheControls() {
         place(kKonstante, 40, 40);
         place(kPT1, 160, 40);
