@@ -3,8 +3,10 @@
 
 JOBS ?= 8
 BUILD_TYPE ?= RelWithDebInfo
+# Seconds per fuzz target for `make fuzz`; `make test` runs each for 20 s.
+FUZZ_SECONDS ?= 60
 
-.PHONY: all run install deps build test test-main test-asan bench screenshots clean
+.PHONY: all run install deps build test test-main test-asan test-clang test-fuzz fuzz fuzz-build bench screenshots clean
 
 all: build
 
@@ -42,14 +44,39 @@ build/asan/build.ninja: | deps
 test-main: deps build/build.ninja
 	cmake -S . -B build -DTAVO_WERROR=ON
 	cmake --build build -j $(JOBS)
-	ctest --test-dir build --output-on-failure -j $(JOBS)
+	rm -f build/junit.xml
+	ctest --test-dir build --output-on-failure -j $(JOBS) --output-junit junit.xml
 
 test-asan: deps build/asan/build.ninja
 	cmake --build build/asan -j $(JOBS)
+	rm -f build/asan/junit.xml
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+	  ctest --test-dir build/asan --output-on-failure -j $(JOBS) --output-junit junit.xml
 
-test: test-main test-asan
+# The Qt-free parts built and tested with Clang, so the tree stays portable.
+build/clang/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVO_CORE_ONLY=ON -DTAVO_WERROR=ON
+
+test-clang: deps build/clang/build.ninja
+	cmake --build build/clang -j $(JOBS)
+	rm -f build/clang/junit.xml
+	ctest --test-dir build/clang --output-on-failure -j $(JOBS) --output-junit junit.xml
+
+# The readers under libFuzzer, built by Clang with the sanitizers.
+build/fuzz/build.ninja: | deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_FUZZ=ON -DTAVO_WERROR=ON
+
+fuzz-build: build/fuzz/build.ninja
+	cmake --build build/fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	./scripts/fuzz $(FUZZ_SECONDS)
+
+test-fuzz: fuzz-build
+	./scripts/fuzz 20
+
+test: test-main test-asan test-clang test-fuzz
+	@./scripts/test-summary GCC=build/junit.xml "GCC with sanitizers"=build/asan/junit.xml Clang=build/clang/junit.xml
 
 bench: build
 	@set -e; for b in build/bench/bench_*; do \
@@ -58,6 +85,7 @@ bench: build
 
 screenshots: build
 	cmake --build build --target screenshots
+	./scripts/program-screenshots
 
 clean:
 	rm -rf build

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/common/translations.h"
 #include "app/help/thelp.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
@@ -24,11 +25,11 @@ int main(int argc, char** argv) {
     using namespace tavo;
     // 1. The run-time and the class library.
     QApplication app(argc, argv);
+    InstallGermanTranslations(app);
     // 2., 3. The old platform's checks for its 3-D controls library and for
     // an 80386 processor have no counterpart here; they are left out.
     // 4. The name is the base of the single-instance guard's socket.
     QApplication::setApplicationName(QStringLiteral("TAVO"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TAVO"));
     QApplication::setWindowIcon(ProgramIcon());
 
     Settings settings(CurrentProgramDir());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -19,10 +20,19 @@ constexpr char kStarted[] = "gestartet\n";
 constexpr char kRunning[] = "laeuft\n";
 
 QString runtimeFolder() {
-    // Per user: another person's copy on the same machine is no reason to end.
+    // Per user: another person's copy on the same machine is no reason to
+    // end. And per display: a copy on another screen cannot come to the
+    // front where the person is looking.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder;
+    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (display.isEmpty()) display = qEnvironmentVariable("DISPLAY");
+    display.remove(u':').replace(u'/', u'_');
+    if (display.isEmpty()) return folder;
+    const QString session = QDir(folder).filePath(QStringLiteral("TAVO-") + display);
+    QDir().mkpath(session);
+    QFile::setPermissions(session, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return session;
 }
 
 }  // namespace

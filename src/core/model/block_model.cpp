@@ -221,6 +221,16 @@ MRefObject* Library::NewRefObject() {
     return types_.back().get();
 }
 
+MRefObject* Library::AddRefObject(std::int16_t number) {
+    if (types_.size() > static_cast<std::size_t>(kInt16Max)) {
+        return nullptr;
+    }
+    auto type = std::make_unique<MRefObject>();
+    type->Number = number;
+    types_.push_back(std::move(type));
+    return types_.back().get();
+}
+
 void Library::DeleteRefObject(const MRefObject* type) { eraseElement(types_, type); }
 
 void Library::ClearRefObjects() { types_.clear(); }

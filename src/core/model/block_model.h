@@ -113,6 +113,9 @@ public:
     // Appends a new type numbered last + 1 (0 in an empty list). Returns
     // nullptr when that number would leave 16 bits.
     MRefObject* NewRefObject();
+    // Appends a type with the number a library file gives it, whatever the
+    // numbers before it; nullptr once the list holds 32768 types.
+    MRefObject* AddRefObject(std::int16_t number);
     void DeleteRefObject(const MRefObject* type);
     void ClearRefObjects();
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct LegendEntry {
     IntPoint SampleFrom;
     IntPoint SampleTo;
     IntPoint TextPos;
+    // The room for the name when the legend is laid out in columns; the name
+    // is shortened to it. Nothing: as long as the name is.
+    std::optional<int> TextRoom;
 };
 
 struct TextLine {

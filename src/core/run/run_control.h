@@ -112,6 +112,7 @@ private:
     bool timesAreUsable();
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
+    std::int64_t rowsComputed() const;
 
     const Diagram& diagram_;
     const SimParameters& parameters_;
@@ -131,10 +132,21 @@ private:
     int gaugeMin_ = 0;
     int gaugeMax_ = 100;
     // The stepped run counts its sweeps and ends after the first cycle whose
-    // last sweep lies beyond this one (the last sweep at or before Time +
-    // Delay), so the row at the end time is always recorded.
+    // last sweep lies at or beyond this one (the last sweep at or before
+    // Time + Delay), so the row at the end time is always recorded.
     std::int64_t sweepsDone_ = 0;
     std::int64_t lastSweepToRecord_ = 0;
+    // The first plotter sample that was no number (an infinity where the
+    // signal left the range of floats): nothing from its row on is recorded,
+    // and the run ends as on an arithmetic fault, should the engine not have
+    // reported one.
+    struct NonFiniteSample {
+        std::int16_t plotter = 0;  // 1-based, as in PlotIndex
+        std::int32_t row = 0;
+        float value = 0.0f;
+    };
+    std::optional<NonFiniteSample> nonFinite_;
+    std::array<std::string, kMaxPlotters> plotterLabels_;
     // A real-time run is under way: the stop collects once more first.
     bool collectAtStop_ = false;
     bool endedByArithmeticError_ = false;

@@ -67,11 +67,12 @@ private slots:
         ui = std::make_unique<test::RecordingUi>();
         plots = std::make_unique<PlotRegistry>(*ui);
         pictures = std::make_unique<PictureCache>();
-        pictures->SetFolder(QString::fromStdString(lib));
         dialogs = std::make_unique<test::ScriptedPrintDialogs>();
         printing = std::make_unique<Printing>(*ui, dialogs.get());
         test::printIntoFiles(*printing);
         form = std::make_unique<TMainForm>(*settings, diagram, library, params, *engine, *ui, *plots, false);
+        // After the main window has read the settings file.
+        settings->SetObjectDatabase(lib + "DEFAULT.OBD");
         worksheet = std::make_unique<TForm3>(diagram, library, *settings, *ui, *pictures);
         worksheet->show();
         form->SetPrinting(MakePrintCommands(*printing, *worksheet, diagram, *plots, form.get()));
@@ -119,7 +120,7 @@ private slots:
             // A5 across: 595 x 420 points.
             QVERIFY2(std::abs(info.pageSize.width() - 595.3) < 1 && std::abs(info.pageSize.height() - 419.5) < 1, name);
         }
-        QVERIFY(ui->messages.empty());
+        QVERIFY2(ui->messages.empty(), ui->messages.empty() ? "" : ui->messages.front().text.c_str());
     }
 };
 

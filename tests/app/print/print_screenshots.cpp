@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         tavo::LoadSimulation(diagram, params, std::string(TAVO_SOURCE_DIR) + "/data/DATA/PID.SIM", ui);
         settings.SetLastFile("PID.SIM");
         tavo::PictureCache pictures;
-        pictures.SetFolder(QString::fromStdString(lib));
+        settings.SetObjectDatabase(lib + "DEFAULT.OBD");
         tavo::TForm3 worksheet(diagram, library, settings, ui, pictures);
         worksheet.UpdateCaption();
         worksheet.resize(760, 440);

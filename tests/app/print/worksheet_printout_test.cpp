@@ -125,7 +125,7 @@ private slots:
         pictures = std::make_unique<PictureCache>();
         const std::string lib = std::string(TAVO_SOURCE_DIR) + "/data/LIB/";
         LoadObjectLibrary(library, lib + "DEFAULT.OBD");
-        pictures->SetFolder(QString::fromStdString(lib));
+        settings->SetObjectDatabase(lib + "DEFAULT.OBD");
         diagram = Diagram();
 
         // Two blocks joined by a wire with two corners, and a block far off
