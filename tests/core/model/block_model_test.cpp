@@ -660,3 +660,28 @@ TEST(PlaceBlock, NoNumberLeftMeansNoBlock) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST(Ownership, TakenElementsGoBackWhereTheyWereWithTheirNumbers) {
+    Diagram d;
+    for (int i = 0; i < 3; ++i) d.NewObject();
+    for (int i = 0; i < 3; ++i) d.NewConnection();
+    std::unique_ptr<MObject> block = d.TakeObject(1);
+    std::unique_ptr<MLogCon> wire = d.TakeConnection(0);
+    ASSERT_TRUE(block && wire);
+    EXPECT_EQ(d.ObjectList()[1]->Number, 3);
+    EXPECT_EQ(d.TakeObject(5), nullptr);
+    d.InsertObject(1, std::move(block));
+    d.InsertConnection(0, std::move(wire));
+    d.InsertObject(9, nullptr);  // nothing to put in
+    ASSERT_EQ(d.ObjectCount(), 3);
+    EXPECT_EQ(d.ObjectList()[1]->Number, 2);
+    EXPECT_EQ(d.ConnectionList()[0]->Number, 0);
+    d.InsertObject(99, std::make_unique<MObject>());  // past the end: appended
+    EXPECT_EQ(d.ObjectCount(), 4);
+}
+
+}  // namespace
+}  // namespace tavo
