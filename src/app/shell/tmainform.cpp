@@ -451,8 +451,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     // The other windows are still open; the main window's end is the
-    // program's end.
-    QCoreApplication::quit();
+    // program's end. Not quit(): that would ask every plot window's close
+    // question first, where the old program simply ended.
+    QCoreApplication::exit(0);
 }
 
 void TMainForm::AppIdle() { commands_->UpdateMenus(); }
