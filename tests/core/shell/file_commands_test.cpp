@@ -52,6 +52,7 @@ public:
         ++saves;
     }
     void UpdateCaption() override { ++captions; }
+    void SetRunActive(bool active) override { runActive = active; }
 
     const Diagram& diagram;
     Ui& ui;
@@ -61,6 +62,7 @@ public:
     int captions = 0;
     int replaced = 0;
     int saves = 0;
+    bool runActive = false;
 };
 
 class FakePalette : public PaletteView {
@@ -491,12 +493,14 @@ TEST_F(MainCommandsTest, StartDisablesStartBeforeTheRunAndClosingDuringARunIsRef
     EXPECT_FALSE(menus[0].StartEnabled);
     EXPECT_TRUE(menus[0].StopEnabled);
     EXPECT_EQ(run.starts, 1);
+    EXPECT_TRUE(worksheet.runActive);
     EXPECT_FALSE(menus.back().ParameterEnabled);
     EXPECT_FALSE(menus.back().AuswahlEnabled);
 
     EXPECT_FALSE(commands.FormCloseQuery());
     EXPECT_THAT(ui.texts(), ElementsAre("Eine Simulation kann nur mit dem Abbruch-Button beendet werden."));
     commands.Stop2Click();
+    EXPECT_FALSE(worksheet.runActive);
     EXPECT_TRUE(commands.FormCloseQuery());
     EXPECT_TRUE(menus.back().StartEnabled);
 }
