@@ -2,9 +2,14 @@
 // once, in a fixed order, and runs the message loop until the main window
 // closes; on the way out the windows write their settings.
 #include <QApplication>
+#include <QPointer>
 #include <memory>
 
 #include "app/common/translations.h"
+#include "app/editor/mtmimage.h"
+#include "app/editor/tcompbar.h"
+#include "app/editor/tform3.h"
+#include "app/editor/tparameter.h"
 #include "app/help/thelp.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
@@ -15,6 +20,7 @@
 #include "app/shell/tmainform.h"
 #include "app/shell/tool_pictures.h"
 #include "app/shell/tsetupdlg.h"
+#include "app/shell/window_views.h"
 #include "core/model/block_model.h"
 #include "core/run/kalkul_engine.h"
 #include "core/run/sim_parameters.h"
@@ -43,10 +49,24 @@ int main(int argc, char** argv) {
 
     // 5. The windows, in this order; each reads its settings as it is made.
     TMainForm mainForm(settings, diagram, library, parameters, engine, ui, plots);
+    // The worksheet and the palette load each block picture once.
+    PictureCache pictures;
+    TForm3 worksheet(diagram, library, settings, ui, pictures);
+    TCompBar palette(library, settings, pictures, ui);
+    TParameter parameter(ui);
+    worksheet.SetBlockEditor(&parameter);
     TSimulation simulation(diagram, parameters, engine, ui, plots, settings, &mainForm);
     TSimParameter simParameter(parameters, settings, ui);
     TAboutBox about;
-    TSetupDlg setup(settings, ui, {}, [&](int ms) { simulation.SetTimerInterval(ms); });
+    // The plot configuration dialog comes with the plot registry above.
+    TSetupDlg setup(
+        settings, ui, [&](int grid) { worksheet.SetGridSize(grid); }, [&](int ms) { simulation.SetTimerInterval(ms); });
+    WorksheetWindow worksheetView(worksheet);
+    ToggledWindow paletteView(palette);
+    worksheet.OnBringMainToFront = [&mainForm] {
+        mainForm.raise();
+        mainForm.activateWindow();
+    };
 
     // The help window answers the help menu, the help buttons and F1.
     THelp help;
@@ -54,12 +74,16 @@ int main(int argc, char** argv) {
     app.installEventFilter(&helpKeys);
     auto showContext = [&help](int context) { help.ShowContext(context); };
     ui.SetHelp(showContext);
+    worksheet.OnHelp = showContext;
     simParameter.SetHelp(showContext);
     setup.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
 
     MainFormWindows windows;
+    windows.worksheet = &worksheetView;
+    windows.worksheetMenu = worksheet.form3Menu();
+    windows.palette = &paletteView;
     windows.run = &simulation;
     windows.simParameter = &simParameter;
     windows.setup = &setup;
@@ -68,5 +92,15 @@ int main(int argc, char** argv) {
 
     // 6. The main window, then the message loop.
     mainForm.show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Plot windows free themselves once closed; those still open go now,
+    // while the registry they report to is still there.
+    // Collected first: a window takes its menus, top-level widgets too,
+    // with it.
+    QList<QPointer<TXPlot>> open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* plot = qobject_cast<TXPlot*>(window)) open << plot;
+    }
+    for (const QPointer<TXPlot>& plot : open) delete plot.data();
+    return code;
 }

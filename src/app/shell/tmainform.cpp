@@ -49,6 +49,9 @@ public:
     void UpdateCaption() override {
         if (target) target->UpdateCaption();
     }
+    void SetRunActive(bool active) override {
+        if (target) target->SetRunActive(active);
+    }
     WorksheetView* target = nullptr;
 };
 

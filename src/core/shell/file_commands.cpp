@@ -266,6 +266,7 @@ void MainCommands::Start1Click() {
     MenuState starting = tavo::UpdateMenus(State());
     SetStarting(starting);
     if (menuSink_) menuSink_(starting);
+    p_.worksheet.SetRunActive(true);
     p_.run.StartRun();
     UpdateMenus();
 }
@@ -293,7 +294,10 @@ ShellState MainCommands::State() const {
 }
 
 MenuState MainCommands::UpdateMenus() {
-    const MenuState m = tavo::UpdateMenus(State());
+    const ShellState state = State();
+    // A run also ends by itself or by its own window's button.
+    p_.worksheet.SetRunActive(state.RunWindowVisible);
+    const MenuState m = tavo::UpdateMenus(state);
     if (menuSink_) menuSink_(m);
     return m;
 }

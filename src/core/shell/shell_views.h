@@ -26,6 +26,8 @@ public:
     // The diagram was written to its file: not modified from here on.
     virtual void Saved() = 0;
     virtual void UpdateCaption() = 0;
+    // While a run lasts the worksheet takes no edits.
+    virtual void SetRunActive(bool active) = 0;
 };
 
 class PaletteView {

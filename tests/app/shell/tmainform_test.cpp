@@ -14,7 +14,7 @@
 #include "app/plot/txplot.h"
 #include "app/shell/tmainform.h"
 #include "core/model/block_model.h"
-#include "core/run/engine_api.h"
+#include "core/run/run_fakes.h"
 #include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "core/shell/recent_files.h"
@@ -24,29 +24,6 @@
 using namespace tavo;
 
 namespace {
-
-class NoEngine : public EngineApi {
-public:
-    std::int16_t EngInit(std::int16_t) override { return 0; }
-    std::int16_t EngDefineBlock(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
-                                std::int16_t) override {
-        return 0;
-    }
-    std::int16_t EngSetParam(std::int16_t, std::int16_t, double) override { return 0; }
-    std::int16_t EngConnect(std::int16_t, std::int16_t, std::int16_t, std::int16_t) override { return 0; }
-    void EngStepBlock(std::int16_t) override {}
-    float EngReadValue(std::int16_t, std::int16_t) override { return 0; }
-    void EngRelease() override {}
-    void EngStart(double, std::int16_t) override {}
-    std::int16_t EngRun(std::int16_t) override { return 0; }
-    std::int16_t EngReadSample(std::int16_t, float&) override { return 0; }
-    float EngTime() override { return 0; }
-    void EngSetDriver(const std::string& path) override { driver = path; }
-    void EngConfigureDriver() override {}
-    std::optional<std::string> EngFault() override { return std::nullopt; }
-    std::string EngRefusal() override { return {}; }
-    std::string driver;
-};
 
 class Run : public RunView {
 public:
@@ -86,7 +63,8 @@ class TMainFormTest : public QObject {
     Diagram diagram;
     Library library;
     SimParameters params;
-    NoEngine engine;
+    test::EventLog engineCalls;
+    test::FakeEngine engine{engineCalls};
     std::unique_ptr<test::RecordingUi> ui;
     std::unique_ptr<PlotRegistry> plots;
     std::unique_ptr<Run> run;

@@ -13,7 +13,7 @@
 #include "core/platform/profile.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_file.h"
-#include "core/run/engine_api.h"
+#include "core/run/run_fakes.h"
 #include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "support/recording_ui.h"
@@ -52,6 +52,7 @@ public:
         ++saves;
     }
     void UpdateCaption() override { ++captions; }
+    void SetRunActive(bool active) override { runActive = active; }
 
     const Diagram& diagram;
     Ui& ui;
@@ -61,6 +62,7 @@ public:
     int captions = 0;
     int replaced = 0;
     int saves = 0;
+    bool runActive = false;
 };
 
 class FakePalette : public PaletteView {
@@ -123,30 +125,6 @@ public:
     std::vector<FileDialogRequest> requests;
 };
 
-class FakeEngine : public EngineApi {
-public:
-    std::int16_t EngInit(std::int16_t) override { return 1; }
-    std::int16_t EngDefineBlock(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
-                                std::int16_t) override {
-        return 1;
-    }
-    std::int16_t EngSetParam(std::int16_t, std::int16_t, double) override { return 1; }
-    std::int16_t EngConnect(std::int16_t, std::int16_t, std::int16_t, std::int16_t) override { return 1; }
-    void EngStepBlock(std::int16_t) override {}
-    float EngReadValue(std::int16_t, std::int16_t) override { return 0; }
-    void EngRelease() override {}
-    void EngStart(double, std::int16_t) override {}
-    std::int16_t EngRun(std::int16_t) override { return 0; }
-    std::int16_t EngReadSample(std::int16_t, float&) override { return 0; }
-    float EngTime() override { return 0; }
-    void EngSetDriver(const std::string& path) override { drivers.push_back(path); }
-    void EngConfigureDriver() override { ++configured; }
-    std::optional<std::string> EngFault() override { return std::nullopt; }
-    std::string EngRefusal() override { return {}; }
-    std::vector<std::string> drivers;
-    int configured = 0;
-};
-
 class MainCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,7 +153,8 @@ protected:
     Diagram diagram;
     Library library;
     SimParameters parameters;
-    FakeEngine engine;
+    test::EventLog engineCalls;
+    test::FakeEngine engine{engineCalls};
     test::RecordingUi ui;
     FakeWorksheet worksheet{diagram, ui};
     FakePalette palette;
@@ -191,7 +170,7 @@ TEST_F(MainCommandsTest, StartUpLoadsTheLibraryShowsAnEmptyWorksheetAndThePalett
     EXPECT_TRUE(worksheet.visible);
     EXPECT_TRUE(palette.visible);
     EXPECT_EQ(diagram.ObjectCount(), 0);
-    EXPECT_THAT(engine.drivers, ElementsAre(settings.ProgramDir() + "DUMMY.DRV"));
+    EXPECT_THAT(engineCalls, ElementsAre("EngSetDriver(" + settings.ProgramDir() + "DUMMY.DRV)"));
     ASSERT_FALSE(menus.empty());
     EXPECT_TRUE(menus.back().IOInterfaceEnabled);
     EXPECT_FALSE(menus.back().StartEnabled);
@@ -472,15 +451,17 @@ TEST_F(MainCommandsTest, DriverChoiceWritesTheSettingOnlyForAnExistingFile) {
     commands.Auswahl1Click();
     EXPECT_EQ(files.requests.back().Title, "IO-Interface Treiber");
     EXPECT_EQ(files.requests.back().Folder, settings.ProgramDir());
-    EXPECT_EQ(engine.drivers.back(), drv);
+    EXPECT_EQ(engineCalls.back(), "EngSetDriver(" + drv + ")");
     EXPECT_EQ(getProfileString(settings.IniFile(), "Driver", "Drivername", ""), drv);
 
     files.answers.push_back(dir.file("WEG.DRV"));
     commands.Auswahl1Click();
     EXPECT_THAT(ui.texts(), ElementsAre("Dieser Datei existiert nicht"));
     EXPECT_EQ(settings.DriverName(), drv);
+    const std::size_t calls = engineCalls.size();
     commands.Einstellung1Click();
-    EXPECT_EQ(engine.configured, 1);
+    EXPECT_THAT(std::vector<std::string>(engineCalls.begin() + static_cast<std::ptrdiff_t>(calls), engineCalls.end()),
+                ElementsAre("EngConfigureDriver()"));
 }
 
 TEST_F(MainCommandsTest, StartDisablesStartBeforeTheRunAndClosingDuringARunIsRefused) {
@@ -491,12 +472,14 @@ TEST_F(MainCommandsTest, StartDisablesStartBeforeTheRunAndClosingDuringARunIsRef
     EXPECT_FALSE(menus[0].StartEnabled);
     EXPECT_TRUE(menus[0].StopEnabled);
     EXPECT_EQ(run.starts, 1);
+    EXPECT_TRUE(worksheet.runActive);
     EXPECT_FALSE(menus.back().ParameterEnabled);
     EXPECT_FALSE(menus.back().AuswahlEnabled);
 
     EXPECT_FALSE(commands.FormCloseQuery());
     EXPECT_THAT(ui.texts(), ElementsAre("Eine Simulation kann nur mit dem Abbruch-Button beendet werden."));
     commands.Stop2Click();
+    EXPECT_FALSE(worksheet.runActive);
     EXPECT_TRUE(commands.FormCloseQuery());
     EXPECT_TRUE(menus.back().StartEnabled);
 }
