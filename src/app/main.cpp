@@ -13,6 +13,8 @@
 #include "app/help/thelp.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
+#include "app/print/print_commands.h"
+#include "app/print/printing.h"
 #include "app/run/tsimparameter.h"
 #include "app/run/tsimulation.h"
 #include "app/shell/message_box_ui.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     // The plot configuration dialog comes with the plot registry above.
     TSetupDlg setup(
         settings, ui, [&](int grid) { worksheet.SetGridSize(grid); }, [&](int ms) { simulation.SetTimerInterval(ms); });
+    // Both printouts share one printer and its page setup.
+    Printing printing(ui);
+    mainForm.SetPrinting(MakePrintCommands(printing, worksheet, diagram, plots, &mainForm));
     WorksheetWindow worksheetView(worksheet);
     ToggledWindow paletteView(palette);
     worksheet.OnBringMainToFront = [&mainForm] {
