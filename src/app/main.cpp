@@ -63,9 +63,6 @@ int main(int argc, char** argv) {
     // The plot configuration dialog comes with the plot registry above.
     TSetupDlg setup(
         settings, ui, [&](int grid) { worksheet.SetGridSize(grid); }, [&](int ms) { simulation.SetTimerInterval(ms); });
-    // Both printouts share one printer and its page setup.
-    Printing printing(ui);
-    mainForm.SetPrinting(MakePrintCommands(printing, worksheet, diagram, plots, &mainForm));
     WorksheetWindow worksheetView(worksheet);
     ToggledWindow paletteView(palette);
     worksheet.OnBringMainToFront = [&mainForm] {
@@ -94,6 +91,9 @@ int main(int argc, char** argv) {
     windows.setup = &setup;
     windows.about = &about;
     mainForm.Attach(windows);
+    // Both printouts share one printer and its page setup.
+    Printing printing(ui);
+    mainForm.SetPrinting(MakePrintCommands(printing, worksheet, diagram, plots, &mainForm));
 
     // 6. The main window, then the message loop.
     mainForm.show();
