@@ -217,8 +217,11 @@ void THelp::buildContents() {
 void THelp::present() {
     // A modal dialog blocks every window shown before it; the help window
     // comes above it as a modal window of its own while one is open.
-    QWidget* modal = QApplication::activeModalWidget();
-    const Qt::WindowModality wanted = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    // Navigating inside the help window, modal itself, keeps it modal.
+    bool otherModal = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isModal()) otherModal = true;
+    const Qt::WindowModality wanted = otherModal ? Qt::ApplicationModal : Qt::NonModal;
     if (windowModality() != wanted) {
         const bool wasVisible = isVisible();
         if (wasVisible) hide();
