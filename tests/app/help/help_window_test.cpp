@@ -89,7 +89,7 @@ private slots:
         help_->ShowContext(context);
         QVERIFY(help_->isVisible());
         QCOMPARE(help_->CurrentPage(), page);
-        QCOMPARE(help_->windowTitle(), "TAVO Hilfe - " + title);
+        QCOMPARE(help_->windowTitle(), "Hilfe - " + title);
         QVERIFY(help_->Browser()->toPlainText().contains(title));
     }
 
