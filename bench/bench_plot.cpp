@@ -17,13 +17,14 @@
 #include <random>
 #include <vector>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_paint.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_view.h"
+#include "window_bench_main.h"
 
 namespace tavo {
 namespace {
@@ -32,14 +33,7 @@ constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
 constexpr int kCurves = 40;
 
-class QuietUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
-        ++count;
-        return FirstButton(buttons);
-    }
-    int count = 0;
-};
+using bench::QuietUi;
 
 // 40 curves of 16383 points over 60 s: damped oscillations with a little
 // measurement noise, so every pixel column has a spread to keep.
@@ -206,22 +200,4 @@ BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace tavo
 
-int main(int argc, char** argv) {
-    // The window is measured on a screen of today's size: on the offscreen
-    // platform's small default screen a 1200-unit window would count as a
-    // page and get thicker pens.
-    QTemporaryDir dir;
-    QFile config(dir.filePath(QStringLiteral("screen.json")));
-    if (!config.open(QIODevice::WriteOnly)) return 1;
-    config.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
-                 R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.fileName()).toLocal8Bit());
-    QApplication app(argc, argv);
-    tavo::InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tavo::bench::RunWindowBenchmarks(argc, argv); }

@@ -61,6 +61,7 @@ public:
     void SetTimeAxis(double a, double b) override { data.SetTimeAxis(a, b); }
     void SetPlotTitle(const std::string& t) override { data.SetPlotTitle(t); }
     void SetPoint(std::int16_t c, std::int16_t i, float v) override { data.SetPoint(c, i, v); }
+    void KeepPoints(std::int16_t count) override { data.KeepPoints(count); }
     void Rescale() override { data.RescaleData(); }
     void Show() override {}
     void Close() override {}

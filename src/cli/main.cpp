@@ -40,6 +40,7 @@ const char* const kUsage =
     "Aufruf:\n"
     "  tavo-run run DATEI.SIM [--lib DATEI.OBD] [--plt AUS.PLT] [--csv AUS.csv] [--time S]\n"
     "               [--delay S] [--step S] [--plotstep S] [--realtime] [--driver DATEI]\n"
+    "      (endet stets nach Simulationsdauer + Verzögerung, auch ohne \"Automatisches Beenden\")\n"
     "  tavo-run check DATEI.SIM [--lib DATEI.OBD]\n"
     "  tavo-run resave EIN.SIM AUS.SIM [--lib DATEI.OBD]\n"
     "  tavo-run library [DATEI.OBD]\n";
@@ -169,6 +170,9 @@ int commandRun(int argc, char** argv, Ui& ui) {
     setTime(params, Field::DelayTime, a, "delay");
     setTime(params, Field::StepTime, a, "step");
     setTime(params, Field::PlotStepTime, a, "plotstep");
+    // Nobody is there to press "Simulation beenden": a batch run always ends
+    // at Time + Delay.
+    params.SetAutostop(true);
     if (a.realtime) {
         if (!params.EchtzeitEnabled()) throw UsageError{"--realtime verlangt eine Abtastzeit von mindestens 0.01 s"};
         params.SetEchtzeit(true);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_export.h"
 #include "core/platform/number_format.h"
 #include "core/plot/plot_csv.h"

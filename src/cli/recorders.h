@@ -57,6 +57,7 @@ public:
     void SetTimeAxis(double start, double end) override { data_.SetTimeAxis(start, end); }
     void SetPlotTitle(const std::string& title) override { data_.SetPlotTitle(title); }
     void SetPoint(std::int16_t curve, std::int16_t index, float value) override { data_.SetPoint(curve, index, value); }
+    void KeepPoints(std::int16_t count) override { data_.KeepPoints(count); }
     void Rescale() override { data_.RescaleData(); }
     void Show() override { shown_ = true; }
     void Close() override { shown_ = false; }

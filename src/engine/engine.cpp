@@ -396,6 +396,7 @@ void Engine::start(double step, bool realTime) {
     std::lock_guard<std::mutex> lock(mutex_);
     fault_ = {};
     domain_ = {};
+    stats_ = {};
     started_ = false;
     stepLimit_ = 0;
     realTime_ = realTime;
@@ -434,7 +435,6 @@ bool Engine::prepareRun(double step) {
     sweep_ = -1;
     lastTime_ = 0;
     lastStepIndex_ = kNoStepYet;
-    stats_ = {};
 
     // Layout: slot 0 always reads 0, then every output, then one slot per wire
     // for the case that the wire has to read the previous sweep, then the states.

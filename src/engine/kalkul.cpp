@@ -70,4 +70,12 @@ int16_t EngFault(char* text, int16_t size) {
 
 const char* EngRefusal(void) { return theEngine().refusal(); }
 
+int16_t EngLateness(double* largest, double* mean) {
+    const tavo::RealTimeStats stats = theEngine().realTimeStats();
+    if (stats.sweeps <= 0) return 0;
+    if (largest != nullptr) *largest = stats.maxLateness;
+    if (mean != nullptr) *mean = stats.sumLateness / static_cast<double>(stats.sweeps);
+    return 1;
+}
+
 }  // extern "C"

@@ -86,6 +86,10 @@ KALKUL_API int16_t EngFault(char* text, int16_t size);
 /// The German UTF-8 text of why the last call was refused ("" if it was accepted).
 KALKUL_API const char* EngRefusal(void);
 
+/// How late the real-time thread started its sweeps against their deadlines since EngStart, in seconds:
+/// the largest and the mean lateness. Non-zero when a real-time run has computed at least one sweep.
+KALKUL_API int16_t EngLateness(double* largest, double* mean);
+
 #ifdef __cplusplus
 }
 #endif

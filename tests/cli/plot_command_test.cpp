@@ -1,11 +1,14 @@
 // tavo-run plot as a script sees it: the pictures and the CSV it writes from
 // a plot file, its exit codes and what it says on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QImage>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include "core/plot/plot_csv.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_file.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -109,8 +113,8 @@ TEST(TavoRunPlot, CsvIsWhatTheRunWritesForTheSameCurves) {
 TEST(TavoRunPlot, PlotsWithoutPointsOrWithOneDrawAnEmptyFrame) {
     test::TempDir dir;
     for (int points : {0, 1}) {
-        const std::string in = writePlot(dir, "P" + std::to_string(points) + ".PLT", points, 3.0f);
-        const std::string png = dir.file("p" + std::to_string(points) + ".png");
+        const std::string in = writePlot(dir, test::numbered("P", points, ".PLT"), points, 3.0f);
+        const std::string png = dir.file(test::numbered("p", points, ".png"));
         const Result r = runTool("plot " + in + " --png " + png + " --size 300x200 --pdf " + png + ".pdf", dir);
         EXPECT_EQ(r.exitCode, 0) << points << ": " << r.err;
         EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(300, 200)) << points;
@@ -133,6 +137,30 @@ TEST(TavoRunPlot, MessagesOfTheFileGoToStandardError) {
     const Result r = runTool("plot " + dir.file("OLD.PLT") + " --csv " + dir.file("old.csv"), dir);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "Information: Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.\n");
+}
+
+// Every export respects a write-protected file and writes through a link.
+TEST(TavoRunPlotAsUser, ExportsRespectTheFileTheyReplace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+    test::TempDir dir;
+    for (const char* kind : {"png", "pdf", "csv"}) {
+        const std::string file = dir.file(std::string("ALT.") + kind);
+        test::writeBytes(file, "alt");
+        ::chmod(file.c_str(), 0444);
+        Result r = runTool("plot " + kPidPlot + " --" + kind + " " + file, dir);
+        EXPECT_EQ(r.exitCode, 2) << kind;
+        EXPECT_EQ(r.err, "TAVO: Zugriff verweigert\n") << kind;
+        EXPECT_EQ(test::readBytes(file), "alt") << kind;
+
+        ::chmod(file.c_str(), 0640);
+        const std::string link = dir.file(std::string("LINK.") + kind);
+        std::filesystem::create_symlink(file, link);
+        r = runTool("plot " + kPidPlot + " --" + kind + " " + link, dir);
+        EXPECT_EQ(r.exitCode, 0) << kind << r.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << kind;
+        EXPECT_GT(test::readBytes(file).size(), 100u) << kind;
+        EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms(0640)) << kind;
+    }
 }
 
 TEST(TavoRunPlot, BadUsageAndFileErrorsEndWithTwo) {

@@ -1,6 +1,8 @@
 // tavo-run as a script sees it: its exit codes, the memo lines on standard
 // output, the boxes on standard error and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +25,7 @@ namespace {
 using Result = test::ProgramResult;
 
 Result runTool(const std::string& args, const test::TempDir& dir) {
-    return test::runProgram(std::string(TAVO_RUN) + " " + args, dir);
+    return test::runProgram("timeout 120 " + std::string(TAVO_RUN) + " " + args, dir);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -64,7 +66,7 @@ protected:
     MRefObject& type(Library& l, int number) { return *l.FindRefObject(number); }
 
     // Sprung (at 1 s) -> PT1 (K 2, T 0.5) -> Plotter, 5 s in steps of 0.01.
-    std::string writePt1(const std::string& name) {
+    std::string writePt1(const std::string& name, bool autostop = true) {
         Library l;
         LoadLibrary(l);
         Diagram d;
@@ -81,6 +83,7 @@ protected:
         p.SetText(SimParameters::Field::SimTime, "5.0");
         p.SetText(SimParameters::Field::StepTime, "0.01");
         p.SetText(SimParameters::Field::PlotStepTime, "0.5");
+        p.SetAutostop(autostop);
         const std::string file = dir.file(name);
         SaveSimulation(d, p, file);
         return file;
@@ -158,6 +161,38 @@ TEST_F(TavoRunTest, ParameterOptionsFollowTheDialogRules) {
     EXPECT_EQ(r.exitCode, 2);
 }
 
+TEST_F(TavoRunTest, ARunEndsAtTimeAndDelayEvenWithoutAutomaticEnd) {
+    const std::string sim = writePt1("OHNE_ENDE.SIM", false);
+    for (const std::string mode : {"", " --realtime --step 0.01 --plotstep 0.1 --time 0.3"}) {
+        // A run that never ends is cut off by the timeout and fails here.
+        const Result r = runTool("run " + sim + " --lib " + lib + mode + " --csv " + dir.file("out.csv"), dir);
+        ASSERT_EQ(r.exitCode, 0) << mode << r.out << r.err;
+        const std::vector<std::string> csv = lines(test::readBytes(dir.file("out.csv")));
+        EXPECT_EQ(csv.size(), mode.empty() ? 12u : 5u) << mode << ": every row up to the end, none beyond";
+    }
+    const Result usage = runTool("", dir);
+    EXPECT_NE(usage.err.find("endet stets nach Simulationsdauer + Verzögerung"), std::string::npos) << usage.err;
+}
+
+TEST_F(TavoRunTest, ALoopWithoutASourceSaysNoBlockCanBeCalculated) {
+    Library l;
+    LoadLibrary(l);
+    Diagram d;
+    MObject& a = *PlaceBlock(d, type(l, 42), 16, 16);
+    MObject& b = *PlaceBlock(d, type(l, 42), 96, 16);
+    MObject& plot = *PlaceBlock(d, type(l, 2), 176, 16);
+    wire(d, a, 1, b, 1);
+    wire(d, b, 1, a, 1);
+    wire(d, b, 1, plot, 1);
+    SaveSimulation(d, SimParameters(), dir.file("LOOP.SIM"));
+    const Result r = runTool("run " + dir.file("LOOP.SIM") + " --lib " + lib + " --csv " + dir.file("out.csv"), dir);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Fehler: Kein Block kann berechnet werden: jeder wartet auf einen anderen.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err.find("Keine Messdaten"), std::string::npos) << r.err;
+}
+
 TEST_F(TavoRunTest, ArithmeticErrorEndsWithExitThree) {
     Library l;
     LoadLibrary(l);
@@ -223,6 +258,26 @@ TEST_F(TavoRunTest, UsageAndIoErrors) {
     const Result r = runTool("check " + missing + " --lib " + lib, dir);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "TAVO: Datei nicht gefunden\n");
+}
+
+// Ordinary users, as CTest runs them.
+class TavoRunAsUser : public TavoRunTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+        TavoRunTest::SetUp();
+    }
+};
+
+TEST_F(TavoRunAsUser, ResaveOntoAWriteProtectedFileFailsAndLeavesIt) {
+    const std::string sim = writePt1("PT1.SIM");
+    const std::string out = dir.file("OUT.SIM");
+    test::writeBytes(out, "alt");
+    ::chmod(out.c_str(), 0444);
+    const Result r = runTool("resave " + sim + " " + out + " --lib " + lib, dir);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "TAVO: Zugriff verweigert\n");
+    EXPECT_EQ(test::readBytes(out), "alt");
 }
 
 TEST_F(TavoRunTest, LibraryListsTheTypes) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,7 @@ TEST_F(BrokenSystemIniTest, AnUnreadableFile) {
 TEST_F(BrokenSystemIniTest, AFileInAReadOnlyFolderIsReadAndLeftAlone) {
     const std::string before = "[Dummy]\r\nDebugMsgs=1\r\nAdress=800\r\n[boot]\r\ndrivers=a dummy.drv\r\n";
     ini.write(before);
+    ASSERT_EQ(::chmod(ini.path().c_str(), 0400), 0);
     ASSERT_EQ(::chmod(ini.dir().path().c_str(), 0500), 0);
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     EXPECT_EQ(send(DRV_LOAD), 1);
@@ -349,6 +352,33 @@ TEST_F(BrokenSystemIniTest, AFileInAReadOnlyFolderIsReadAndLeftAlone) {
     EXPECT_EQ(send(DRV_INSTALL), 1);
     EXPECT_EQ(send(DRV_REMOVE), 0);
     EXPECT_EQ(ini.read(), before);
+}
+
+// Ordinary users, as CTest runs them: a save respects the file's own rights.
+class SystemIniAsUser : public PortDriverTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+    }
+};
+
+TEST_F(SystemIniAsUser, AWriteProtectedFileIsLeftAloneInAnyFolder) {
+    const std::string before = "[Dummy]\r\nDebugMsgs=1\r\n[boot]\r\ndrivers=a dummy.drv\r\n";
+    ini.write(before);
+    ASSERT_EQ(::chmod(ini.path().c_str(), 0444), 0);
+    EXPECT_EQ(send(DRV_INSTALL), 1);
+    EXPECT_EQ(send(DRV_REMOVE), 0);
+    EXPECT_EQ(ini.read(), before);
+    const std::filesystem::directory_iterator folder(ini.dir().path());
+    EXPECT_EQ(std::distance(begin(folder), end(folder)), 1) << "nothing beside it";
+}
+
+TEST_F(SystemIniAsUser, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+    ini.write("[Dummy]\r\nDebugMsgs=1\r\nAdress=800\r\n[boot]\r\ndrivers=a dummy.drv\r\n");
+    ASSERT_EQ(::chmod(ini.dir().path().c_str(), 0500), 0);
+    EXPECT_EQ(send(DRV_INSTALL), 1);
+    EXPECT_EQ(send(DRV_REMOVE), 0);
+    EXPECT_EQ(ini.read(), "[boot]\r\ndrivers=a \r\n");
 }
 
 TEST_F(BrokenSystemIniTest, GarbageAroundTheKeys) {

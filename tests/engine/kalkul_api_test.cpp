@@ -106,6 +106,9 @@ TEST_F(KalkulApi, FaultTextIsCopiedWholeOrCutAtACharacterBoundary) {
 TEST_F(KalkulApi, RealTimeRunAdvancesTheTime) {
     EngSetDriver("");
     setUpDiagram(0.01, 1);
+    double largest = -1, mean = -1;
+    EXPECT_EQ(EngLateness(&largest, &mean), 0) << "no sweep yet";
+    EXPECT_EQ(largest, -1) << "left alone";
     ASSERT_EQ(EngRun(1), 1) << EngRefusal();
     EngStepBlock(0);
     for (int i = 0; i < 300 && EngTime() < 0.05f; ++i) std::this_thread::sleep_for(10ms);
@@ -114,6 +117,15 @@ TEST_F(KalkulApi, RealTimeRunAdvancesTheTime) {
     EXPECT_NE(EngReadSample(2, &value), 0);
     EXPECT_EQ(EngSetParam(0, 0, 3.0), 1);
     EXPECT_EQ(EngRun(0), 0);
+    ASSERT_EQ(EngLateness(&largest, &mean), 1);
+    EXPECT_GE(mean, 0.0);
+    EXPECT_GE(largest, mean);
+    EXPECT_LT(largest, 1.0) << "seconds, not nanoseconds";
+    EXPECT_EQ(EngLateness(nullptr, nullptr), 1);
+    // A new start forgets the last run's lateness; a stepped run has none.
+    EngStart(0.01, 0);
+    for (int16_t i = 0; i < 5; ++i) EngStepBlock(i);
+    EXPECT_EQ(EngLateness(&largest, &mean), 0);
 }
 
 TEST_F(KalkulApi, MissingDriverRefusesTheRealTimeRun) {

@@ -20,7 +20,7 @@ QRectF outlineRect(const KnobSquare& square) {
     return {square.low + 0.5, square.low + 0.5, size, size};
 }
 
-QPointF pixelCentre(const KnobPoint& point) { return {point.x + 0.5, point.y + 0.5}; }
+QPointF pixelCentre(const IntPoint& point) { return {point.X + 0.5, point.Y + 0.5}; }
 
 int sixteenths(double degrees) { return static_cast<int>(std::lround(degrees * 16.0)); }
 
@@ -172,7 +172,10 @@ void MPoti::paintEvent(QPaintEvent* event) {
     p.drawEllipse(outlineRect(knob_.Face(height())));
 
     // A light pointer on a light face needs an edge to be seen: a faint
-    // dark line under the two-pixel mark.
+    // dark line under the two-pixel mark. Its round cap would reach past the
+    // face square, which is all a turn repaints, and stay there as a fleck
+    // on the rim: the pointer keeps inside the square.
+    p.setClipRect(FaceRect(), Qt::IntersectClip);
     const KnobLine pointer = knob_.Pointer(height());
     const QLineF line(pixelCentre(pointer.from), pixelCentre(pointer.to));
     p.setPen(QPen(QColor(0, 0, 0, 70), 3.5, Qt::SolidLine, Qt::RoundCap));

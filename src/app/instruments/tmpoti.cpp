@@ -1,7 +1,7 @@
 // The potentiometer window: a raised frame, a sunken frame around the knob,
 // and the three numbers beside it. The mapping lives in Potentiometer.
 #include "app/instruments/tmpoti.h"
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 
 #include <QFontMetrics>
 #include <QFrame>

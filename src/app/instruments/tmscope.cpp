@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/instruments/mpoti.h"
 
 namespace tavo {

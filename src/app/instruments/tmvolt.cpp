@@ -3,7 +3,7 @@
 // the lamp into the face; painting copies the face. The arithmetic lives in
 // Voltmeter.
 #include "app/instruments/tmvolt.h"
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -24,7 +24,7 @@ QRectF outlineBox(double left, double top, double width, double height) {
 
 QPointF penPoint(const IntPoint& p, int penWidth) {
     const double off = penWidth % 2 ? 0.5 : 0.0;
-    return {p.x + off, p.y + off};
+    return {p.X + off, p.Y + off};
 }
 
 QColor arcColor(DialArc::Pen pen) {

@@ -2,15 +2,16 @@
 // the page steps into a PDF.
 #include "app/plot/plot_export.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPalette>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "app/plot/plot_paint.h"
+#include "core/platform/file_replacement.h"
 #include "core/platform/io_error.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_view.h"
@@ -19,21 +20,11 @@ namespace tavo {
 
 namespace {
 
-QString path(const std::string& file) {
-    return QString::fromLocal8Bit(file.data(), static_cast<qsizetype>(file.size()));
-}
-
-void commit(QSaveFile& out) {
-    if (!out.commit()) throw IoError(IoErrorCode::WriteError);
-}
-
-void open(QSaveFile& out) {
-    if (!out.open(QIODevice::WriteOnly)) {
-        const auto err = out.error();
-        throw IoError(err == QFileDevice::PermissionsError ? IoErrorCode::AccessDenied
-                      : err == QFileDevice::OpenError      ? IoErrorCode::PathNotFound
-                                                           : IoErrorCode::WriteError);
-    }
+// The picture goes through the same save as every other file the program
+// writes; the target is checked before the drawing starts.
+void store(FileReplacement& out, const QByteArray& bytes) {
+    out.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    out.commit();
 }
 
 }  // namespace
@@ -52,36 +43,34 @@ QImage RenderPlotImage(PlotData& data, QSize size, Ui& ui) {
 }
 
 void SavePlotPng(PlotData& data, const std::string& file, QSize size, Ui& ui) {
+    FileReplacement out(file);
     const QImage image = RenderPlotImage(data, size, ui);
-    QSaveFile out(path(file));
-    open(out);
-    if (!image.save(&out, "PNG")) {
-        out.cancelWriting();
-        throw IoError(IoErrorCode::WriteError);
-    }
-    commit(out);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) throw IoError(IoErrorCode::WriteError);
+    store(out, bytes);
 }
 
 void SavePlotPdf(PlotData& data, const std::string& file, Ui& ui) {
-    QSaveFile out(path(file));
-    open(out);
+    FileReplacement out(file);
+    QByteArray bytes;
     {
-        QPdfWriter writer(&out);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10),
                                          QPageLayout::Millimeter));
         writer.setTitle(QString::fromUtf8(data.Title.str().c_str()));
         writer.setCreator(QStringLiteral("TAVO"));
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            out.cancelWriting();
-            throw IoError(IoErrorCode::WriteError);
-        }
+        if (!painter.begin(&writer)) throw IoError(IoErrorCode::WriteError);
         PlotView view(data, ui);
         PaintPlotPage(painter, view, writer.width(), writer.height(), kNominalScreenWidth, QGuiApplication::palette());
         painter.end();
     }
-    commit(out);
+    store(out, bytes);
 }
 
 }  // namespace tavo

@@ -384,7 +384,11 @@ void DrawLegend(QPainter& painter, const PlotView& view, const QPalette& palette
     }
     painter.restore();
     useAxisFont(painter, data, palette);
-    for (const LegendEntry& e : entries) textAt(painter, e.TextPos, qs(e.Name));
+    for (const LegendEntry& e : entries) {
+        const QString name = qs(e.Name);
+        textAt(painter, e.TextPos,
+               e.TextRoom ? painter.fontMetrics().elidedText(name, Qt::ElideMiddle, *e.TextRoom) : name);
+    }
 }
 
 void DrawInfoBox(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette) {

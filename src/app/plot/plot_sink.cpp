@@ -31,6 +31,10 @@ void TXPlotSink::SetPoint(std::int16_t curve, std::int16_t index, float value) {
     if (plot_) plot_->SetPoint(curve, index, value);
 }
 
+void TXPlotSink::KeepPoints(std::int16_t count) {
+    if (plot_) plot_->KeepPoints(count);
+}
+
 void TXPlotSink::Rescale() {
     if (plot_) plot_->Rescale();
 }

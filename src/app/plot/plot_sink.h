@@ -21,6 +21,7 @@ public:
     void SetTimeAxis(double start, double end) override;
     void SetPlotTitle(const std::string& title) override;
     void SetPoint(std::int16_t curve, std::int16_t index, float value) override;
+    void KeepPoints(std::int16_t count) override;
     void Rescale() override;
     void Show() override;
     // Asks the person first (the window's close question).

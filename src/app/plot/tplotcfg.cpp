@@ -16,7 +16,7 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/font_color_dialogs.h"
 #include "app/plot/plot_paint.h"
 
@@ -295,18 +295,17 @@ void TPlotCfg::BtnAxFontClick() {
 
 bool TPlotCfg::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == edLLen_ || watched == edLPres_) && event->type() == QEvent::KeyPress) {
-        // Only characters are filtered, as a key press handler sees them:
-        // cursor keys, delete and the dialog's own keys keep working.
+        // Only the keys that type a character are filtered, as a key press
+        // handler sees them; the keys are told apart by their code, since
+        // under X11 Delete and the like carry texts of their own (U+007F).
         const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        const bool dialogKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                               key->key() == Qt::Key_Escape || key->key() == Qt::Key_Tab ||
-                               key->key() == Qt::Key_Backtab;
-        if (!text.isEmpty() && !dialogKey) {
-            const QChar c = text.front();
-            const bool passes = text.size() == 1 && ((c >= u'0' && c <= u'9') || c == u'\b');
-            if (!passes) return true;
-        }
+        const int k = key->key();
+        const bool dialogKey = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape || k == Qt::Key_Tab ||
+                               k == Qt::Key_Backtab;
+        const bool editingKey = k == Qt::Key_Delete || k == Qt::Key_Insert ||
+                                (k >= Qt::Key_Home && k <= Qt::Key_PageDown) || (k >= Qt::Key_F1 && k <= Qt::Key_F35);
+        const bool digit = k >= Qt::Key_0 && k <= Qt::Key_9 && key->text().size() == 1 && key->text().front().isDigit();
+        if (!key->text().isEmpty() && !dialogKey && !editingKey && !digit && k != Qt::Key_Backspace) return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -95,6 +95,11 @@ void TXPlot::SetPoint(int curve, int index, float value) {
     pictureValid_ = false;
 }
 
+void TXPlot::KeepPoints(int count) {
+    data_.KeepPoints(count);
+    pictureValid_ = false;
+}
+
 void TXPlot::Rescale() {
     data_.RescaleData();
     Relayout();

@@ -40,6 +40,7 @@ public:
     void SetTimeAxis(double start, double end);
     void SetPlotTitle(std::string_view text);
     void SetPoint(int curve, int index, float value);
+    void KeepPoints(int count);
     // Data ranges anew, then layout and repaint.
     void Rescale();
 

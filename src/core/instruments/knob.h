@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/platform/int_point.h"
+
 namespace tavo {
 
 // Rounds to the nearest value with a 40-bit mantissa, halves up in
@@ -13,15 +15,9 @@ namespace tavo {
 // in. Zero, NaN and infinities pass unchanged.
 double roundReal48(double value);
 
-struct KnobPoint {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const KnobPoint&, const KnobPoint&) = default;
-};
-
 struct KnobLine {
-    KnobPoint from;
-    KnobPoint to;
+    IntPoint from;
+    IntPoint to;
     friend bool operator==(const KnobLine&, const KnobLine&) = default;
 };
 

@@ -118,7 +118,7 @@ IntPoint NeedlePivot(int clientWidth) { return {clientWidth / 2, clientWidth / 2
 IntPoint NeedleTip(double angle, int clientWidth, int pictureWidth) {
     const IntPoint pivot = NeedlePivot(clientWidth);
     const double length = pictureWidth / 2.0;
-    return {pivot.x + roundInt(std::sin(angle) * length), pivot.y - roundInt(std::cos(angle) * length)};
+    return {pivot.X + roundInt(std::sin(angle) * length), pivot.Y - roundInt(std::cos(angle) * length)};
 }
 
 }  // namespace tavo

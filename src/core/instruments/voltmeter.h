@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "core/platform/int_point.h"
+
 namespace tavo {
 
 struct VoltState {
@@ -52,12 +54,6 @@ inline constexpr int kVoltDialLeft = 8, kVoltDialTop = 8, kVoltDialWidth = 153, 
 inline constexpr int kVoltBoxLeft = 52, kVoltBoxTop = 80, kVoltBoxWidth = 65, kVoltBoxHeight = 17;
 inline constexpr int kVoltPictureWidth = kVoltDialWidth - 2;
 inline constexpr int kVoltPictureHeight = kVoltDialHeight - 2;
-
-struct IntPoint {
-    int x = 0;
-    int y = 0;
-    bool operator==(const IntPoint&) const = default;
-};
 
 // An arc of a circle, drawn counter-clockwise: its bounding box and the
 // angles in degrees counter-clockwise from three o'clock, as painters take

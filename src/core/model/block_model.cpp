@@ -221,6 +221,16 @@ MRefObject* Library::NewRefObject() {
     return types_.back().get();
 }
 
+MRefObject* Library::AddRefObject(std::int16_t number) {
+    if (types_.size() > static_cast<std::size_t>(kInt16Max)) {
+        return nullptr;
+    }
+    auto type = std::make_unique<MRefObject>();
+    type->Number = number;
+    types_.push_back(std::move(type));
+    return types_.back().get();
+}
+
 void Library::DeleteRefObject(const MRefObject* type) { eraseElement(types_, type); }
 
 void Library::ClearRefObjects() { types_.clear(); }
@@ -254,6 +264,37 @@ MLogCon* Diagram::NewConnection() {
 }
 
 void Diagram::DeleteConnection(const MLogCon* wire) { eraseElement(wires_, wire); }
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T> takeAt(std::vector<std::unique_ptr<T>>& list, std::size_t index) {
+    if (index >= list.size()) return nullptr;
+    std::unique_ptr<T> element = std::move(list[index]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    return element;
+}
+
+template <typename T>
+void insertAt(std::vector<std::unique_ptr<T>>& list, std::size_t index, std::unique_ptr<T> element) {
+    if (!element) return;
+    index = std::min(index, list.size());
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
+}
+
+}  // namespace
+
+std::unique_ptr<MObject> Diagram::TakeObject(std::size_t index) { return takeAt(objects_, index); }
+
+void Diagram::InsertObject(std::size_t index, std::unique_ptr<MObject> block) {
+    insertAt(objects_, index, std::move(block));
+}
+
+std::unique_ptr<MLogCon> Diagram::TakeConnection(std::size_t index) { return takeAt(wires_, index); }
+
+void Diagram::InsertConnection(std::size_t index, std::unique_ptr<MLogCon> wire) {
+    insertAt(wires_, index, std::move(wire));
+}
 
 MObject* Diagram::FindObject(int number) { return findNumber(objects_, number); }
 

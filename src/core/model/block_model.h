@@ -4,6 +4,7 @@
 // other by number only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -112,6 +113,9 @@ public:
     // Appends a new type numbered last + 1 (0 in an empty list). Returns
     // nullptr when that number would leave 16 bits.
     MRefObject* NewRefObject();
+    // Appends a type with the number a library file gives it, whatever the
+    // numbers before it; nullptr once the list holds 32768 types.
+    MRefObject* AddRefObject(std::int16_t number);
     void DeleteRefObject(const MRefObject* type);
     void ClearRefObjects();
 
@@ -159,6 +163,14 @@ public:
     // Makes every wire path horizontal and vertical segments only and merges
     // segments that continue each other.
     void NormalizeWires();
+
+    // Taking an element out and putting it back where it was, number and all:
+    // what undoing a step needs. An index past the end appends (insert) or
+    // gives nullptr (take).
+    std::unique_ptr<MObject> TakeObject(std::size_t index);
+    void InsertObject(std::size_t index, std::unique_ptr<MObject> block);
+    std::unique_ptr<MLogCon> TakeConnection(std::size_t index);
+    void InsertConnection(std::size_t index, std::unique_ptr<MLogCon> wire);
 
     const std::vector<std::unique_ptr<MObject>>& ObjectList() const { return objects_; }
     const std::vector<std::unique_ptr<MLogCon>>& ConnectionList() const { return wires_; }

@@ -49,12 +49,12 @@ ObjectLibraryReport LoadObjectLibrary(Library& library, const std::string& file)
     TextReader in(file);
     while (!in.eof()) {
         if (in.readLine() != "[REFOBJECT]") continue;
-        MRefObject* type = library.NewRefObject();
+        // The record's own number replaces the one a new type would get, so
+        // the numbers before it never matter.
+        MRefObject* type = library.AddRefObject(0);
         if (type) {
             readRecord(in, *type, report);
         } else {
-            // No type number is left for the constructor; the record is read
-            // past and the library refused.
             MRefObject dropped;
             readRecord(in, dropped, report);
             report.faults.push_back("Zu viele Typen");

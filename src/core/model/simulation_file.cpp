@@ -87,15 +87,35 @@ void readObject(TextReader& in, Diagram& diagram) {
     }
 }
 
-void writePorts(TextWriter& out, const std::vector<TPortRec>& ports) {
+void addPorts(std::vector<std::string>& lines, const std::vector<TPortRec>& ports) {
     for (const TPortRec& p : ports) {
-        out.writeLine(p.DX);
-        out.writeLine(p.DY);
-        out.writeLine(p.Tag);
+        lines.push_back(std::to_string(p.DX));
+        lines.push_back(std::to_string(p.DY));
+        lines.push_back(std::to_string(p.Tag));
     }
 }
 
 }  // namespace
+
+std::vector<std::string> ObjectSectionLines(const MObject& block) {
+    std::vector<std::string> lines = {"[OBJECT]",
+                                      std::to_string(block.Number),
+                                      std::to_string(block.RefNumber),
+                                      std::to_string(block.X),
+                                      std::to_string(block.Y),
+                                      block.Name.str(),
+                                      std::to_string(block.InCount()),
+                                      std::to_string(block.OutCount()),
+                                      std::to_string(block.ParCount()),
+                                      std::to_string(block.EngineInfo)};
+    addPorts(lines, block.Inputs);
+    addPorts(lines, block.Outputs);
+    for (const TParamRec& p : block.Params) {
+        lines.push_back(formatReal23(static_cast<double>(p.Value)));
+        lines.push_back(p.Name.str());
+    }
+    return lines;
+}
 
 void SaveSimulation(const Diagram& diagram, const SimParameters& params, const std::string& file) {
     TextWriter out(file);
@@ -127,22 +147,7 @@ void SaveSimulation(const Diagram& diagram, const SimParameters& params, const s
     }
 
     for (const auto& block : diagram.ObjectList()) {
-        out.writeLine("[OBJECT]");
-        out.writeLine(block->Number);
-        out.writeLine(block->RefNumber);
-        out.writeLine(block->X);
-        out.writeLine(block->Y);
-        out.writeLine(block->Name.str());
-        out.writeLine(block->InCount());
-        out.writeLine(block->OutCount());
-        out.writeLine(block->ParCount());
-        out.writeLine(block->EngineInfo);
-        writePorts(out, block->Inputs);
-        writePorts(out, block->Outputs);
-        for (const TParamRec& p : block->Params) {
-            out.writeLine(formatReal23(static_cast<double>(p.Value)));
-            out.writeLine(p.Name.str());
-        }
+        for (const std::string& line : ObjectSectionLines(*block)) out.writeLine(line);
     }
     out.commit();
 }

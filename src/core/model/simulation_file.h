@@ -3,11 +3,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tavo {
 
 class Diagram;
 class Library;
+class MObject;
 class SimParameters;
 class Ui;
 
@@ -17,6 +19,10 @@ inline constexpr const char* kSimulationFileVersion = "0.994";
 // old one and renamed over it when complete, so a failed save raises IoError
 // and leaves the old file as it was.
 void SaveSimulation(const Diagram& diagram, const SimParameters& params, const std::string& file);
+
+// The lines of one block's "[OBJECT]" section (UTF-8, without line ends),
+// as SaveSimulation writes them.
+std::vector<std::string> ObjectSectionLines(const MObject& block);
 
 // Replaces the diagram with the file's contents and sets the parameters.
 // The version messages go through `ui`. An I/O error raises IoError and

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/platform/file_ops.h"
+#include "core/platform/file_replacement.h"
 #include "core/platform/io_error.h"
 #include "core/platform/short_string.h"
 
@@ -194,23 +195,11 @@ void replaceFile(const std::string& file, const std::vector<std::string_view>& l
         out.append("\r\n");
     }
 
-    std::string temp;
-    const int fd = detail::createTempBeside(file, temp);
-    if (fd < 0) throwWriteError(file);
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < out.size();) {
-        const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    try {
+        FileReplacement replacement(file);
+        replacement.write(out);
+        replacement.commit();
+    } catch (const IoError&) {
         throwWriteError(file);
     }
 }

@@ -160,44 +160,24 @@ double TextReader::readReal() {
 
 // ---- TextWriter ----------------------------------------------------------
 
-TextWriter::TextWriter(const std::string& path) : path_(path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw IoError(IoErrorCode::AccessDenied);
-    const int fd = detail::createTempBeside(path, tempPath_);
-    if (fd < 0) throw IoError(detail::fileErrorCode(path, errno, IoErrorCode::WriteError));
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tempPath_.c_str());
-        throw IoError(ioErrorFromErrno(err, IoErrorCode::WriteError));
-    }
-}
+TextWriter::TextWriter(const std::string& path) : out_(std::make_unique<FileReplacement>(path)) {}
 
-TextWriter::~TextWriter() {
-    if (file_ != nullptr) std::fclose(file_);
-    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
-}
+TextWriter::~TextWriter() = default;
 
 void TextWriter::writeLine(std::string_view utf8) {
-    if (file_ == nullptr) throw IoError(IoErrorCode::FileNotOpen);
+    if (!out_) throw IoError(IoErrorCode::FileNotOpen);
     std::string bytes = utf8ToCp1252(utf8);
     bytes += "\r\n";
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-        throw IoError(transferError(errno, IoErrorCode::WriteError));
+    out_->write(bytes);
 }
 
 void TextWriter::writeLine(long value) { writeLine(std::to_string(value)); }
 
 void TextWriter::commit() {
-    if (file_ == nullptr) throw IoError(IoErrorCode::FileNotOpen);
-    if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0)
-        throw IoError(transferError(errno, IoErrorCode::WriteError));
-    std::FILE* f = file_;
-    file_ = nullptr;  // fclose releases the stream even when it fails
-    if (std::fclose(f) != 0) throw IoError(transferError(errno, IoErrorCode::WriteError));
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) throw IoError(transferError(errno, IoErrorCode::WriteError));
-    committed_ = true;
+    if (!out_) throw IoError(IoErrorCode::FileNotOpen);
+    // Released even when the commit fails, so that nothing more is written.
+    const std::unique_ptr<FileReplacement> out = std::move(out_);
+    out->commit();
 }
 
 }  // namespace tavo

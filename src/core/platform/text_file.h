@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/platform/file_replacement.h"
 
 namespace tavo {
 
@@ -44,6 +47,11 @@ public:
     // NaN, infinities and values beyond the double range are refused.
     double readReal();
 
+    // The next token as it stands (CP1252 bytes), by the same rules; "" at
+    // the end of the file. A token longer than 255 characters comes back
+    // with 256, so that the caller refuses it.
+    std::string readWord() { return readToken(); }
+
 private:
     int peek();
     int get();
@@ -58,12 +66,9 @@ private:
     bool atEnd_ = false;
 };
 
-// Writes a CP1252 text file with CR LF line ends. The text goes to a
-// temporary file "<path>.tmp-XXXXXX" beside the target (it gets the target's
-// permission bits, or a new file's); commit() flushes it to disk and renames
-// it over the target. Without commit() (an exception on the way) the
-// temporary file is removed and the target stays as it was. Every error
-// raises IoError.
+// Writes a CP1252 text file with CR LF line ends through a FileReplacement:
+// commit() puts it in place; without commit() (an exception on the way) the
+// target stays as it was. Every error raises IoError.
 class TextWriter {
 public:
     explicit TextWriter(const std::string& path);
@@ -76,15 +81,12 @@ public:
     void writeLine(std::string_view utf8);
     void writeLine(long value);
 
-    // Flushes, syncs and renames over the target. Writing after commit()
+    // Flushes, syncs and replaces the target. Writing after commit()
     // raises "Datei nicht geöffnet".
     void commit();
 
 private:
-    std::string path_;
-    std::string tempPath_;
-    std::FILE* file_ = nullptr;
-    bool committed_ = false;
+    std::unique_ptr<FileReplacement> out_;
 };
 
 }  // namespace tavo

@@ -3,15 +3,12 @@
 // same safe way: into a temporary file beside the target, then a rename.
 #include "core/plot/plot_csv.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ostream>
 #include <string_view>
 
-#include "core/platform/file_ops.h"
+#include "core/platform/file_replacement.h"
 #include "core/platform/io_error.h"
 #include "core/plot/plot_data.h"
 
@@ -63,54 +60,6 @@ void emitCsv(const PlotData& plot, Emit&& emit) {
     }
 }
 
-IoErrorCode writeErrorCode(int err) {
-    return ioErrorFromErrno(err, IoErrorCode::WriteError) == IoErrorCode::AccessDenied ? IoErrorCode::AccessDenied
-                                                                                       : IoErrorCode::WriteError;
-}
-
-// The temporary file beside the target; removed unless renamed.
-class TempFile {
-public:
-    explicit TempFile(const std::string& target) : target_(target) {
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw IoError(IoErrorCode::AccessDenied);
-        const int fd = detail::createTempBeside(target, path_);
-        if (fd < 0) throw IoError(detail::fileErrorCode(target, errno, IoErrorCode::WriteError));
-        file_ = ::fdopen(fd, "wb");
-        if (file_ == nullptr) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(path_.c_str());
-            throw IoError(writeErrorCode(err));
-        }
-    }
-    ~TempFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!renamed_) ::unlink(path_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    void write(std::string_view bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw IoError(writeErrorCode(errno));
-    }
-
-    void commit() {
-        if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) throw IoError(writeErrorCode(errno));
-        std::FILE* f = file_;
-        file_ = nullptr;
-        if (std::fclose(f) != 0) throw IoError(writeErrorCode(errno));
-        if (::rename(path_.c_str(), target_.c_str()) != 0) throw IoError(writeErrorCode(errno));
-        renamed_ = true;
-    }
-
-private:
-    std::string target_;
-    std::string path_;
-    std::FILE* file_ = nullptr;
-    bool renamed_ = false;
-};
-
 }  // namespace
 
 void WritePlotCsv(const PlotData& plot, std::ostream& out) {
@@ -118,7 +67,7 @@ void WritePlotCsv(const PlotData& plot, std::ostream& out) {
 }
 
 void SavePlotCsv(const PlotData& plot, const std::string& file) {
-    TempFile out(file);
+    FileReplacement out(file);
     emitCsv(plot, [&out](std::string_view row) { out.write(row); });
     out.commit();
 }

@@ -145,6 +145,12 @@ void PlotData::SetTimeAxis(double start, double end) {
         time[static_cast<std::size_t>(i)] = toFiniteFloat(start + i * (end - start) / last);
 }
 
+void PlotData::KeepPoints(int count) {
+    if (count < 0 || count >= pointCount_) return;
+    for (std::vector<float>& c : curves_) c.resize(static_cast<std::size_t>(count));
+    pointCount_ = static_cast<std::int16_t>(count);
+}
+
 void PlotData::SetPoint(int curve, int index, float value) {
     if (curve < 0 || curve >= CurveCount() || index < 0 || index >= pointCount_) return;
     curves_[static_cast<std::size_t>(curve)][static_cast<std::size_t>(index)] = value;

@@ -101,6 +101,9 @@ public:
     // Stores value when curve and index lie inside the table; the run relies
     // on every other call being dropped.
     void SetPoint(int curve, int index, float value);
+    // Keeps only the first `count` points of every curve (0 <= count <
+    // PointCount): what a run that ended early really computed.
+    void KeepPoints(int count);
 
     // Recomputes DataRange from the curves: the time axis over all of curve
     // 0, the values over the visible curves widened by 5 %. Non-finite

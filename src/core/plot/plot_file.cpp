@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "core/platform/io_error.h"
 #include "core/platform/number_format.h"
@@ -46,12 +48,20 @@ std::int16_t readInt16Line(TextReader& in) {
     return v;
 }
 
-// A point value: a real token stored as a 32-bit float. What lies beyond the
-// float range is refused rather than stored as an infinity.
+// A point value: a real token stored as a 32-bit float, or one of the forms
+// the writer gives a value that is no number ("NAN", "INF", "-INF"), so that
+// a measurement the program wrote always loads again. A finite number beyond
+// the float range is refused rather than stored as an infinity.
 float readPoint(TextReader& in) {
-    const double v = in.readReal();
+    const std::string token = in.readWord();
     in.skipLine();
-    const auto f = static_cast<float>(v);
+    if (token.empty()) return 0.0f;
+    if (token == "NAN") return std::numeric_limits<float>::quiet_NaN();
+    if (token == "INF") return std::numeric_limits<float>::infinity();
+    if (token == "-INF") return -std::numeric_limits<float>::infinity();
+    const auto v = token.size() <= kShortStringMax ? parseReal(token) : std::nullopt;
+    if (!v) throw IoError(IoErrorCode::InvalidNumber);
+    const auto f = static_cast<float>(*v);
     if (std::isinf(f)) throw IoError(IoErrorCode::InvalidNumber);
     return f;
 }

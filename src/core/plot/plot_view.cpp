@@ -194,16 +194,45 @@ std::vector<AxisMark> PlotView::ValueMarks() const {
 
 std::vector<LegendEntry> PlotView::LegendEntries() const {
     std::vector<LegendEntry> entries;
-    const int sample = LegendRect.width() / 5;
     const int fh = AxisMetrics.Height;
-    for (std::size_t i = 1; i < data_.CurveNames.size(); ++i) {
-        const long long row = static_cast<long long>(i - 1) * fh + LegendRect.Top;
+    const std::size_t names = data_.CurveNames.size() > 0 ? data_.CurveNames.size() - 1 : 0;
+    const long long rows = fh > 0 ? std::max(1, LegendRect.height() / fh) : 1;
+    if (static_cast<long long>(names) <= rows) {
+        // All names one below the other, as the legend has always been.
+        const int sample = LegendRect.width() / 5;
+        for (std::size_t i = 1; i <= names; ++i) {
+            const long long row = static_cast<long long>(i - 1) * fh + LegendRect.Top;
+            const int y = saturate(row + fh / 2);
+            entries.push_back({static_cast<int>(i),
+                               data_.CurveNames[i].str(),
+                               {LegendRect.Left, y},
+                               {LegendRect.Left + sample, y},
+                               {LegendRect.Left + 5 + sample, saturate(row)},
+                               std::nullopt});
+        }
+        return entries;
+    }
+    // More names than rows: they would run over the info box below the legend
+    // and off the window. Side by side columns instead, each as narrow as
+    // leaves a short sample and a few characters; names that find no room
+    // even so are left out rather than drawn over something else.
+    const long long neededColumns = (static_cast<long long>(names) + rows - 1) / rows;
+    const long long narrowest = 5 + 5LL * std::max(1, AxisMetrics.AveCharWidth);
+    const long long columns = std::clamp<long long>(LegendRect.width() / narrowest, 1, neededColumns);
+    const int columnWidth = static_cast<int>(LegendRect.width() / columns);
+    const int sample = columnWidth / 5;
+    const std::size_t shown = static_cast<std::size_t>(std::min<long long>(names, rows * columns));
+    for (std::size_t i = 1; i <= shown; ++i) {
+        const long long column = static_cast<long long>(i - 1) / rows;
+        const long long row = (static_cast<long long>(i - 1) % rows) * fh + LegendRect.Top;
+        const int left = saturate(LegendRect.Left + column * columnWidth);
         const int y = saturate(row + fh / 2);
         entries.push_back({static_cast<int>(i),
                            data_.CurveNames[i].str(),
-                           {LegendRect.Left, y},
-                           {LegendRect.Left + sample, y},
-                           {LegendRect.Left + 5 + sample, saturate(row)}});
+                           {left, y},
+                           {left + sample, y},
+                           {left + 5 + sample, saturate(row)},
+                           std::max(0, columnWidth - 5 - sample - std::max(1, AxisMetrics.AveCharWidth / 2))});
     }
     return entries;
 }

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/platform/int_point.h"
 #include "core/plot/plot_data.h"
 
 namespace tavo {
@@ -37,12 +39,6 @@ struct IntRect {
     friend bool operator==(const IntRect&, const IntRect&) = default;
 };
 
-struct IntPoint {
-    int X = 0;
-    int Y = 0;
-    friend bool operator==(const IntPoint&, const IntPoint&) = default;
-};
-
 // One axis number and its tick. For the time axis `Text` starts at `TextPos`
 // (left, top); for the value axis `TextPos` is its right end (top).
 struct AxisMark {
@@ -58,6 +54,9 @@ struct LegendEntry {
     IntPoint SampleFrom;
     IntPoint SampleTo;
     IntPoint TextPos;
+    // The room for the name when the legend is laid out in columns; the name
+    // is shortened to it. Nothing: as long as the name is.
+    std::optional<int> TextRoom;
 };
 
 struct TextLine {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tavo {
 
@@ -56,6 +57,10 @@ public:
     virtual std::optional<std::string> EngFault() = 0;
     // Why the last call answered 0, in German; empty when it gave no reason.
     virtual std::string EngRefusal() = 0;
+    // How late the real-time sweeps started against their deadlines since
+    // EngStart, in seconds: largest and mean. Nothing before a real-time run
+    // has computed a sweep, and nothing from an engine that does not tell.
+    virtual std::optional<std::pair<double, double>> EngLateness() { return std::nullopt; }
 };
 
 }  // namespace tavo

@@ -50,6 +50,12 @@ public:
         const char* reason = ::EngRefusal();
         return reason ? std::string(reason) : std::string();
     }
+    std::optional<std::pair<double, double>> EngLateness() override {
+        double largest = 0.0;
+        double mean = 0.0;
+        if (::EngLateness(&largest, &mean) == 0) return std::nullopt;
+        return std::make_pair(largest, mean);
+    }
 };
 
 }  // namespace tavo

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -178,6 +179,8 @@ void RunControl::defineInstrument(const MObject& block, std::int16_t index) {
             ++s.PlotCount;
             s.PlotIndex[static_cast<std::size_t>(s.PlotCount - 1)] = index;
             if (runPlot_) runPlot_->SetCurveName(s.PlotCount, block.Name.str());
+            plotterLabels_[static_cast<std::size_t>(s.PlotCount - 1)] =
+                block.Name.str() + " (Nr. " + str(block.Number) + ")";
             break;
         case kScopeType: {
             ++s.ScopeCount;
@@ -239,6 +242,12 @@ void RunControl::SetupEngine() {
     if (s.BlockCount == 0) {
         ++s.Errors;
         memo("Fehler: Keine Blöcke.");
+        ok = false;
+    } else if (s.CalcCount == 0) {
+        // Without a source every block waits on another: a run would compute
+        // nothing and look like one without instruments.
+        ++s.Errors;
+        memo("Fehler: Kein Block kann berechnet werden: jeder wartet auf einen anderen.");
         ok = false;
     }
     if (ok) ok = instrumentsWithinLimits();
@@ -319,6 +328,7 @@ void RunControl::SetupEngine() {
     if (s.PlotDivider <= 0) s.PlotDivider = 1;
     s.PlotRow = 0;
     s.SampleCounter = 0;
+    nonFinite_.reset();
     sweepsDone_ = 0;
     lastSweepToRecord_ = lastSweepAtOrBefore(s.Time + s.Delay, s.Step);
 
@@ -381,8 +391,12 @@ void RunControl::CollectValues() {
                 const bool got = engine_.EngReadSample(s.PlotIndex[static_cast<std::size_t>(k - 1)], value) != 0;
                 if (got && s.SampleCounter % s.PlotDivider == 0) {
                     const std::int64_t point = static_cast<std::int64_t>(s.PlotRow) - s.DelayPoints;
-                    // Rows of the delay and beyond the end fall away.
-                    if (runPlot_ && point >= 0 && point < s.PlotPoints) {
+                    if (!std::isfinite(value) && !nonFinite_) {
+                        nonFinite_ = NonFiniteSample{static_cast<std::int16_t>(k), s.PlotRow, value};
+                    }
+                    // Rows of the delay and beyond the end fall away, and so
+                    // does everything from a value that is no number on.
+                    if (runPlot_ && point >= 0 && point < s.PlotPoints && !nonFinite_) {
                         runPlot_->SetPoint(static_cast<std::int16_t>(k), static_cast<std::int16_t>(point), value);
                     }
                     if (k == s.PlotCount) {
@@ -432,8 +446,24 @@ void RunControl::CollectValues() {
     }
 }
 
+std::int64_t RunControl::rowsComputed() const {
+    const RunState& s = state_;
+    const std::int64_t rows = nonFinite_ ? nonFinite_->row : s.PlotRow;
+    return std::clamp<std::int64_t>(rows - s.DelayPoints, 0, s.PlotPoints);
+}
+
 bool RunControl::abortOnFault() {
     std::optional<std::string> fault = engine_.EngFault();
+    if (!fault && nonFinite_) {
+        // A value no file can hold as a number must not pass for data.
+        const RunState& s = state_;
+        const double t = static_cast<double>(nonFinite_->row) * s.PlotDivider * s.Step;
+        char when[32];
+        std::snprintf(when, sizeof when, "%g", t);
+        fault = "Rechenfehler am Plotter " + plotterLabels_[static_cast<std::size_t>(nonFinite_->plotter - 1)] +
+                " bei t = " + when +
+                " s: " + (std::isnan(nonFinite_->value) ? "ungültige Rechenoperation." : "Überlauf.");
+    }
     if (!fault) return false;
     // The engine names the block, the time and the inputs itself.
     memo(*fault);
@@ -469,7 +499,7 @@ void RunControl::StepLoop() {
         if (abortOnFault()) return;
         pump_.ProcessMessages();
         if (serial != runSerial_) return;
-        if (!s.Idle && s.AutoStop && sweepsDone_ - 1 > lastSweepToRecord_) {
+        if (!s.Idle && s.AutoStop && sweepsDone_ - 1 >= lastSweepToRecord_) {
             s.Idle = true;
             StopRun();
         }
@@ -491,6 +521,10 @@ void RunControl::StopRun() {
     memo("Speicher freigeben.");
 
     if (s.PlotCount > 0 && runPlot_) {
+        // A run that ended early (a fault, the cancel button) computed only
+        // some rows; the others must not pass for data.
+        const std::int64_t computed = rowsComputed();
+        if (computed < s.PlotPoints) runPlot_->KeepPoints(static_cast<std::int16_t>(computed));
         if (s.Errors == 0) {
             runPlot_->Rescale();
             runPlot_->Show();
@@ -534,5 +568,7 @@ bool RunControl::FormCloseQuery() {
 }
 
 void RunControl::CancelButtonClick() { StopRun(); }
+
+std::optional<std::pair<double, double>> RunControl::RealTimeLateness() const { return engine_.EngLateness(); }
 
 }  // namespace tavo

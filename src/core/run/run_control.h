@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
@@ -96,6 +98,10 @@ public:
     bool EndedByArithmeticError() const { return endedByArithmeticError_; }
     // Sweeps over all blocks since the stepped run started.
     std::int64_t SweepsDone() const { return sweepsDone_; }
+    // How late the engine's real-time sweeps started (largest, mean; seconds)
+    // since the last start, as the engine tells it; nothing before a
+    // real-time run has computed a sweep.
+    std::optional<std::pair<double, double>> RealTimeLateness() const;
 
 private:
     void memo(const std::string& line);
@@ -106,6 +112,7 @@ private:
     bool timesAreUsable();
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
+    std::int64_t rowsComputed() const;
 
     const Diagram& diagram_;
     const SimParameters& parameters_;
@@ -125,10 +132,21 @@ private:
     int gaugeMin_ = 0;
     int gaugeMax_ = 100;
     // The stepped run counts its sweeps and ends after the first cycle whose
-    // last sweep lies beyond this one (the last sweep at or before Time +
-    // Delay), so the row at the end time is always recorded.
+    // last sweep lies at or beyond this one (the last sweep at or before
+    // Time + Delay), so the row at the end time is always recorded.
     std::int64_t sweepsDone_ = 0;
     std::int64_t lastSweepToRecord_ = 0;
+    // The first plotter sample that was no number (an infinity where the
+    // signal left the range of floats): nothing from its row on is recorded,
+    // and the run ends as on an arithmetic fault, should the engine not have
+    // reported one.
+    struct NonFiniteSample {
+        std::int16_t plotter = 0;  // 1-based, as in PlotIndex
+        std::int32_t row = 0;
+        float value = 0.0f;
+    };
+    std::optional<NonFiniteSample> nonFinite_;
+    std::array<std::string, kMaxPlotters> plotterLabels_;
     // A real-time run is under way: the stop collects once more first.
     bool collectAtStop_ = false;
     bool endedByArithmeticError_ = false;

@@ -52,6 +52,8 @@ public:
     virtual void SetTimeAxis(double start, double end) = 0;
     virtual void SetPlotTitle(const std::string& title) = 0;
     virtual void SetPoint(std::int16_t curve, std::int16_t index, float value) = 0;
+    // Drops every point from `count` on: the rows a run ended before.
+    virtual void KeepPoints(std::int16_t count) = 0;
     virtual void Rescale() = 0;
     virtual void Show() = 0;
     // Closing may ask the person first; the window frees itself afterwards.

@@ -4,6 +4,7 @@
 
 #include "core/platform/number_format.h"
 #include "core/platform/profile.h"
+#include "core/platform/short_string.h"
 #include "core/platform/ui.h"
 
 namespace tavo {
@@ -20,6 +21,16 @@ constexpr long double kRealTimeLimit = 0.01L;
 constexpr double kMaxPoints = 16383.0;
 
 double parseField(const std::string& text) { return parseReal(text).value_or(0.0); }
+
+// The dialog's fixed-point text, unless that is longer than a number token
+// may be (from about 1E+252 on): then the files' real form, which every
+// reader of the texts takes back.
+std::string timeText(double value, int decimals) {
+    std::string text = formatFixed(value, 8, decimals);
+    if (text.size() <= kShortStringMax) return text;
+    text = formatReal23(value);
+    return text.substr(text.find_first_not_of(' '));
+}
 
 }  // namespace
 
@@ -77,10 +88,10 @@ void SimParameters::ReadValues() {
 }
 
 void SimParameters::WriteValues(const SimTimes& times) {
-    simTime_ = formatFixed(times.Time, 8, 3);
-    delayTime_ = formatFixed(times.Delay, 8, 3);
-    stepTime_ = formatFixed(times.Step, 8, 4);
-    plotStepTime_ = formatFixed(times.PlotStep, 8, 4);
+    simTime_ = timeText(times.Time, 3);
+    delayTime_ = timeText(times.Delay, 3);
+    stepTime_ = timeText(times.Step, 4);
+    plotStepTime_ = timeText(times.PlotStep, 4);
     ReadValues();
 }
 

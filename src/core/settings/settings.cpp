@@ -76,6 +76,7 @@ std::string CurrentProgramDir() {
 Settings::Settings(std::string programDir) : programDir_(std::move(programDir)) {
     if (programDir_.empty()) programDir_ = "./";
     if (programDir_.back() != '/') programDir_ += '/';
+    iniFile_ = programDir_ + "TAVO.INI";
     refDataPath_ = programDir_ + "LIB/";
     useDataPath_ = programDir_ + "DATA/";
     objectDatabase_ = refDataPath_ + "DEFAULT.OBD";
@@ -83,7 +84,7 @@ Settings::Settings(std::string programDir) : programDir_(std::move(programDir)) 
 }
 
 void Settings::ReadAtStart() {
-    const std::string ini = IniFile();
+    const std::string& ini = IniFile();
     refDataPath_ = readName(ini, "Path", "RefDataPath", programDir_ + "LIB/");
     useDataPath_ = readName(ini, "Path", "UseDataPath", programDir_ + "DATA/");
     objectDatabase_ = readName(ini, "Files", "Object Database", refDataPath_ + "DEFAULT.OBD");
@@ -92,7 +93,7 @@ void Settings::ReadAtStart() {
 }
 
 void Settings::WriteAtEnd() const {
-    const std::string ini = IniFile();
+    const std::string& ini = IniFile();
     writeProfileString(ini, "Path", "RefDataPath", refDataPath_);
     writeProfileString(ini, "Path", "UseDataPath", useDataPath_);
     writeProfileString(ini, "Files", "Object Database", objectDatabase_);

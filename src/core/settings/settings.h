@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace tavo {
 
@@ -21,7 +22,10 @@ public:
     explicit Settings(std::string programDir);
 
     const std::string& ProgramDir() const { return programDir_; }
-    std::string IniFile() const { return programDir_ + "TAVO.INI"; }
+    // ProgramDir + "TAVO.INI" unless the program chose another place for it
+    // (an installed copy cannot write its own folder).
+    const std::string& IniFile() const { return iniFile_; }
+    void SetIniFile(std::string file) { iniFile_ = std::move(file); }
 
     // Read at the main window's creation, in this order: RefDataPath,
     // UseDataPath, Object Database (default from the RefDataPath just read),
@@ -62,6 +66,7 @@ public:
 
 private:
     std::string programDir_;
+    std::string iniFile_;
     std::string refDataPath_;
     std::string useDataPath_;
     std::string objectDatabase_;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/instruments/mpoti.h"
 
 namespace tavo {
@@ -225,6 +225,29 @@ private slots:
         QCOMPARE(shown.pixel(50, 30), knob_->LightColor().rgb());
         QCOMPARE(shown.pixel(65, 65), knob_->ShadowColor().rgb());
         QCOMPARE(shown.pixel(50, 17), qRgb(0, 0, 0));  // top tick
+    }
+
+    // After turns that repaint only the face, the screen must look as a
+    // full repaint draws the knob: the old pointer's cap leaves nothing.
+    void turnsLeaveNoTraceOfTheOldPointer() {
+        knob_->SetValue(0);
+        onScreen();
+        for (int value = 3; value <= 100; value += 9) {
+            knob_->SetValue(static_cast<std::int16_t>(value));
+            const QImage shown = onScreen().convertToFormat(QImage::Format_RGB32);
+            const QImage fresh = knob_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), fresh.size());
+            int differing = 0;
+            QPoint first;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != fresh.pixel(x, y) && differing++ == 0) first = QPoint(x, y);
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("value %1: %2 pixels differ, first at %3,%4")
+                                                    .arg(value)
+                                                    .arg(differing)
+                                                    .arg(first.x())
+                                                    .arg(first.y())));
+        }
     }
 
     void coloursShowWithTheNextRepaint() {

@@ -5,7 +5,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/instruments/tmpoti.h"
 
 namespace tavo {

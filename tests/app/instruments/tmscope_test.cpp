@@ -12,7 +12,7 @@
 #include <memory>
 #include <numbers>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/instruments/mpoti.h"
 #include "app/instruments/tmscope.h"
 

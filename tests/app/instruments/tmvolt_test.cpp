@@ -7,7 +7,7 @@
 #include <memory>
 #include <numbers>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/instruments/tmvolt.h"
 
 using tavo::TMVolt;

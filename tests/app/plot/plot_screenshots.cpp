@@ -20,26 +20,13 @@
 #include "core/platform/ui.h"
 #include "support/screenshots.h"
 
-namespace {
-
-class SilentUi : public tavo::Ui {
-public:
-    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons buttons,
-                            int) override {
-        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
-        return tavo::FirstButton(buttons);
-    }
-};
-
-}  // namespace
-
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const auto folderOrNothing = tavo::test::screenshotFolder(argc, argv);
     if (!folderOrNothing) return 2;
     const QDir& folder = *folderOrNothing;
 
-    SilentUi ui;
+    tavo::test::StderrUi ui;
     tavo::PlotRegistry registry(ui);
     auto* plot = new tavo::TXPlot(registry, "PID.SIM");
     plot->ResetCurveNames();

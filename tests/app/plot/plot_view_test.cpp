@@ -9,6 +9,7 @@
 
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_view.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 using tavo::AxisMark;
@@ -241,7 +242,7 @@ private slots:
 
     void legendListsEveryNameHiddenOrNot() {
         data->ResetCurveNames();
-        for (int i = 1; i <= 3; ++i) data->SetCurveName(i, "K" + std::to_string(i));
+        for (int i = 1; i <= 3; ++i) data->SetCurveName(i, tavo::test::numbered("K", i));
         data->CurveVisible[2] = false;
         layoutStandard();
         const auto entries = view->LegendEntries();
@@ -251,6 +252,53 @@ private slots:
         QCOMPARE(entries[1].SampleFrom, (IntPoint{435, 12 + 40 + 6}));
         QCOMPARE(entries[1].SampleTo, (IntPoint{435 + 27, 58}));
         QCOMPARE(entries[1].TextPos, (IntPoint{467, 52}));
+    }
+
+    // Many names go into columns inside the legend's rectangle: none runs
+    // over the info box below it or off the window, none covers another.
+    void aLongLegendStaysInsideItsRectangle_data() {
+        QTest::addColumn<int>("names");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("fits in one column") << 20 << 600 << 400 << 20;
+        QTest::newRow("forty in two columns") << 40 << 600 << 400 << 40;
+        QTest::newRow("forty in a low window, four columns") << 40 << 600 << 200 << 36;
+        QTest::newRow("too small for all, two columns") << 40 << 300 << 150 << 10;
+    }
+
+    void aLongLegendStaysInsideItsRectangle() {
+        QFETCH(int, names);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, listed);
+        data->ResetCurveNames();
+        for (int i = 1; i <= names; ++i) data->SetCurveName(i, tavo::test::numbered("Regelgroesse ", i));
+        data->DataRange = {0.0f, 10.0f, -1.0f, 1.0f};
+        view->Layout(kTitle, kAxis, width, height, 1000);
+        const IntRect& legend = view->LegendRect;
+        QVERIFY(legend.Bottom <= view->InfoRect.Top);
+        const auto entries = view->LegendEntries();
+        QCOMPARE(static_cast<int>(entries.size()), listed);
+
+        std::vector<IntRect> boxes;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const auto& e = entries[k];
+            QCOMPARE(e.Index, static_cast<int>(k) + 1);
+            const int textRight = e.TextRoom ? e.TextPos.X + *e.TextRoom
+                                             : e.TextPos.X + static_cast<int>(e.Name.size()) * kAxis.MaxCharWidth;
+            const IntRect box{e.SampleFrom.X, e.TextPos.Y, textRight, e.TextPos.Y + kAxis.Height};
+            const QString where = QStringLiteral("entry %1 at %2,%3").arg(e.Index).arg(box.Left).arg(box.Top);
+            QVERIFY2(box.Top >= legend.Top && box.Bottom <= legend.Bottom, qPrintable(where));
+            QVERIFY2(box.Left >= legend.Left, qPrintable(where));
+            if (e.TextRoom) QVERIFY2(box.Right <= legend.Right, qPrintable(where));
+            for (const IntRect& other : boxes) {
+                const bool apart = box.Left >= other.Right || other.Left >= box.Right || box.Top >= other.Bottom ||
+                                   other.Top >= box.Bottom;
+                QVERIFY2(apart, qPrintable(where));
+            }
+            boxes.push_back(box);
+        }
     }
 
     void infoBoxLines() {

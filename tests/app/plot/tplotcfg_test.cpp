@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,11 +15,12 @@
 #include <functional>
 #include <memory>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"
 #include "plot_test_support.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 using tavo::PlotData;
@@ -266,6 +268,33 @@ private slots:
         QCOMPARE(plot->data().Decimals, std::int16_t{1});
     }
 
+    // Under X11 the editing keys carry texts of their own (Delete: U+007F),
+    // which QTest's key clicks leave empty; they must still edit.
+    void editingKeysWorkWithTheTextsX11Gives() {
+        configure([](TPlotCfg& d) {
+            const struct {
+                Qt::Key key;
+                const char* text;
+                const char* after;
+            } keys[] = {
+                {Qt::Key_Home, "", "123"},      {Qt::Key_Delete, "\x7f", "23"}, {Qt::Key_End, "", "23"},
+                {Qt::Key_Backspace, "\b", "2"}, {Qt::Key_A, "a", "2"},          {Qt::Key_Minus, "-", "2"},
+                {Qt::Key_4, "4", "24"},
+            };
+            for (QLineEdit* e : {d.EdLLen(), d.EdLPres()}) {
+                e->setText(QStringLiteral("123"));
+                e->setFocus();
+                for (const auto& k : keys) {
+                    QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier, QString::fromLatin1(k.text));
+                    QApplication::sendEvent(e, &press);
+                    QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier, QString::fromLatin1(k.text));
+                    QApplication::sendEvent(e, &release);
+                    QCOMPARE(e->text(), QString::fromLatin1(k.after));
+                }
+            }
+        });
+    }
+
     void anEmptyDigitsFieldIsAConversionError_data() {
         QTest::addColumn<QString>("digits");
         QTest::addColumn<QString>("decimals");
@@ -356,7 +385,7 @@ private slots:
     void onlyTheFortyOneAttributeEntriesAreOffered() {
         PlotData& d = plot->data();
         d.CurveNames.clear();
-        for (int i = 0; i < 60; ++i) d.CurveNames.emplace_back("K" + std::to_string(i));
+        for (int i = 0; i < 60; ++i) d.CurveNames.emplace_back(tavo::test::numbered("K", i));
         d.CurveColor[50] = 0x123456;
         configure([](TPlotCfg& c) {
             QCOMPARE(c.CBLineName()->count(), 41);

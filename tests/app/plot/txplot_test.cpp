@@ -14,7 +14,7 @@
 #include <limits>
 #include <memory>
 
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_export.h"
 #include "app/plot/plot_paint.h"
 #include "app/plot/plot_registry.h"
@@ -22,6 +22,7 @@
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"
 #include "plot_test_support.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 using tavo::IntRect;
@@ -425,7 +426,7 @@ private slots:
                 break;
             case 2:
                 d.CurveNames.clear();
-                for (int i = 0; i < 100; ++i) d.CurveNames.emplace_back("K" + std::to_string(i));
+                for (int i = 0; i < 100; ++i) d.CurveNames.emplace_back(tavo::test::numbered("K", i));
                 plot->AllocCurves(100, 300);
                 plot->SetTimeAxis(0.0, 1.0);
                 for (int k = 1; k < 100; ++k)

@@ -313,14 +313,14 @@ TEST(Knob, LayoutOfThePotentiometerKnob) {
 TEST(Knob, PointerEnds) {
     struct Case {
         std::int16_t value;
-        KnobPoint end;
+        IntPoint end;
     };
     // Client height 89, r = 11.5: Round(r) = 12, Round(8.13) = 8.
     const std::vector<Case> cases = {{0, {36, 52}}, {100, {52, 52}}, {50, {44, 32}}, {25, {33, 40}}};
     for (const Case& c : cases) {
         Knob k;
         k.SetValue(c.value);
-        EXPECT_EQ(k.Pointer(89).from, (KnobPoint{44, 44})) << c.value;
+        EXPECT_EQ(k.Pointer(89).from, (IntPoint{44, 44})) << c.value;
         EXPECT_EQ(k.Pointer(89).to, c.end) << c.value;
     }
 }

@@ -310,6 +310,13 @@ TEST(AllocArrays, TypesHaveThemToo) {
 
 // ---------------------------------------------------------------- setters
 
+// A number as a test name may hold it: "Minus5" for -5.
+std::string signedName(int n) {
+    std::string name = n < 0 ? "Minus" : "";
+    name += std::to_string(n < 0 ? -static_cast<long long>(n) : n);
+    return name;
+}
+
 struct SetterCase {
     int index;
     bool takesEffect;
@@ -348,7 +355,10 @@ TEST_P(SettersTest, CountFromOneAndIgnoreNumbersOutOfRange) {
 INSTANTIATE_TEST_SUITE_P(Indices, SettersTest,
                          ::testing::Values(SetterCase{INT_MIN, false}, SetterCase{-1, false}, SetterCase{0, false},
                                            SetterCase{1, true}, SetterCase{2, true}, SetterCase{3, true},
-                                           SetterCase{4, false}, SetterCase{65537, false}));
+                                           SetterCase{4, false}, SetterCase{65537, false}),
+                         [](const ::testing::TestParamInfo<SetterCase>& info) {
+                             return "Index" + signedName(info.param.index);
+                         });
 
 // ---------------------------------------------------------------- nearest free port
 
@@ -450,7 +460,10 @@ INSTANTIATE_TEST_SUITE_P(Distances, NearestFreeDistanceTest,
                                            DistanceCase{INT_MIN, 20, false},
                                            // 65536^2 is 2^32, which wraps to 0 in 32 bits: a
                                            // narrow type would report a hit here.
-                                           DistanceCase{10 - 65536, 20, false}));
+                                           DistanceCase{10 - 65536, 20, false}),
+                         [](const ::testing::TestParamInfo<DistanceCase>& info) {
+                             return "At" + signedName(info.param.x) + "_" + signedName(info.param.y);
+                         });
 
 // ---------------------------------------------------------------- bulk operations
 
@@ -643,6 +656,31 @@ TEST(PlaceBlock, NoNumberLeftMeansNoBlock) {
     d.NewObject()->Number = 32767;
     EXPECT_EQ(PlaceBlock(d, type, 0, 0), nullptr);
     EXPECT_EQ(d.ObjectCount(), 1);
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST(Ownership, TakenElementsGoBackWhereTheyWereWithTheirNumbers) {
+    Diagram d;
+    for (int i = 0; i < 3; ++i) d.NewObject();
+    for (int i = 0; i < 3; ++i) d.NewConnection();
+    std::unique_ptr<MObject> block = d.TakeObject(1);
+    std::unique_ptr<MLogCon> wire = d.TakeConnection(0);
+    ASSERT_TRUE(block && wire);
+    EXPECT_EQ(d.ObjectList()[1]->Number, 3);
+    EXPECT_EQ(d.TakeObject(5), nullptr);
+    d.InsertObject(1, std::move(block));
+    d.InsertConnection(0, std::move(wire));
+    d.InsertObject(9, nullptr);  // nothing to put in
+    ASSERT_EQ(d.ObjectCount(), 3);
+    EXPECT_EQ(d.ObjectList()[1]->Number, 2);
+    EXPECT_EQ(d.ConnectionList()[0]->Number, 0);
+    d.InsertObject(99, std::make_unique<MObject>());  // past the end: appended
+    EXPECT_EQ(d.ObjectCount(), 4);
 }
 
 }  // namespace

@@ -99,6 +99,19 @@ TEST_F(ObjectLibraryTest, ReadsRecordsLaidOutFreely) {
     EXPECT_EQ(lib.FindRefObject(12), &sum);
 }
 
+TEST_F(ObjectLibraryTest, TypeNumbersAreTakenAsTheyStandInAnyOrder) {
+    const std::string highest = "[REFOBJECT]\r\n0\r\n32767\r\nHoch\r\nh.bmp\r\n0\r\n1\r\n0\r\n0\r\n40\r\n16\r\n0\r\n";
+    const std::string lowest = "[REFOBJECT]\r\n1\r\n-32768\r\nTief\r\nt.bmp\r\n1\r\n0\r\n0\r\n0\r\n0\r\n16\r\n0\r\n";
+    for (const std::string& bytes : {highest + lowest, lowest + highest, highest + highest}) {
+        EXPECT_TRUE(ObjectLibraryIsValid(load(bytes))) << bytes;
+        ASSERT_EQ(lib.RefObjectList().size(), 2u);
+        EXPECT_NE(lib.FindRefObject(bytes.find("Tief") != std::string::npos ? -32768 : 32767), nullptr);
+        EXPECT_NE(lib.FindRefObject(32767), nullptr);
+    }
+    EXPECT_EQ(lib.RefObjectList()[0]->Name, "Hoch");
+    EXPECT_EQ(lib.RefObjectList()[1]->Number, 32767);
+}
+
 TEST_F(ObjectLibraryTest, OnlyExactHeaderLinesStartRecords) {
     load("[REFOBJECT] \r\n0\r\n1\r\nNicht\r\n[refobject]\r\n");
     EXPECT_TRUE(lib.RefObjectList().empty());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -259,6 +261,23 @@ TEST_F(SimulationFileTest, TextThatIsNoNumberIsSavedAsItsValue) {
     EXPECT_EQ(loadedParams.Text(Field::SimTime), "   0.000");
 }
 
+TEST_F(SimulationFileTest, EveryTimeThatLoadsIsSavedSoThatItLoadsAgain) {
+    for (const char* huge : {"1E+251", "1E+252", "1.7E+308", "-1E+300", "4.9E-324"}) {
+        loadBytes(std::string("[VERSION]\r\n0.994\r\n[PARAMETER]\r\n") + huge + "\r\n" + huge + "\r\n" + huge +
+                  "\r\n0\r\n1\r\n");
+        const SimTimes first = loadedParams.Values();
+        SaveSimulation(loaded, loadedParams, file);
+        for (const std::string& line : {loadedParams.Text(Field::SimTime), loadedParams.Text(Field::StepTime)})
+            EXPECT_LE(line.size(), 255u) << huge;
+        Diagram again;
+        SimParameters againParams;
+        LoadSimulation(again, againParams, file, ui);
+        EXPECT_EQ(againParams.Values().Time, first.Time) << huge;
+        EXPECT_EQ(againParams.Values().Step, first.Step) << huge;
+        EXPECT_EQ(againParams.Values().PlotStep, first.PlotStep) << huge;
+    }
+}
+
 TEST_F(SimulationFileTest, FailedSaveKeepsTheOldFile) {
     test::writeBytes(file, "alt");
     // Let the file system refuse everything past 100 bytes: the save fails
@@ -329,6 +348,30 @@ TEST_F(SimulationFileTest, PrefixesAndDamagedFilesNeverBreakTheModel) {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
     probe(binary);
+}
+
+// Ordinary users, as CTest runs them.
+class SaveSimulationAsUser : public SimulationFileTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+        SimulationFileTest::SetUp();
+    }
+};
+
+TEST_F(SaveSimulationAsUser, AWriteProtectedFileIsRefusedAndLeftAlone) {
+    test::writeBytes(file, "alt");
+    ::chmod(file.c_str(), 0444);
+    try {
+        SaveSimulation(diagram, params, file);
+        ADD_FAILURE() << "a write-protected file was replaced";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Zugriff verweigert");
+    }
+    EXPECT_EQ(test::readBytes(file), "alt");
+    ::chmod(file.c_str(), 0644);
+    SaveSimulation(diagram, params, file);
+    EXPECT_EQ(test::readBytes(file), kSavedBytes);
 }
 
 }  // namespace

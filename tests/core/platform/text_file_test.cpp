@@ -197,7 +197,8 @@ TEST_F(TextReaderTest, OpenErrors) {
         {dir_.file("folder"), IoErrorCode::AccessDenied},
         {dir_.file(std::string(300, 'n')), IoErrorCode::InvalidFileName},
     };
-    for (const auto& [path, code] : table) {
+    for (const auto& [name, code] : table) {
+        const std::string& path = name;  // Clang 14's lambdas cannot capture a structured binding
         EXPECT_EQ(codeOf([&] { TextReader r(path); }), code) << path;
     }
     try {
@@ -250,7 +251,8 @@ TEST(TextWriter, CommitReplacesAndKeepsPermissions) {
     std::filesystem::permissions(f, std::filesystem::perms(0640));
     TextWriter w(f);
     EXPECT_EQ(entries(dir.path()).size(), 2u);  // the temporary file lies beside the target
-    EXPECT_EQ(entries(dir.path())[1].rfind("old.SIM.tmp-", 0), 0u);
+    EXPECT_EQ(entries(dir.path())[1].rfind("old.SIM.", 0), 0u);
+    EXPECT_EQ(entries(dir.path())[1].substr(14), ".tavo-tmp");
     w.writeLine("new");
     w.commit();
     EXPECT_EQ(readBytes(f), "new\r\n");
@@ -266,9 +268,10 @@ TEST(TextWriter, OpenErrors) {
         {dir.file("no-folder") + "/a.SIM", IoErrorCode::PathNotFound},
         {dir.file("plain") + "/a.SIM", IoErrorCode::PathNotFound},
         {dir.file("folder"), IoErrorCode::AccessDenied},
-        {dir.file(std::string(250, 'n')), IoErrorCode::InvalidFileName},  // too long with the temp suffix
+        {dir.file(std::string(256, 'n')), IoErrorCode::InvalidFileName},
     };
-    for (const auto& [path, code] : table) {
+    for (const auto& [name, code] : table) {
+        const std::string& path = name;  // Clang 14's lambdas cannot capture a structured binding
         EXPECT_EQ(codeOf([&] { TextWriter w(path); }), code) << path;
     }
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "plain"}));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/plot/recorded_at.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 namespace tavo {
@@ -311,7 +312,7 @@ TEST(PlotDataTest, NamesAreSetInAscendingOrderUpToForty) {
     EXPECT_EQ(plot.curveName(9), "");
     EXPECT_EQ(plot.curveName(-1), "");
 
-    for (int i = 5; i <= 40; ++i) plot.SetCurveName(i, "k" + std::to_string(i));
+    for (int i = 5; i <= 40; ++i) plot.SetCurveName(i, test::numbered("k", i));
     EXPECT_EQ(plot.CurveNames.size(), 41u);
     EXPECT_EQ(plot.curveName(40), "k40");
 

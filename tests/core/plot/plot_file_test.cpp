@@ -3,6 +3,8 @@
 #include "core/plot/plot_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -17,7 +19,9 @@
 
 #include "core/platform/io_error.h"
 #include "core/platform/short_string.h"
+#include "core/plot/plot_csv.h"
 #include "core/plot/plot_data.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -240,7 +244,7 @@ TEST_F(PlotFileTest, ShapesOfPlotsAlwaysGiveCompleteFiles) {
         SCOPED_TRACE(c.name);
         PlotData plot;
         if (c.names > 0) plot.ResetCurveNames();
-        for (int i = 1; i < c.names; ++i) plot.SetCurveName(i, "n" + std::to_string(i));
+        for (int i = 1; i < c.names; ++i) plot.SetCurveName(i, test::numbered("n", i));
         plot.AllocCurves(c.curves, c.points, ui);
         plot.SetTimeAxis(0.0, 1.0);
         for (int k = 0; k < c.curves; ++k)
@@ -267,7 +271,7 @@ TEST_F(PlotFileTest, ShapesOfPlotsAlwaysGiveCompleteFiles) {
 TEST_F(PlotFileTest, HundredCurvesKeepTheirAttributesPastForty) {
     PlotData plot;
     plot.ResetCurveNames();
-    for (int i = 1; i <= 40; ++i) plot.SetCurveName(i, "k" + std::to_string(i));
+    for (int i = 1; i <= 40; ++i) plot.SetCurveName(i, test::numbered("k", i));
     plot.AllocCurves(100, 2, ui);
     for (int k = 0; k < 100; ++k) {
         const auto i = static_cast<std::size_t>(k);
@@ -451,7 +455,8 @@ TEST_F(PlotFileTest, ConversionErrorsStopTheLoad) {
         {"point count real", "[POINTS]\r\n3\r\n", "[POINTS]\r\n3.0\r\n"},
         {"value with a comma", "-2.50000000000000E+0000", "-2,50000000000000E+0000"},
         {"value beyond the float range", "-2.50000000000000E+0000", "-2.50000000000000E+0039"},
-        {"value NAN", "-2.50000000000000E+0000", " NAN"},
+        {"value INFINITY", "-2.50000000000000E+0000", " INFINITY"},
+        {"value nan in small letters", "-2.50000000000000E+0000", " nan"},
         {"style not a number", "Achsen\r\n0\r\n", "Achsen\r\nsolid\r\n"},
         {"style beyond 16 bits", "Achsen\r\n0\r\n", "Achsen\r\n65536\r\n"},
         {"colour in hex", "\r\n255\r\n", "\r\n0xFF\r\n"},
@@ -497,12 +502,21 @@ TEST_F(PlotFileTest, ASaveThatFailsLeavesNoFile) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST_F(PlotFileTest, ANonFinitePointIsSavedSoThatLoadingRefusesIt) {
+TEST_F(PlotFileTest, PointsThatAreNoNumberAreSavedSoThatTheyLoadAgain) {
     PlotData plot = examplePlot();
-    plot.SetPoint(1, 1, std::numeric_limits<float>::quiet_NaN());
+    plot.SetPoint(1, 0, std::numeric_limits<float>::quiet_NaN());
+    plot.SetPoint(1, 1, std::numeric_limits<float>::infinity());
+    plot.SetPoint(1, 2, -std::numeric_limits<float>::infinity());
     const std::string bytes = save(plot);
-    EXPECT_NE(bytes.find("\r\n NAN                   \r\n"), std::string::npos);
-    EXPECT_EQ(loadError(bytes), IoErrorCode::InvalidNumber);
+    for (const char* line :
+         {"\r\n NAN                   \r\n", "\r\n INF                   \r\n", "\r\n-INF                   \r\n"})
+        EXPECT_NE(bytes.find(line), std::string::npos) << line;
+    const PlotData back = loadBytes(bytes);
+    ASSERT_EQ(back.PointCount(), 3);
+    EXPECT_TRUE(std::isnan(back.point(1, 0)));
+    EXPECT_EQ(back.point(1, 1), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(back.point(1, 2), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(save(back), bytes);
 }
 
 // A real file of a few curves, so that cutting and damaging it reaches every
@@ -603,6 +617,43 @@ TEST_F(PlotFileTest, DamagedFilesLoadOrFail) {
         if (HasFatalFailure()) return;
         const PlotData back = loadBytes(save(plot));
         ASSERT_EQ(back.CurveCount(), plot.CurveCount());
+    }
+}
+
+// Ordinary users, as CTest runs them: both writers of a measurement
+// respect a write-protected file and a read-only folder.
+class SavePlotAsUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+    }
+};
+
+const std::pair<const char*, void (*)(const PlotData&, const std::string&)> kPlotWriters[] = {
+    {"SavePlot", SavePlot},
+    {"SavePlotCsv", SavePlotCsv},
+};
+
+TEST_F(SavePlotAsUser, AWriteProtectedFileIsRefusedAndAWritableOneInAReadOnlyFolderWritten) {
+    for (const auto& [name, write] : kPlotWriters) {
+        TempDir dir;
+        const std::string file = dir.file("MESSUNG.PLT");
+        writeBytes(file, "alt");
+        ::chmod(file.c_str(), 0444);
+        try {
+            write(examplePlot(), file);
+            ADD_FAILURE() << name << " replaced a write-protected file";
+        } catch (const IoError& e) {
+            EXPECT_STREQ(e.what(), "Zugriff verweigert") << name;
+        }
+        EXPECT_EQ(readBytes(file), "alt") << name;
+
+        ::chmod(file.c_str(), 0644);
+        ::chmod(dir.path().c_str(), 0555);
+        write(examplePlot(), file);
+        EXPECT_GT(readBytes(file).size(), 20u) << name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << name;
+        ::chmod(dir.path().c_str(), 0755);
     }
 }
 

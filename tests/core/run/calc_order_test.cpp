@@ -13,6 +13,7 @@
 
 #include "core/model/block_model.h"
 #include "run_fakes.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 namespace tavo {
@@ -204,7 +205,7 @@ TEST(CalcOrder, LongChainCutsTheLineButListsEveryBlock) {
     EXPECT_EQ(w.list.back(), kChain);
 
     std::string full = " ...Quelle Nr.";
-    for (int i = 1; i <= 100; ++i) full += " " + std::to_string(i);
+    for (int i = 1; i <= 100; ++i) full += test::numbered(" ", i);
     ASSERT_EQ(w.lines.size(), 5u);
     EXPECT_EQ(w.lines[2], full.substr(0, 255));
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <ostream>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include "core/model/block_model.h"
 #include "core/run/sim_parameters.h"
 #include "run_fakes.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 namespace tavo {
@@ -138,7 +142,7 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class SteppedEnd : public RunControlTest, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(SteppedEnd, EndsAfterTheCycleWhoseLastSweepLiesBeyondTheEnd) {
+TEST_P(SteppedEnd, EndsAfterTheCycleWhoseLastSweepLiesAtOrBeyondTheEnd) {
     const EndCase& c = GetParam();
     sourceToPlotter();
     times(c.time, c.delay, c.step, c.plotStep);
@@ -158,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"MillisecondStepRecordsTheSweepAtTheEnd", "10.0", "0.0", "0.001", "1.0", 10050, 10,
                               10.0f},
                       EndCase{"DelayMovesTheEnd", "10.0", "2.0", "0.1", "1.0", 150, 10, 12.0f},
-                      // The first cycle ends on the sweep at 4.9 s, not beyond it.
-                      EndCase{"LastSweepExactlyAtTheEndIsNotBeyond", "4.9", "0.0", "0.1", "0.7", 100, 7, 4.9f},
+                      // The first cycle's last sweep lies exactly at 4.9 s: it ends the run.
+                      EndCase{"LastSweepExactlyAtTheEndEndsTheRun", "4.9", "0.0", "0.1", "0.7", 50, 7, 4.9f},
                       EndCase{"CycleEndingJustBeforeTheEnd", "10.0", "0.0", "0.2", "1.0", 100, 10, 10.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -301,6 +305,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailedSetup{"NoBlocks", [](Diagram&, test::FakeEngine&) {},
                     concat({"Speicher für 0 Blöcke wird vorbereitet.", "Fehler: Keine Blöcke."}, kAbort)},
+        // A loop without a source: the walk finds no block to begin with.
+        FailedSetup{"NoBlockCanBeCalculated",
+                    [](Diagram& d, test::FakeEngine&) {
+                        addBlock(d, 1, "Regler", 1, 1, {1.0f});
+                        addBlock(d, 2, "Strecke", 1, 1, {1.0f});
+                        addBlock(d, 3, "Schreiber", 1, 0);
+                        addWire(d, 1, 1, 2, 1);
+                        addWire(d, 2, 1, 1, 1);
+                        addWire(d, 2, 1, 3, 1);
+                    },
+                    {"Speicher für 0 Blöcke wird vorbereitet.", "Warnung: Fehlende Blöcke.", "... 0 statt 3.",
+                     "Fehler: Kein Block kann berechnet werden: jeder wartet auf einen anderen.", "1 Warnungen. ",
+                     "1 Fehler. ", "... Abbruch."}},
         FailedSetup{"UnwiredOutput", [](Diagram& d, test::FakeEngine&) { addBlock(d, 1, "Quelle", 0, 1, {1.0f}); },
                     concat({"Speicher für 1 Blöcke wird vorbereitet.", "Fehler: unbelegte Ausgänge.", "... in Quelle"},
                            kAbort)},
@@ -408,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunControlTest, FullTablesAreAccepted) {
     for (int i = 0; i < 40; ++i) {
         MObject& q = addBlock(diagram, 1, "Q", 0, 1, {1.0f});
-        MObject& p = addBlock(diagram, kPlotterType, "P" + std::to_string(i + 1), 1, 0);
+        MObject& p = addBlock(diagram, kPlotterType, test::numbered("P", i + 1), 1, 0);
         addWire(diagram, q.Number, 1, p.Number, 1);
     }
     for (int i = 0; i < 20; ++i) {
@@ -616,6 +633,23 @@ TEST_F(RunControlTest, RealTimeRunFollowsTheTimer) {
     EXPECT_EQ(engineCalls().size(), calls);
 }
 
+TEST_F(RunControlTest, RealTimeLatenessIsTheEnginesAnswer) {
+    EXPECT_FALSE(run.RealTimeLateness().has_value());
+    engine.lateness = std::make_pair(3.5e-4, 6.0e-5);
+    const auto lateness = run.RealTimeLateness();
+    ASSERT_TRUE(lateness.has_value());
+    EXPECT_EQ(lateness->first, 3.5e-4);
+    EXPECT_EQ(lateness->second, 6.0e-5);
+
+    // An engine that does not tell answers nothing.
+    struct Silent : test::FakeEngine {
+        using FakeEngine::FakeEngine;
+        std::optional<std::pair<double, double>> EngLateness() override { return EngineApi::EngLateness(); }
+    } silent{log};
+    RunControl other{diagram, params, silent, ui, window, pump, factory};
+    EXPECT_FALSE(other.RealTimeLateness().has_value());
+}
+
 TEST_F(RunControlTest, RealTimeStopCollectsWhatTheEngineStillHolds) {
     sourceToPlotter();
     times("1.0", "0.0", "0.1", "0.1");
@@ -678,6 +712,69 @@ TEST_F(RunControlTest, MessagesWaitingDuringASteppedRun) {
     EXPECT_TRUE(run.State().Idle);
     EXPECT_TRUE(run.FormCloseQuery());
     EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+// A fault, or "Simulation beenden" after the first cycle: 10 s in steps of
+// 0.1 s with a row a second, where the first cycle reaches 4.9 s and a fault
+// after 100 sweeps 9.9 s.
+class EarlyEnd : public RunControlTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EarlyEnd, KeepsOnlyTheRowsThatWereComputed) {
+    const bool fault = GetParam();
+    const std::size_t rows = fault ? 10 : 5;
+    sourceToPlotter();
+    if (fault) {
+        engine.faultAfterSweeps = 100;
+    } else {
+        pump.onPump = [&](int count) {
+            if (count == 1) run.CancelButtonClick();
+        };
+    }
+    run.StartRun();
+    ASSERT_EQ(factory.plots.size(), 1u);
+    EXPECT_EQ(factory.plots[0]->shows, 1);
+    ASSERT_EQ(curve(0).size(), rows);
+    ASSERT_EQ(curve(1).size(), rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        EXPECT_FLOAT_EQ(curve(0)[i], static_cast<float>(i));
+        EXPECT_NEAR(curve(1)[i], static_cast<double>(i), 1e-5) << "a computed sample";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EarlyEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ArithmeticFault" : "Cancel"; });
+
+// The engine let a value that is no number through to a plotter: the run
+// control records nothing from there on and ends the run as on a fault.
+TEST_F(RunControlTest, ASampleThatIsNoNumberEndsTheRunAsAnArithmeticFault) {
+    struct Case {
+        float bad;
+        const char* line;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::infinity(), "Rechenfehler am Plotter Schreiber (Nr. 2) bei t = 3 s: Überlauf."},
+        {std::numeric_limits<float>::quiet_NaN(),
+         "Rechenfehler am Plotter Schreiber (Nr. 2) bei t = 3 s: ungültige Rechenoperation."},
+    };
+    sourceToPlotter();
+    for (const Case& c : cases) {
+        factory.plots.clear();
+        ui.messages.clear();
+        engine.steps.clear();
+        engine.samples.clear();
+        engine.signal = [&](std::int16_t, std::int64_t sweep) {
+            return sweep >= 30 ? c.bad : static_cast<float>(sweep) * 0.1f;
+        };
+        run.StartRun();
+        EXPECT_TRUE(run.EndedByArithmeticError()) << c.line;
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Abbruch durch Rechenfehler.");
+        const Lines lines = setupLines();
+        EXPECT_EQ(Lines(lines.end() - 6, lines.end()), concat({c.line}, kStopLines));
+        ASSERT_EQ(factory.plots.size(), 1u);
+        EXPECT_EQ(curve(1).size(), 3u) << "the rows at 0, 1 and 2 s";
+        for (float v : curve(1)) EXPECT_TRUE(std::isfinite(v));
+    }
 }
 
 class ArithmeticFault : public RunControlTest, public ::testing::WithParamInterface<bool> {};

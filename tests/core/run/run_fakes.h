@@ -12,11 +12,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/block_model.h"
 #include "core/run/engine_api.h"
 #include "core/run/run_interfaces.h"
+#include "support/numbered.h"
 
 namespace tavo::test {
 
@@ -46,6 +48,8 @@ public:
     std::optional<std::int64_t> faultAfterSweeps;
     std::optional<std::string> fault;
     std::string faultText = "Division durch 0 in Division (Nr. 3) bei t = 1.0 s";
+    // What EngLateness answers (largest, mean).
+    std::optional<std::pair<double, double>> lateness;
 
     // State the tests read or feed.
     double step = 0.0;
@@ -121,6 +125,7 @@ public:
         return std::nullopt;
     }
     std::string EngRefusal() override { return refusal; }
+    std::optional<std::pair<double, double>> EngLateness() override { return lateness; }
 
 private:
     EventLog& log_;
@@ -262,6 +267,11 @@ public:
         if (index < 0 || static_cast<std::size_t>(index) >= c.size()) return;
         c[static_cast<std::size_t>(index)] = value;
     }
+    void KeepPoints(std::int16_t count) override {
+        for (auto& c : r_->curves)
+            if (count >= 0 && static_cast<std::size_t>(count) < c.size()) c.resize(static_cast<std::size_t>(count));
+        log_.push_back("plot KeepPoints " + std::to_string(count));
+    }
     void Rescale() override {
         ++r_->rescales;
         log_.push_back("plot Rescale");
@@ -388,7 +398,7 @@ inline MObject& addBlock(Diagram& d, std::int16_t refNumber, const std::string& 
     b->Name = name;
     b->AllocArrays(in, out, static_cast<int>(params.size()));
     for (std::size_t i = 0; i < params.size(); ++i) {
-        b->SetParam(static_cast<int>(i + 1), params[i], "P" + std::to_string(i + 1));
+        b->SetParam(static_cast<int>(i + 1), params[i], test::numbered("P", static_cast<long>(i + 1)));
     }
     return *b;
 }

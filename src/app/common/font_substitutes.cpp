@@ -1,4 +1,4 @@
-#include "app/instruments/font_substitutes.h"
+#include "app/common/font_substitutes.h"
 
 #include <QFont>
 #include <QPalette>

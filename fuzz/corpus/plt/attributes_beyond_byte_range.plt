@@ -1,0 +1,36 @@
+[VERSION]
+0.994
+[INFOBOX]
+ 7.28659500000000E+0005
+A.SIM
+[TITLE]
+T
+Arial
+12
+0
+[Axis]
+Arial
+9
+0
+[CURVES]
+3
+[POINTS]
+1
+[CURVE]
+Achsen
+0
+-2147483640
+1
+  0.5   rest ignored
+[CURVE]
+eins
+260
+16711680
+256
+	2.5
+[CURVE]
+zwei
+1
+-16777216
+2
+-1E+0003

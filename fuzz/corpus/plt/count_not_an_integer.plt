@@ -1,0 +1,18 @@
+[VERSION]
+0.994
+[INFOBOX]
+ 7.28659500000000E+0005
+A.SIM
+[TITLE]
+T
+Arial
+12
+0
+[Axis]
+Arial
+9
+0
+[CURVES]
+zwei
+[POINTS]
+2

@@ -1,0 +1,30 @@
+[VERSION]
+0.994
+[INFOBOX]
+ 7.28659500000000E+0005
+A.SIM
+[TITLE]
+T
+Arial
+12
+0
+[Axis]
+Arial
+9
+0
+[CURVES]
+2
+[POINTS]
+1
+[CURVE]
+Achsen
+0
+0
+1
+ 0.00000000000000E+0000
+[CURVE]
+eins
+0
+255
+1
+1,5

@@ -1,0 +1,154 @@
+#include "app/editor/tcompbar.h"
+
+#include <QDrag>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QShowEvent>
+#include <QTabBar>
+
+#include "app/editor/mtmimage.h"
+#include "app/editor/window_placement.h"
+#include "core/model/block_model.h"
+#include "core/settings/settings.h"
+
+namespace tavo {
+
+namespace {
+constexpr int kTabHeight = 21;
+constexpr int kMargin = 16;
+constexpr int kLaidOutGroups = 6;  // group 5 is laid out but has no tab
+}  // namespace
+
+TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pictures, Ui& ui, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint),
+      library_(library),
+      settings_(settings),
+      pictures_(pictures),
+      ui_(ui) {
+    setObjectName(QStringLiteral("CompBar"));
+    setWindowTitle(QStringLiteral("Objekte"));
+    QFont system(QStringLiteral("MS Sans Serif"));
+    system.setPixelSize(13);
+    system.setBold(true);
+    setFont(system);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    tabSet_ = new QTabBar(this);
+    tabSet_->setObjectName(QStringLiteral("TabSet1"));
+    tabSet_->setShape(QTabBar::RoundedSouth);
+    tabSet_->setDrawBase(true);
+    tabSet_->setExpanding(false);
+    tabSet_->setUsesScrollButtons(false);
+    tabSet_->setAutoFillBackground(true);
+    // Tabs as narrow as the old tab set's, so all five fit the window.
+    tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
+    QFont tabFont(QStringLiteral("MS Sans Serif"));
+    tabFont.setPixelSize(11);
+    tabSet_->setFont(tabFont);
+    for (const char* name : {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"}) {
+        tabSet_->addTab(QString::fromUtf8(name));
+    }
+    tabSet_->setCurrentIndex(0);
+    connect(tabSet_, &QTabBar::currentChanged, this, &TCompBar::TabSet1Change);
+
+    PlaceWindow(*this, settings_.ReadPaletteWindowPlacement());
+}
+
+TCompBar::~TCompBar() { settings_.WritePaletteWindowPlacement(PlacementOf(*this)); }
+
+void TCompBar::buildItems() {
+    freeItems();
+    pictures_.SetFolderOf(settings_.ObjectDatabase());
+    const int tab = tabSet_->currentIndex();
+    for (const auto& type : library_.RefObjectList()) {
+        auto* item = new MTMImage(this);
+        item->SetNum(0);
+        item->SetTyp(type->Number);
+        item->SetTitle(type->Name.str());
+        item->SetGroup(type->Group);
+        item->SetPicture(pictures_.Picture(QString::fromStdString(type->BitmapFile.str())),
+                         QString::fromStdString(type->Name.str()));
+        item->OnMouseDown = [this](MTMImage* sender, Qt::MouseButton button, QPoint) {
+            if (button == Qt::LeftButton) startDrag(sender);
+        };
+        item->setVisible(item->Group() == tab);
+        items_.push_back(item);
+    }
+    // Items below the lower edge stay behind the tabs.
+    tabSet_->raise();
+    ReportMissingPictures(pictures_, ui_);
+    Layout();
+}
+
+void TCompBar::freeItems() {
+    for (MTMImage* item : items_) item->deleteLater();
+    for (MTMImage* item : items_) item->hide();
+    items_.clear();
+}
+
+void TCompBar::Layout() {
+    tabSet_->setGeometry(0, height() - kTabHeight, width(), kTabHeight);
+    for (int g = 0; g < kLaidOutGroups; ++g) {
+        int left = kMargin;
+        int top = kMargin;
+        int rowHeight = 0;
+        for (MTMImage* item : items_) {
+            if (item->Group() != g) continue;
+            if (left != kMargin && width() - 2 * kMargin < left + item->width()) {
+                top += rowHeight + kMargin;
+                rowHeight = 0;
+                left = kMargin;
+            }
+            item->move(left, top);
+            left += item->width() + kMargin;
+            rowHeight = std::max(rowHeight, item->height());
+        }
+    }
+}
+
+void TCompBar::TabSet1Change(int index) {
+    for (MTMImage* item : items_) item->setVisible(item->Group() == index);
+}
+
+void TCompBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) buildItems();
+}
+
+void TCompBar::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) freeItems();
+}
+
+void TCompBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+QMimeData* TCompBar::DragData(const MTMImage& item) {
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(kBlockTypeMime), QByteArray::number(item.Typ()));
+    return data;
+}
+
+void TCompBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && OnHelp) {
+        OnHelp(1014);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TCompBar::startDrag(MTMImage* item) {
+    auto* drag = new QDrag(item);
+    drag->setMimeData(DragData(*item));
+    const QPixmap shown = item->grab();
+    drag->setPixmap(shown);
+    drag->setHotSpot(item->mapFromGlobal(QCursor::pos()));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+}  // namespace tavo

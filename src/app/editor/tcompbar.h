@@ -1,0 +1,70 @@
+// TCompBar: the palette window. Every block type of the library as its
+// picture, sorted onto five tabs; pressing the left button on a picture
+// starts dragging it onto the worksheet.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QMimeData;
+class QTabBar;
+
+namespace tavo {
+
+class Library;
+class MTMImage;
+class PictureCache;
+class Settings;
+class Ui;
+
+// The MIME type of a palette drag: the type's Number as decimal text. The
+// worksheet takes drops of this type only.
+inline constexpr const char* kBlockTypeMime = "application/x-tavo-blocktype";
+
+class TCompBar : public QWidget {
+    Q_OBJECT
+
+public:
+    // Reads its placement from the settings; `pictures` is shared with the
+    // worksheet, so each picture is loaded once.
+    TCompBar(const Library& library, Settings& settings, PictureCache& pictures, Ui& ui, QWidget* parent = nullptr);
+    // Writes the placement back.
+    ~TCompBar() override;
+
+    QTabBar* TabSet1() const { return tabSet_; }
+    // The palette items in the order they were made (library order).
+    const std::vector<MTMImage*>& Items() const { return items_; }
+
+    // Lays the items out for the present width (also run on every resize).
+    void Layout();
+
+    // Called with the palette's help context (1014) when F1 is pressed.
+    std::function<void(int)> OnHelp;
+
+    // What a drag of `item` carries: its type number under kBlockTypeMime.
+    static QMimeData* DragData(const MTMImage& item);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private slots:
+    void TabSet1Change(int index);
+
+private:
+    void buildItems();
+    void freeItems();
+    void startDrag(MTMImage* item);
+
+    const Library& library_;
+    Settings& settings_;
+    PictureCache& pictures_;
+    Ui& ui_;
+    QTabBar* tabSet_;
+    std::vector<MTMImage*> items_;
+};
+
+}  // namespace tavo

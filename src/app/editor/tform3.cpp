@@ -1,0 +1,769 @@
+#include "app/editor/tform3.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "app/editor/editor_cursors.h"
+#include "app/editor/mtmimage.h"
+#include "app/editor/tcompbar.h"
+#include "app/editor/window_placement.h"
+#include "core/model/block_model.h"
+#include "core/platform/ui.h"
+#include "core/settings/settings.h"
+
+namespace tavo {
+
+// The drawing surface: as large as the scrollable area, so surface pixels
+// are client pixels plus the scroll positions.
+class WorkSurface : public QWidget {
+public:
+    explicit WorkSurface(TForm3& form) : QWidget(nullptr), form_(form) {
+        setObjectName(QStringLiteral("WorkSurface"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setAcceptDrops(true);
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        form_.surfacePaint(p, event->rect());
+    }
+    void mousePressEvent(QMouseEvent* e) override { form_.surfaceMouseDown(e->position().toPoint(), e->button()); }
+    void mouseMoveEvent(QMouseEvent* e) override { form_.surfaceMouseMove(e->position().toPoint()); }
+    // Every step is taken on the press; a release only ends the click.
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) form_.surfaceDoubleClick();
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (form_.acceptsDrag(e->mimeData()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (form_.acceptsDrag(e->mimeData()))
+            e->acceptProposedAction();
+        else
+            e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        if (!form_.acceptsDrag(e->mimeData())) {
+            e->ignore();
+            return;
+        }
+        form_.drop(e->mimeData(), e->position().toPoint());
+        e->acceptProposedAction();
+    }
+
+private:
+    TForm3& form_;
+};
+
+// Rubber band and move frame above the block pictures. It takes no mouse
+// events; repainting its rectangle repaints whatever lies beneath.
+class WorkOverlay : public QWidget {
+public:
+    WorkOverlay(TForm3& form, QWidget* parent) : QWidget(parent), form_(form) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        form_.overlayPaint(p);
+    }
+
+private:
+    TForm3& form_;
+};
+
+namespace {
+
+constexpr int kHelpContext = 1000;
+
+// The wires' colours: $FF0000, $008000 and $0000FF as the platform's
+// blue-green-red values.
+const QColor kSegmentBlue(0, 0, 255);
+const QColor kEditingGreen(0, 128, 0);
+const QColor kArrowRed(255, 0, 0);
+
+int truncScaled(int v, double scale, int offset) { return static_cast<int>(std::trunc(v * scale)) + offset; }
+
+Qt::CursorShape shapeOf(EditorCursor c) { return c == EditorCursor::SizeAll ? Qt::SizeAllCursor : Qt::ArrowCursor; }
+
+std::optional<ToolCursor> toolOf(EditorCursor c) {
+    switch (c) {
+        case EditorCursor::Kolben:
+            return ToolCursor::KOLBEN;
+        case EditorCursor::Schere:
+            return ToolCursor::SCHERE;
+        case EditorCursor::Messer:
+            return ToolCursor::MESSER;
+        case EditorCursor::KolbenA:
+            return ToolCursor::KOLBENA;
+        case EditorCursor::KolbenE:
+            return ToolCursor::KOLBENE;
+        case EditorCursor::MesserA:
+            return ToolCursor::MESSERA;
+        case EditorCursor::MesserE:
+            return ToolCursor::MESSERE;
+        case EditorCursor::Arrow:
+        case EditorCursor::SizeAll:
+            break;
+    }
+    return std::nullopt;
+}
+
+MouseButton buttonOf(Qt::MouseButton b) {
+    switch (b) {
+        case Qt::RightButton:
+            return MouseButton::Right;
+        case Qt::LeftButton:
+            return MouseButton::Left;
+        default:
+            return MouseButton::Middle;
+    }
+}
+
+// Stands in until the program hands over its parameter dialog: nothing is
+// edited.
+class NoBlockEditor : public BlockEditor {
+public:
+    void EditBlock(MObject&) override {}
+};
+
+}  // namespace
+
+TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, PictureCache& pictures, QWidget* parent)
+    : QScrollArea(parent),
+      core_(diagram, library, ui),
+      diagram_(diagram),
+      library_(library),
+      settings_(settings),
+      ui_(ui),
+      pictures_(pictures) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
+    setObjectName(QStringLiteral("Form3"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(13);
+    setFont(font);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setFocusPolicy(Qt::StrongFocus);
+    setWidgetResizable(false);
+    setBackgroundRole(QPalette::Base);
+
+    newSurface();
+    viewport()->setAutoFillBackground(true);
+    viewport()->setBackgroundRole(QPalette::Base);
+
+    core_.SetGridSize(8);
+    core_.Sizes().SetFallbackSize({48, 32});
+    buildMenus();
+
+    PlaceWindow(*this, settings_.ReadWorksheetPlacement());
+    UpdateCaption();
+    updateSurfaceSize();
+    updateActions();
+}
+
+TForm3::~TForm3() { settings_.WriteWorksheetPlacement(PlacementOf(*this)); }
+
+std::function<void()> TForm3::command(void (Worksheet::*handler)()) {
+    return [this, handler] {
+        (core_.*handler)();
+        applyFeedback();
+    };
+}
+
+void TForm3::buildMenus() {
+    form3Menu_ = new QMenu(QStringLiteral("&Arbeitsfläche"), this);
+    form3Menu_->setObjectName(QStringLiteral("form3Menu"));
+    aVerbinden_ = form3Menu_->addAction(QStringLiteral("&Verbinden"), this, command(&Worksheet::Verbinden1Click));
+    aTrennen_ = form3Menu_->addAction(QStringLiteral("&Trennen"), this, command(&Worksheet::Trennen1Click));
+    form3Menu_->addSeparator();
+    aMoveAll_ = form3Menu_->addAction(QStringLiteral("&Platz schaffen"), this, command(&Worksheet::MoveAll1Click));
+    // What comes after the window's own items: undo, the clipboard and zoom.
+    form3Menu_->addSeparator();
+    aUndo_ = form3Menu_->addAction(QStringLiteral("&Rückgängig"), this, &TForm3::Undo);
+    aUndo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    aRedo_ = form3Menu_->addAction(QStringLiteral("&Wiederherstellen"), this, &TForm3::Redo);
+    aRedo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    form3Menu_->addSeparator();
+    aCopy_ = form3Menu_->addAction(QStringLiteral("&Kopieren"), this, &TForm3::CopyBlock);
+    aCopy_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    aCut_ = form3Menu_->addAction(QStringLiteral("&Ausschneiden"), this, &TForm3::CutBlock);
+    aCut_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    aPaste_ = form3Menu_->addAction(QStringLiteral("&Einfügen"), this, &TForm3::PasteBlock);
+    aPaste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    form3Menu_->addSeparator();
+    aZoomIn_ = form3Menu_->addAction(QStringLiteral("Ver&größern"), this, &TForm3::ZoomIn);
+    aZoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    aZoomOut_ = form3Menu_->addAction(QStringLiteral("Ver&kleinern"), this, &TForm3::ZoomOut);
+    aZoomOut_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    aZoom100_ = form3Menu_->addAction(QStringLiteral("&Originalgröße"), this, [this] { SetZoomPercent(100); });
+    aZoom100_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    // The shortcuts work in the worksheet window as well as in the menu bar
+    // the program puts the menu into.
+    for (QAction* a : {aUndo_, aRedo_, aCopy_, aCut_, aPaste_, aZoomIn_, aZoomOut_, aZoom100_}) addAction(a);
+
+    lineMenu_ = new QMenu(this);
+    lineMenu_->setObjectName(QStringLiteral("LineMenu"));
+    pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, command(&Worksheet::Verbinden1Click));
+    pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, command(&Worksheet::Trennen1Click));
+    lineMenu_->addSeparator();
+    pVerschieben_ = lineMenu_->addAction(QStringLiteral("Verschieben"), this, command(&Worksheet::Verschieben1Click));
+    pLoeschen_ = lineMenu_->addAction(QStringLiteral("Löschen"), this, command(&Worksheet::Loeschen1Click));
+    pParametrisieren_ = lineMenu_->addAction(QStringLiteral("Parametrisieren"), this, [this] {
+        NoBlockEditor none;
+        core_.Parametrisieren1Click(blockEditor_ ? *blockEditor_ : static_cast<BlockEditor&>(none));
+        // A name changed in the dialog shows on the block at once.
+        if (auto n = core_.SelectedBlock()) {
+            if (const MObject* b = diagram_.FindObject(*n)) {
+                if (MTMImage* c = BlockControl(*n)) c->SetTitle(b->Name.str());
+            }
+        }
+        applyFeedback();
+    });
+    connect(lineMenu_, &QMenu::aboutToShow, this, [this] {
+        const LineMenuState s = core_.LineMenuPopup();
+        pVerbinden_->setEnabled(s.Verbinden);
+        pTrennen_->setEnabled(s.Trennen);
+        pVerschieben_->setEnabled(s.Verschieben);
+        pLoeschen_->setEnabled(s.Loeschen);
+        pParametrisieren_->setEnabled(s.Parametrisieren);
+    });
+    connect(form3Menu_, &QMenu::aboutToShow, this, &TForm3::updateActions);
+}
+
+QPoint TForm3::SnapToGrid(QPoint p) const {
+    const WPoint s = tavo::SnapToGrid({p.x(), p.y()}, core_.GridSize());
+    return {s.x, s.y};
+}
+
+MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std::int16_t type,
+                                     const std::string& name) {
+    auto* c = new MTMImage(surface_);
+    c->SetNum(number);
+    c->SetTyp(type);
+    c->SetTitle(name);
+    const MRefObject* t = library_.FindRefObject(type);
+    if (t) {
+        c->SetPicture(pictures_.Picture(QString::fromStdString(t->BitmapFile.str())),
+                      QString::fromStdString(t->Name.str()));
+    } else {
+        // The type is not in the present library: the block is kept and
+        // shown as a box with its name, so saving does not lose it.
+        c->SetPicture(QPixmap(), QString::fromStdString(name.empty() ? "?" : name));
+    }
+    if (t) core_.Sizes().SetTypeSize(type, {c->NaturalSize().width(), c->NaturalSize().height()});
+    c->SetScale(core_.View().Scale());
+    c->move(left, top);
+    c->OnMouseDown = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseDown(b, button, rel); };
+    c->OnMouseMove = [this](MTMImage* b, QPoint rel) { blockMouseMove(b, rel); };
+    c->show();
+    controls_.push_back(c);
+    byNumber_[number] = c;
+    if (!building_) overlay_->raise();
+    return c;
+}
+
+void TForm3::placeControl(MTMImage* control, std::int16_t x, std::int16_t y) const {
+    const WPoint v = core_.View().ToView(WPoint{x, y});
+    control->move(v.x + core_.View().ScrollX(), v.y + core_.View().ScrollY());
+}
+
+void TForm3::BuildBlockControls() {
+    FreeBlockControls();
+    pictures_.SetFolderOf(settings_.ObjectDatabase());
+    std::vector<std::string> missingTypes;
+    // The overlay goes on top once, not once per block.
+    building_ = true;
+    for (const auto& block : diagram_.ObjectList()) {
+        MTMImage* c = CreateBlockControl(0, 0, block->Number, block->RefNumber, block->Name.str());
+        placeControl(c, block->X, block->Y);
+        if (!library_.FindRefObject(block->RefNumber)) {
+            missingTypes.push_back(block->Name.str() + " (Typ " + std::to_string(block->RefNumber) + ")");
+        }
+    }
+    building_ = false;
+    overlay_->raise();
+    ReportMissingPictures(pictures_, ui_);
+    if (!missingTypes.empty()) {
+        std::string text =
+            "Diese Objekte haben keinen Typ in der Objekt Bibliothek; sie bleiben erhalten und werden als "
+            "Rahmen gezeigt:";
+        for (const std::string& m : missingTypes) text += "\n" + m;
+        ui_.message(MsgKind::Warning, "Warnung", text);
+    }
+}
+
+void TForm3::newSurface() {
+    surface_ = new WorkSurface(*this);
+    overlay_ = new WorkOverlay(*this, surface_);
+    setWidget(surface_);
+}
+
+void TForm3::FreeBlockControls() {
+    for (MTMImage* c : controls_) {
+        c->OnMouseDown = nullptr;
+        c->OnMouseMove = nullptr;
+    }
+    controls_.clear();
+    byNumber_.clear();
+    hidden_ = nullptr;
+    // Freeing the surface frees its block controls in one pass; one by one,
+    // each would be looked up among thousands of siblings. The old surface
+    // may be in the middle of an event, so it goes when the loop is back.
+    QWidget* old = takeWidget();
+    old->hide();
+    old->deleteLater();
+    newSurface();
+    updateSurfaceSize();
+}
+
+void TForm3::syncBlockControls() {
+    std::unordered_set<std::int16_t> present;
+    for (const auto& block : diagram_.ObjectList()) {
+        present.insert(block->Number);
+        MTMImage* c = BlockControl(block->Number);
+        if (!c || c->Typ() != block->RefNumber) {
+            if (c) {
+                std::erase(controls_, c);
+                c->hide();
+                c->deleteLater();
+            }
+            c = CreateBlockControl(0, 0, block->Number, block->RefNumber, block->Name.str());
+        }
+        placeControl(c, block->X, block->Y);
+        if (c->Title() != block->Name.str()) c->SetTitle(block->Name.str());
+    }
+    std::vector<MTMImage*> kept;
+    for (MTMImage* c : controls_) {
+        if (present.count(c->Num())) {
+            kept.push_back(c);
+        } else {
+            byNumber_.erase(c->Num());
+            c->hide();
+            c->OnMouseDown = nullptr;
+            c->OnMouseMove = nullptr;
+            c->deleteLater();
+        }
+    }
+    controls_.swap(kept);
+    ReportMissingPictures(pictures_, ui_);
+}
+
+std::vector<MTMImage*> TForm3::BlockControls() const { return controls_; }
+
+MTMImage* TForm3::BlockControl(std::int16_t number) const {
+    const auto it = byNumber_.find(number);
+    return it == byNumber_.end() ? nullptr : it->second;
+}
+
+QWidget* TForm3::Surface() const { return surface_; }
+
+void TForm3::UpdateCaption() {
+    const QString caption = QStringLiteral("Arbeitsoberfläche - ") + QString::fromStdString(settings_.LastFile());
+    if (caption == windowTitle()) return;
+    setWindowTitle(caption);
+    emit CaptionChanged(caption);
+}
+
+void TForm3::MarkSaved() {
+    core_.MarkSaved();
+    applyFeedback();
+}
+
+void TForm3::ResetHistory() {
+    core_.ResetHistory();
+    applyFeedback();
+}
+
+bool TForm3::FormCloseQuery() { return core_.FormCloseQuery(); }
+
+QSize TForm3::ScrollRange() const {
+    const WSize s = core_.ScrollRange();
+    return {s.width, s.height};
+}
+
+// --- drawing ---
+
+void TForm3::DrawSegment(QPainter& painter, int x1, int y1, int x2, int y2, bool editing) const {
+    const int h = static_cast<int>(std::trunc(2.0 * DrawScaleY));
+    painter.setBrush(editing ? kEditingGreen : kSegmentBlue);
+    painter.drawLine(x1, y1, x2, y2);
+    // The platform's rectangle covers left..right-1: a square of 2h pixels,
+    // outlined by the pen and filled with the brush.
+    if (h > 0) {
+        painter.drawRect(x1 - h, y1 - h, 2 * h - 1, 2 * h - 1);
+        if (editing) painter.drawRect(x2 - h, y2 - h, 2 * h - 1, 2 * h - 1);
+    }
+}
+
+void TForm3::DrawArrow(QPainter& painter, int x1, int y1, int x2, int y2) const {
+    const int h = static_cast<int>(std::trunc(5.0 * DrawScaleY));
+    painter.setBrush(kArrowRed);
+    QPoint a, b;
+    if (x1 < x2) {
+        a = {x2 - h, y2 - h};
+        b = {x2 - h, y2 + h};
+    } else if (x1 > x2) {
+        a = {x2 + h, y2 - h};
+        b = {x2 + h, y2 + h};
+    } else if (y1 < y2) {
+        a = {x2 - h, y2 - h};
+        b = {x2 + h, y2 - h};
+    } else {
+        a = {x2 - h, y2 + h};
+        b = {x2 + h, y2 + h};
+    }
+    const QPoint tri[3] = {{x2, y2}, a, b};
+    painter.drawPolygon(tri, 3);
+}
+
+void TForm3::DrawWires(QPainter& painter) const {
+    QPen pen = painter.pen();
+    pen.setColor(Qt::black);
+    painter.setPen(pen);
+    // Painting only what a partial repaint asks for keeps a block move cheap
+    // on a large diagram; a painter without a clip draws everything.
+    const bool clipped = painter.hasClipping();
+    const QRect clip = clipped ? painter.clipBoundingRect().toAlignedRect() : QRect();
+    const int margin = static_cast<int>(std::trunc(5.0 * std::max(DrawScaleX, DrawScaleY))) + pen.width() + 1;
+    for (const auto& wire : diagram_.ConnectionList()) {
+        const auto& segs = wire->Segments;
+        for (const MGraCon& s : segs) {
+            const int x1 = truncScaled(s.X1, DrawScaleX, DrawOffsetX), y1 = truncScaled(s.Y1, DrawScaleY, DrawOffsetY);
+            const int x2 = truncScaled(s.X2, DrawScaleX, DrawOffsetX), y2 = truncScaled(s.Y2, DrawScaleY, DrawOffsetY);
+            if (clipped) {
+                const QRect bounds =
+                    QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)))
+                        .adjusted(-margin, -margin, margin, margin);
+                if (!bounds.intersects(clip)) continue;
+            }
+            DrawSegment(painter, x1, y1, x2, y2, false);
+        }
+        // The wire still being drawn has no arrowhead yet: its last segment
+        // ends where the pointer will click next.
+        if (!segs.empty() && wire.get() != core_.CurrentWire()) {
+            const MGraCon& s = segs.back();
+            DrawArrow(painter, truncScaled(s.X1, DrawScaleX, DrawOffsetX), truncScaled(s.Y1, DrawScaleY, DrawOffsetY),
+                      truncScaled(s.X2, DrawScaleX, DrawOffsetX), truncScaled(s.Y2, DrawScaleY, DrawOffsetY));
+        }
+    }
+}
+
+void TForm3::surfacePaint(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, Qt::white);
+    painter.setClipRect(area);
+    // The screen's scale fields are the zoom; a printout sets its own.
+    TForm3& self = const_cast<TForm3&>(*this);
+    const double sx = DrawScaleX, sy = DrawScaleY;
+    const std::int16_t ox = DrawOffsetX, oy = DrawOffsetY;
+    self.DrawScaleX = self.DrawScaleY = core_.View().Scale();
+    self.DrawOffsetX = self.DrawOffsetY = 0;
+    painter.setPen(QPen(Qt::black, std::max(1, static_cast<int>(std::trunc(core_.View().Scale())))));
+    DrawWires(painter);
+    self.DrawScaleX = sx;
+    self.DrawScaleY = sy;
+    self.DrawOffsetX = ox;
+    self.DrawOffsetY = oy;
+}
+
+void TForm3::overlayPaint(QPainter& painter) const {
+    const EditorOverlay o = core_.Overlay();
+    const double scale = core_.View().Scale();
+    auto at = [scale](int v) { return static_cast<int>(std::trunc(v * scale)); };
+    if (o.Rubber) {
+        TForm3& self = const_cast<TForm3&>(*this);
+        const double sy = DrawScaleY;
+        self.DrawScaleY = scale;
+        painter.setPen(QPen(Qt::black, std::max(1, static_cast<int>(std::trunc(scale)))));
+        DrawSegment(painter, at(o.Rubber->From.x), at(o.Rubber->From.y), at(o.Rubber->To.x), at(o.Rubber->To.y), true);
+        self.DrawScaleY = sy;
+    }
+    if (o.MoveFrame && !o.MoveFrame->isEmpty()) {
+        const WRect& r = *o.MoveFrame;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(QRect(QPoint(at(r.left), at(r.top)), QPoint(at(r.right) - 1, at(r.bottom) - 1)));
+    }
+}
+
+// --- events ---
+
+WPoint TForm3::toWorksheet(QPoint surface) const {
+    return core_.View().ToWorksheet(surface.x() - core_.View().ScrollX(), surface.y() - core_.View().ScrollY());
+}
+
+QRect TForm3::toSurface(const WRect& r) const {
+    const WRect v = core_.View().ToView(r);
+    return QRect(QPoint(v.left, v.top), QPoint(v.right - 1, v.bottom - 1))
+        .translated(core_.View().ScrollX(), core_.View().ScrollY());
+}
+
+void TForm3::surfaceMouseDown(QPoint at, Qt::MouseButton button) {
+    core_.FormMouseDown(toWorksheet(at), buttonOf(button));
+    applyFeedback();
+}
+
+void TForm3::surfaceMouseMove(QPoint at) {
+    core_.FormMouseMove(toWorksheet(at));
+    applyFeedback();
+}
+
+void TForm3::surfaceDoubleClick() {
+    if (OnBringMainToFront) OnBringMainToFront();
+}
+
+void TForm3::blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel) {
+    const WPoint w = core_.View().ClientToWorksheet(rel.x(), rel.y());
+    core_.BlockMouseDown(block->Num(), w, buttonOf(button));
+    applyFeedback();
+}
+
+void TForm3::blockMouseMove(MTMImage* block, QPoint rel) {
+    const WPoint w = core_.View().ClientToWorksheet(rel.x(), rel.y());
+    core_.BlockMouseMove(block->Num(), w);
+    applyFeedback();
+}
+
+bool TForm3::acceptsDrag(const QMimeData* data) const { return data && data->hasFormat(QLatin1String(kBlockTypeMime)); }
+
+void TForm3::drop(const QMimeData* data, QPoint at) {
+    bool ok = false;
+    const int type = QString::fromLatin1(data->data(QLatin1String(kBlockTypeMime))).toInt(&ok);
+    if (!ok) return;
+    core_.FormDragDrop(type, at.x() - core_.View().ScrollX(), at.y() - core_.View().ScrollY());
+    applyFeedback();
+}
+
+void TForm3::applyFeedback() {
+    const EditorFeedback fb = core_.TakeFeedback();
+    // A step that adds or takes blocks names only their rectangles.
+    const bool blocksChanged = controls_.size() != diagram_.ObjectList().size();
+    // A hidden window has no controls; showing it builds them afresh.
+    if (isVisible() && (fb.RepaintAll || blocksChanged)) {
+        syncBlockControls();
+        updateSurfaceSize();
+    }
+    if (fb.RepaintAll) {
+        surface_->update();
+    } else {
+        for (const WRect& r : fb.Repaint) surface_->update(toSurface(r).adjusted(-2, -2, 2, 2));
+    }
+    // The block being moved is hidden; its frame stands in for it.
+    const std::optional<std::int16_t> hidden = core_.HiddenBlock();
+    MTMImage* shouldHide = hidden ? BlockControl(*hidden) : nullptr;
+    if (hidden_ != shouldHide) {
+        if (hidden_) hidden_->show();
+        hidden_ = shouldHide;
+        if (hidden_) hidden_->hide();
+    }
+    const EditorCursor c = core_.Cursor();
+    const QCursor cursor = toolOf(c) ? LoadToolCursor(*toolOf(c)) : QCursor(shapeOf(c));
+    surface_->setCursor(cursor);
+
+    if (core_.Modified() != lastModified_) {
+        lastModified_ = core_.Modified();
+        emit ModifiedChanged(lastModified_);
+    }
+    if (core_.SelectedBlock() != lastSelected_) {
+        lastSelected_ = core_.SelectedBlock();
+        emit SelectionChanged();
+    }
+    updateActions();
+    if (fb.OpenLineMenu) openLineMenu();
+}
+
+void TForm3::openLineMenu() { lineMenu_->popup(QCursor::pos()); }
+
+void TForm3::updateActions() {
+    aUndo_->setEnabled(core_.CanUndo());
+    aRedo_->setEnabled(core_.CanRedo());
+    aUndo_->setToolTip(QString::fromStdString(core_.UndoLabel()));
+    aRedo_->setToolTip(QString::fromStdString(core_.RedoLabel()));
+    aCopy_->setEnabled(core_.CanCopy());
+    aCut_->setEnabled(core_.CanCopy());
+    aZoomIn_->setEnabled(ZoomPercent() < kZoomMaxPercent);
+    aZoomOut_->setEnabled(ZoomPercent() > kZoomMinPercent);
+}
+
+void TForm3::updateSurfaceSize() {
+    const WSize range = core_.View().ToView(core_.ScrollRange());
+    const QSize view = viewport()->size();
+    const QSize size(std::max(range.width, view.width()), std::max(range.height, view.height()));
+    if (surface_->size() != size) surface_->resize(size);
+    overlay_->setGeometry(surface_->rect());
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (event->spontaneous()) return;
+    BuildBlockControls();
+    UpdateCaption();
+    core_.FormShow();
+    applyFeedback();
+    updateSurfaceSize();
+    surface_->update();
+}
+
+void TForm3::hideEvent(QHideEvent* event) {
+    QScrollArea::hideEvent(event);
+    if (event->spontaneous()) return;
+    core_.FormHide();
+    core_.TakeFeedback();
+    FreeBlockControls();
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    if (!core_.FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    core_.FormClose();
+    FreeBlockControls();
+    applyFeedback();
+    event->accept();
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    // By key code: the platform's Delete key carries a control character.
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        core_.KeyDown(EditorKey::Delete);
+        applyFeedback();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        if (OnHelp) OnHelp(kHelpContext);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        core_.KeyDown(EditorKey::Escape);
+        applyFeedback();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+void TForm3::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    const int steps = event->angleDelta().y();
+    if (steps == 0) return;
+    // Keep the worksheet point under the pointer where it is.
+    const QPoint inViewport = viewport()->mapFromGlobal(event->globalPosition().toPoint());
+    const WPoint w = core_.View().ToWorksheet(inViewport.x(), inViewport.y());
+    SetZoomPercent(NextZoomStep(ZoomPercent(), steps > 0 ? 1 : -1));
+    const WPoint v = core_.View().ToView(w);
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + v.x - inViewport.x());
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + v.y - inViewport.y());
+    event->accept();
+}
+
+void TForm3::scrollContentsBy(int dx, int dy) {
+    QScrollArea::scrollContentsBy(dx, dy);
+    core_.View().SetScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void TForm3::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    updateSurfaceSize();
+}
+
+// --- zoom ---
+
+void TForm3::SetZoomPercent(int percent) {
+    const int z = ClampZoom(percent);
+    if (z == ZoomPercent()) return;
+    core_.View().SetZoomPercent(z);
+    updateSurfaceSize();
+    core_.View().SetScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    for (MTMImage* c : controls_) {
+        c->SetScale(core_.View().Scale());
+        if (const MObject* b = diagram_.FindObject(c->Num())) placeControl(c, b->X, b->Y);
+    }
+    surface_->update();
+    updateActions();
+}
+
+void TForm3::ZoomIn() { SetZoomPercent(NextZoomStep(ZoomPercent(), 1)); }
+
+void TForm3::ZoomOut() { SetZoomPercent(NextZoomStep(ZoomPercent(), -1)); }
+
+// --- undo and clipboard ---
+
+void TForm3::Undo() {
+    core_.Undo();
+    applyFeedback();
+}
+
+void TForm3::Redo() {
+    core_.Redo();
+    applyFeedback();
+}
+
+namespace {
+
+// The block under its private type for another worksheet, and as plain
+// text for anything else.
+void putOnClipboard(const std::string& text) {
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(kBlockClipboardMime), QByteArray::fromStdString(text));
+    data->setText(QString::fromStdString(text));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+}  // namespace
+
+void TForm3::CopyBlock() {
+    if (const std::optional<std::string> text = core_.Copy()) putOnClipboard(*text);
+}
+
+void TForm3::CutBlock() {
+    if (const std::optional<std::string> text = core_.Cut()) putOnClipboard(*text);
+    applyFeedback();
+}
+
+void TForm3::PasteBlock() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data) return;
+    std::string text;
+    if (data->hasFormat(QLatin1String(kBlockClipboardMime))) {
+        text = data->data(QLatin1String(kBlockClipboardMime)).toStdString();
+    } else if (data->hasText()) {
+        text = data->text().toStdString();
+    } else {
+        return;
+    }
+    std::optional<WPoint> pointer;
+    const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
+    if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
+    core_.Paste(text, pointer);
+    applyFeedback();
+}
+
+}  // namespace tavo

@@ -1,0 +1,221 @@
+// TForm3: the worksheet window. It shows the open diagram (one MTMImage per
+// block, the wires drawn on the surface beneath them) and forwards every
+// mouse press, move, drop, key and menu command to the editing core, which
+// decides; the window repaints what the core names and shows its cursor.
+//
+// How the program drives it:
+// - Create it after the main window; SetBlockEditor with the parameter
+//   dialog; put form3Menu() into the menu bar; set OnBringMainToFront and
+//   OnHelp; connect ModifiedChanged, CaptionChanged and SelectionChanged.
+//   SetGridSize with the setup's grid.
+// - Before a new or opened diagram replaces this one: FormCloseQuery(), then
+//   hide(); replace the diagram; ResetHistory(); show() (which rebuilds the
+//   block controls from ObjectList and the caption).
+// - After a save: MarkSaved(), and UpdateCaption() when the name changed.
+// - While a run lasts: Core().SetRunActive(true), false at its end.
+#pragma once
+
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/editor/worksheet.h"
+
+class QAction;
+class QMimeData;
+class QPainter;
+
+namespace tavo {
+
+class Diagram;
+class Library;
+class MTMImage;
+class PictureCache;
+class Settings;
+class Ui;
+class WorkSurface;
+class WorkOverlay;
+
+// Private MIME type of a block on the system clipboard; the block's lines of
+// the simulation file go beside it as plain text.
+inline constexpr const char* kBlockClipboardMime = "application/x-tavo-block";
+
+class TForm3 : public QScrollArea {
+    Q_OBJECT
+
+public:
+    // Reads the window's placement from the settings. Everything is borrowed
+    // and must outlive the window; `pictures` is shared with the palette and
+    // follows the settings' ObjectDatabase each time the window is shown.
+    TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, PictureCache& pictures,
+           QWidget* parent = nullptr);
+    // Writes the placement back.
+    ~TForm3() override;
+
+    // The editing core behind the window (undo history, run flag, ...).
+    Worksheet& Core() { return core_; }
+    const Worksheet& Core() const { return core_; }
+
+    // The parameter dialog "Parametrisieren" opens; the program sets it.
+    void SetBlockEditor(BlockEditor* editor) { blockEditor_ = editor; }
+    // Called on a double click on the empty worksheet: bring the main window
+    // to the front.
+    std::function<void()> OnBringMainToFront;
+    // Called with the window's help context (1000) when F1 is pressed.
+    std::function<void(int)> OnHelp;
+
+    // The menu "&Arbeitsfläche" for the program's menu bar, and the popup.
+    QMenu* form3Menu() const { return form3Menu_; }
+    QMenu* LineMenu() const { return lineMenu_; }
+
+    // --- the Part's operations ---
+    std::int16_t GridSize() const { return static_cast<std::int16_t>(core_.GridSize()); }
+    void SetGridSize(int gridSize) { core_.SetGridSize(gridSize); }
+    QPoint SnapToGrid(QPoint p) const;
+    // Makes and shows the control of one block at (left, top) of the
+    // surface (worksheet pixels at 100 %), with the type's picture or, for a
+    // type missing from the library, a box with the block's name.
+    MTMImage* CreateBlockControl(int left, int top, std::int16_t number, std::int16_t type, const std::string& name);
+    // The caption "Arbeitsoberfläche - " and the settings' LastFile.
+    void UpdateCaption();
+    bool Modified() const { return core_.Modified(); }
+    // After a save: not Modified, and undoing back to here clears it again.
+    void MarkSaved();
+    // After File New or Open: the history is emptied.
+    void ResetHistory();
+    // The close question; true when the diagram may be replaced or closed.
+    bool FormCloseQuery();
+
+    // Drawing on any painter: worksheet x becomes Trunc(x * DrawScaleX) +
+    // DrawOffsetX, y likewise. The screen surface spans the whole scrollable
+    // area, so no scroll position is subtracted here; a printout scrolls to
+    // the top-left corner first.
+    double DrawScaleX = 1.0;
+    double DrawScaleY = 1.0;
+    std::int16_t DrawOffsetX = 0;
+    std::int16_t DrawOffsetY = 0;
+    void DrawWires(QPainter& painter) const;
+    void DrawSegment(QPainter& painter, int x1, int y1, int x2, int y2, bool editing) const;
+    void DrawArrow(QPainter& painter, int x1, int y1, int x2, int y2) const;
+
+    // The scrollable extent in worksheet pixels: 50 past the right-most and
+    // the bottom-most block.
+    QSize ScrollRange() const;
+    // The block controls in the order they were made.
+    std::vector<MTMImage*> BlockControls() const;
+    MTMImage* BlockControl(std::int16_t number) const;
+    // The surface the wires are drawn on and the blocks stand on; a new one
+    // after each hide.
+    QWidget* Surface() const;
+
+    // --- zoom (25 to 400 %) ---
+    int ZoomPercent() const { return core_.View().ZoomPercent(); }
+    void SetZoomPercent(int percent);
+    void ZoomIn();
+    void ZoomOut();
+
+    // --- edit commands (also in form3Menu) ---
+    void Undo();
+    void Redo();
+    void CopyBlock();
+    void CutBlock();
+    void PasteBlock();
+
+    QAction* VerbindenAction() const { return aVerbinden_; }
+    QAction* TrennenAction() const { return aTrennen_; }
+    QAction* PlatzSchaffenAction() const { return aMoveAll_; }
+    QAction* UndoAction() const { return aUndo_; }
+    QAction* RedoAction() const { return aRedo_; }
+    QAction* CopyAction() const { return aCopy_; }
+    QAction* CutAction() const { return aCut_; }
+    QAction* PasteAction() const { return aPaste_; }
+
+signals:
+    void ModifiedChanged(bool modified);
+    void CaptionChanged(const QString& caption);
+    void SelectionChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class WorkSurface;
+    friend class WorkOverlay;
+
+    // Surface events, in surface pixels (the whole scrollable area).
+    void surfaceMouseDown(QPoint at, Qt::MouseButton button);
+    void surfaceMouseMove(QPoint at);
+    void surfaceDoubleClick();
+    void surfacePaint(QPainter& painter, const QRect& area) const;
+    void overlayPaint(QPainter& painter) const;
+    void blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel);
+    void blockMouseMove(MTMImage* block, QPoint rel);
+    bool acceptsDrag(const QMimeData* data) const;
+    void drop(const QMimeData* data, QPoint at);
+
+    // A menu item's handler: the core's command, then what it asks for.
+    std::function<void()> command(void (Worksheet::*handler)());
+    void buildMenus();
+    void newSurface();
+    void BuildBlockControls();
+    void FreeBlockControls();
+    // Brings the controls in line with ObjectList (after undo, paste, ...).
+    void syncBlockControls();
+    void placeControl(MTMImage* control, std::int16_t x, std::int16_t y) const;
+    void applyFeedback();
+    void updateSurfaceSize();
+    void updateActions();
+    void openLineMenu();
+    QRect toSurface(const WRect& r) const;
+    WPoint toWorksheet(QPoint surface) const;
+
+    Worksheet core_;
+    Diagram& diagram_;
+    Library& library_;
+    Settings& settings_;
+    Ui& ui_;
+    PictureCache& pictures_;
+    BlockEditor* blockEditor_ = nullptr;
+
+    WorkSurface* surface_;
+    WorkOverlay* overlay_;
+    std::vector<MTMImage*> controls_;
+    std::unordered_map<std::int16_t, MTMImage*> byNumber_;
+    QPointer<MTMImage> hidden_;
+    bool lastModified_ = false;
+    std::optional<std::int16_t> lastSelected_;
+    bool building_ = false;
+
+    QMenu* form3Menu_;
+    QMenu* lineMenu_;
+    QAction* aVerbinden_ = nullptr;
+    QAction* aTrennen_ = nullptr;
+    QAction* aMoveAll_ = nullptr;
+    QAction* aUndo_ = nullptr;
+    QAction* aRedo_ = nullptr;
+    QAction* aCopy_ = nullptr;
+    QAction* aCut_ = nullptr;
+    QAction* aPaste_ = nullptr;
+    QAction* aZoomIn_ = nullptr;
+    QAction* aZoomOut_ = nullptr;
+    QAction* aZoom100_ = nullptr;
+    QAction* pVerbinden_ = nullptr;
+    QAction* pTrennen_ = nullptr;
+    QAction* pVerschieben_ = nullptr;
+    QAction* pLoeschen_ = nullptr;
+    QAction* pParametrisieren_ = nullptr;
+};
+
+}  // namespace tavo

@@ -1,0 +1,106 @@
+// TAVO1: the program. The start-up sequence creates the long-lived windows
+// once, in a fixed order, and runs the message loop until the main window
+// closes; on the way out the windows write their settings.
+#include <QApplication>
+#include <QPointer>
+#include <memory>
+
+#include "app/common/translations.h"
+#include "app/editor/mtmimage.h"
+#include "app/editor/tcompbar.h"
+#include "app/editor/tform3.h"
+#include "app/editor/tparameter.h"
+#include "app/help/thelp.h"
+#include "app/plot/plot_registry.h"
+#include "app/plot/txplot.h"
+#include "app/run/tsimparameter.h"
+#include "app/run/tsimulation.h"
+#include "app/shell/message_box_ui.h"
+#include "app/shell/taboutbox.h"
+#include "app/shell/tmainform.h"
+#include "app/shell/tool_pictures.h"
+#include "app/shell/tsetupdlg.h"
+#include "app/shell/window_views.h"
+#include "core/model/block_model.h"
+#include "core/run/kalkul_engine.h"
+#include "core/run/sim_parameters.h"
+#include "core/settings/settings.h"
+#include "core/shell/ini_location.h"
+
+int main(int argc, char** argv) {
+    using namespace tavo;
+    // 1. The run-time and the class library.
+    QApplication app(argc, argv);
+    InstallGermanTranslations(app);
+    // 2., 3. The old platform's checks for its 3-D controls library and for
+    // an 80386 processor have no counterpart here; they are left out.
+    // 4. The name is the base of the single-instance guard's socket.
+    QApplication::setApplicationName(QStringLiteral("TAVO"));
+    QApplication::setWindowIcon(ProgramIcon());
+
+    Settings settings(CurrentProgramDir());
+    settings.SetIniFile(ChooseIniFile(settings.ProgramDir()));
+    Diagram diagram;
+    Library library;
+    SimParameters parameters;
+    KalkulEngine engine;
+    MessageBoxUi ui;
+    PlotRegistry plots(ui);
+
+    // 5. The windows, in this order; each reads its settings as it is made.
+    TMainForm mainForm(settings, diagram, library, parameters, engine, ui, plots);
+    // The worksheet and the palette load each block picture once.
+    PictureCache pictures;
+    TForm3 worksheet(diagram, library, settings, ui, pictures);
+    TCompBar palette(library, settings, pictures, ui);
+    TParameter parameter(ui);
+    worksheet.SetBlockEditor(&parameter);
+    TSimulation simulation(diagram, parameters, engine, ui, plots, settings, &mainForm);
+    TSimParameter simParameter(parameters, settings, ui);
+    TAboutBox about;
+    // The plot configuration dialog comes with the plot registry above.
+    TSetupDlg setup(
+        settings, ui, [&](int grid) { worksheet.SetGridSize(grid); }, [&](int ms) { simulation.SetTimerInterval(ms); });
+    WorksheetWindow worksheetView(worksheet);
+    ToggledWindow paletteView(palette);
+    worksheet.OnBringMainToFront = [&mainForm] {
+        mainForm.raise();
+        mainForm.activateWindow();
+    };
+
+    // The help window answers the help menu, the help buttons and F1.
+    THelp help;
+    HelpKeyFilter helpKeys(help);
+    app.installEventFilter(&helpKeys);
+    auto showContext = [&help](int context) { help.ShowContext(context); };
+    ui.SetHelp(showContext);
+    worksheet.OnHelp = showContext;
+    simParameter.SetHelp(showContext);
+    setup.SetHelp(showContext);
+    mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
+                      [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
+
+    MainFormWindows windows;
+    windows.worksheet = &worksheetView;
+    windows.worksheetMenu = worksheet.form3Menu();
+    windows.palette = &paletteView;
+    windows.run = &simulation;
+    windows.simParameter = &simParameter;
+    windows.setup = &setup;
+    windows.about = &about;
+    mainForm.Attach(windows);
+
+    // 6. The main window, then the message loop.
+    mainForm.show();
+    const int code = QApplication::exec();
+    // Plot windows free themselves once closed; those still open go now,
+    // while the registry they report to is still there.
+    // Collected first: a window takes its menus, top-level widgets too,
+    // with it.
+    QList<QPointer<TXPlot>> open;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* plot = qobject_cast<TXPlot*>(window)) open << plot;
+    }
+    for (const QPointer<TXPlot>& plot : open) delete plot.data();
+    return code;
+}

@@ -1,0 +1,121 @@
+#include "core/editor/block_clipboard.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "core/model/simulation_file.h"
+#include "core/platform/number_format.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// Reads the lines back in the order they were written. Running out of lines
+// is a failure here: a clipboard text is complete or it is not a block.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view l = text.substr(start, end - start);
+            if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+            lines_.emplace_back(l);
+            start = end + 1;
+        }
+    }
+
+    bool seekSection(std::string_view header) {
+        while (pos_ < lines_.size()) {
+            if (lines_[pos_++] == header) return true;
+        }
+        return false;
+    }
+
+    bool text(std::string& out) {
+        if (pos_ >= lines_.size()) return false;
+        out = lines_[pos_++];
+        return true;
+    }
+
+    bool int16(std::int16_t& out) {
+        std::string l;
+        if (!text(l)) return false;
+        const auto v = parseInteger(trim(l));
+        if (!v || *v < std::numeric_limits<std::int16_t>::min() || *v > std::numeric_limits<std::int16_t>::max()) {
+            return false;
+        }
+        out = static_cast<std::int16_t>(*v);
+        return true;
+    }
+
+    bool real(float& out) {
+        std::string l;
+        if (!text(l)) return false;
+        const auto v = parseReal(trim(l));
+        if (!v || std::fabs(*v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+        out = static_cast<float>(*v);
+        return true;
+    }
+
+    bool ports(std::vector<TPortRec>& ports) {
+        for (TPortRec& p : ports) {
+            if (!int16(p.DX) || !int16(p.DY) || !int16(p.Tag)) return false;
+        }
+        return true;
+    }
+
+private:
+    static std::string_view trim(std::string_view s) {
+        const auto first = s.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return {};
+        const auto last = s.find_last_not_of(" \t");
+        return s.substr(first, last - first + 1);
+    }
+
+    std::vector<std::string> lines_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string BlockToClipboardText(const MObject& block) {
+    std::string text;
+    for (const std::string& line : ObjectSectionLines(block)) {
+        text += line;
+        text += kLineEnd;
+    }
+    return text;
+}
+
+std::optional<MObject> BlockFromClipboardText(std::string_view text) {
+    LineReader in(text);
+    if (!in.seekSection("[OBJECT]")) return std::nullopt;
+    MObject block;
+    std::string name;
+    std::int16_t inCount = 0, outCount = 0, parCount = 0;
+    if (!in.int16(block.Number) || !in.int16(block.RefNumber) || !in.int16(block.X) || !in.int16(block.Y) ||
+        !in.text(name) || !in.int16(inCount) || !in.int16(outCount) || !in.int16(parCount) ||
+        !in.int16(block.EngineInfo)) {
+        return std::nullopt;
+    }
+    if (inCount < 0 || outCount < 0 || parCount < 0) return std::nullopt;
+    block.Name = name;
+    block.AllocArrays(inCount, outCount, parCount);
+    if (block.InCount() != inCount || block.OutCount() != outCount || block.ParCount() != parCount) {
+        return std::nullopt;
+    }
+    if (!in.ports(block.Inputs) || !in.ports(block.Outputs)) return std::nullopt;
+    for (TParamRec& p : block.Params) {
+        std::string paramName;
+        if (!in.real(p.Value) || !in.text(paramName)) return std::nullopt;
+        p.Name = paramName;
+    }
+    return block;
+}
+
+}  // namespace tavo

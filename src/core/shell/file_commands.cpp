@@ -1,0 +1,305 @@
+#include "core/shell/file_commands.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/model/block_model.h"
+#include "core/model/object_library.h"
+#include "core/model/simulation_file.h"
+#include "core/platform/io_error.h"
+#include "core/platform/ui.h"
+#include "core/run/engine_api.h"
+#include "core/run/sim_parameters.h"
+#include "core/settings/settings.h"
+
+namespace tavo {
+
+namespace {
+
+bool isRegularFile(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+// A folder given where a file is expected reads as nothing useful and may
+// even open; it is refused the way the run-time refused it.
+void requireFile(const std::string& name) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) throw IoError(IoErrorCode::AccessDenied);
+}
+
+}  // namespace
+
+std::string FileExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {};
+    if (name.find_first_of("/\\:", dot) != std::string_view::npos) return {};
+    std::string ext(name.substr(dot));
+    for (char& c : ext) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return ext;
+}
+
+MainCommands::MainCommands(const ShellParts& parts) : p_(parts) {
+    openDialog_.Title = "Verzeichnis Auswahl";
+    openDialog_.FileName = "*.SIM";
+    openDialog_.Filters = {
+        {"Simulation [*.SIM]", {"*.SIM"}}, {"Objekt Datenbank [*.OBD]", {"*.OBD"}}, {"Plot Daten [*.PLT]", {"*.PLT"}}};
+    openDialog_.MustExist = true;
+    saveDialog_.Title = "Speichern unter";
+    saveDialog_.Filters = {{"Simulation [*:SIM]", {"*.SIM"}}, {"Plot Daten [*.PLT]", {"*.PLT"}}};
+}
+
+void MainCommands::reportIoError(const std::exception& e) { p_.ui.message(MsgKind::Error, "TAVO", e.what()); }
+
+void MainCommands::guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const IoError& e) {
+        reportIoError(e);
+    }
+}
+
+void MainCommands::FormCreate() {
+    p_.settings.ReadAtStart();
+    p_.engine.EngSetDriver(p_.settings.DriverName());
+    recent_.Read(p_.settings.IniFile());
+}
+
+void MainCommands::FormShow() {
+    shown_ = true;
+    loadLibrary(p_.settings.ObjectDatabase(), true);
+    FileNew();
+    if (!p_.palette.IsVisible()) Objekte2Click();
+    UpdateMenus();
+}
+
+void MainCommands::FormDestroy() { p_.settings.WriteAtEnd(); }
+
+void MainCommands::loadLibrary(const std::string& name, bool atStart) {
+    // Read into a library of its own first: a file that turns out broken
+    // leaves the types in use as they were.
+    Library fresh;
+    try {
+        requireFile(name);
+        const ObjectLibraryReport report = LoadObjectLibrary(fresh, name);
+        if (!CheckObjectLibrary(fresh, report, atStart ? LibraryCheckContext::StartUp : LibraryCheckContext::FileOpen,
+                                p_.ui)) {
+            if (atStart) p_.library = std::move(fresh);
+            return;
+        }
+        p_.settings.SetObjectDatabase(name);
+    } catch (const IoError& e) {
+        reportIoError(e);
+        return;
+    }
+    p_.library = std::move(fresh);
+}
+
+void MainCommands::FileNew() {
+    if (p_.worksheet.CloseQuery()) {
+        p_.worksheet.Hide();
+        p_.diagram.ClearDiagram();
+        p_.settings.SetLastFile("");
+        p_.worksheet.DiagramReplaced();
+        p_.worksheet.Show();
+    }
+    UpdateMenus();
+}
+
+void MainCommands::FileOpen() {
+    openDialog_.Folder = p_.settings.UseDataPath();
+    const std::optional<std::string> chosen = p_.files.ChooseOpen(openDialog_);
+    if (!chosen) return;
+    if (!p_.worksheet.CloseQuery()) return;
+    openChosen(*chosen);
+    UpdateMenus();
+}
+
+void MainCommands::openChosen(const std::string& name) {
+    const std::string ext = FileExtension(name);
+    if (ext == ".SIM") {
+        openSimulation(name);
+    } else if (ext == ".OBD") {
+        loadLibrary(name, false);
+    } else if (ext == ".PLT") {
+        guarded([&] {
+            requireFile(name);
+            p_.plots.OpenPlotFile(name);
+        });
+    } else {
+        p_.ui.message(MsgKind::Error, "Fehler", kUnsupportedType);
+    }
+}
+
+void MainCommands::openSimulation(const std::string& name) {
+    p_.worksheet.Hide();
+    try {
+        p_.settings.SetLastFile(name);
+        requireFile(name);
+        LoadSimulation(p_.diagram, p_.parameters, name, p_.ui);
+    } catch (const IoError& e) {
+        // The reader leaves an empty diagram; it gets no name, and the
+        // person goes on with an empty worksheet.
+        reportIoError(e);
+        p_.diagram.ClearDiagram();
+        p_.settings.SetLastFile("");
+        p_.worksheet.DiagramReplaced();
+        p_.worksheet.Show();
+        return;
+    }
+    if (DiagramIsConsistent(p_.diagram, p_.library)) {
+        p_.worksheet.DiagramReplaced();
+        p_.worksheet.Show();
+        remember(name);
+    } else {
+        p_.ui.message(MsgKind::Error, "Fehler", kFaultyFile);
+        p_.diagram.ClearDiagram();
+        p_.worksheet.DiagramReplaced();
+    }
+}
+
+void MainCommands::FileSave() {
+    guarded([&] {
+        SaveSimulation(p_.diagram, p_.parameters, p_.settings.LastFile());
+        p_.worksheet.Saved();
+        remember(p_.settings.LastFile());
+    });
+    UpdateMenus();
+}
+
+void MainCommands::FileSaveAs() {
+    const std::optional<std::string> chosen = p_.files.ChooseSave(saveDialog_);
+    if (!chosen) return;
+    const std::string& name = *chosen;
+    const std::string ext = FileExtension(name);
+    if (ext == ".SIM") {
+        guarded([&] {
+            requireFile(name);
+            SaveSimulation(p_.diagram, p_.parameters, name);
+            // Only a file that was written becomes the diagram's name.
+            p_.settings.SetLastFile(name);
+            p_.worksheet.Saved();
+            p_.worksheet.UpdateCaption();
+            remember(name);
+        });
+    } else if (ext == ".PLT") {
+        if (!p_.plots.HasActivePlot()) return;
+        guarded([&] {
+            requireFile(name);
+            p_.plots.SaveActivePlot(name);
+        });
+    } else {
+        p_.ui.message(MsgKind::Error, "Fehler", kUnsupportedType);
+    }
+}
+
+void MainCommands::OpenRecent(std::size_t index) {
+    if (index >= recent_.Files().size()) return;
+    const std::string name = recent_.Files()[index];
+    if (!isRegularFile(name)) {
+        p_.ui.message(MsgKind::Information, "Information",
+                      "Die Datei " + name + " gibt es nicht mehr. Sie wird aus der Liste genommen.");
+        recent_.Remove(name);
+        writeRecent();
+        UpdateMenus();
+        return;
+    }
+    if (!p_.worksheet.CloseQuery()) return;
+    openSimulation(name);
+    UpdateMenus();
+}
+
+void MainCommands::remember(const std::string& simFile) {
+    recent_.Add(simFile);
+    writeRecent();
+}
+
+void MainCommands::writeRecent() {
+    guarded([&] { recent_.Write(p_.settings.IniFile()); });
+    if (recentSink_) recentSink_();
+}
+
+void MainCommands::Auswahl1Click() {
+    FileDialogRequest request;
+    request.Title = "IO-Interface Treiber";
+    request.Folder = p_.settings.ProgramDir();
+    request.FileName = p_.settings.DriverName();
+    request.Filters = {{"Treiber", {"*.DRV"}}};
+    request.MustExist = true;
+    const std::optional<std::string> chosen = p_.files.ChooseOpen(request);
+    if (!chosen) return;
+    if (!isRegularFile(*chosen)) {
+        p_.ui.message(MsgKind::Error, "Fehler", "Dieser Datei existiert nicht");
+        return;
+    }
+    guarded([&] {
+        p_.settings.SetDriverName(*chosen);
+        p_.engine.EngSetDriver(p_.settings.DriverName());
+        p_.settings.WriteDriverName();
+    });
+}
+
+void MainCommands::Einstellung1Click() { p_.engine.EngConfigureDriver(); }
+
+void MainCommands::Arbeitsflche2Click() {
+    if (p_.worksheet.IsVisible()) {
+        p_.worksheet.Hide();
+    } else {
+        p_.worksheet.Show();
+    }
+    UpdateMenus();
+}
+
+void MainCommands::Objekte2Click() {
+    if (p_.palette.IsVisible()) {
+        p_.palette.Hide();
+    } else {
+        p_.palette.Show();
+    }
+    UpdateMenus();
+}
+
+void MainCommands::Start1Click() {
+    MenuState starting = tavo::UpdateMenus(State());
+    SetStarting(starting);
+    if (menuSink_) menuSink_(starting);
+    p_.worksheet.SetRunActive(true);
+    p_.run.StartRun();
+    UpdateMenus();
+}
+
+void MainCommands::Stop2Click() {
+    p_.run.StopRun();
+    UpdateMenus();
+}
+
+bool MainCommands::FormCloseQuery() { return p_.worksheet.CloseQuery() && p_.run.FormCloseQuery(); }
+
+ShellState MainCommands::State() const {
+    ShellState s;
+    s.ObjectListEmpty = p_.diagram.ObjectCount() == 0;
+    s.RefObjectListEmpty = p_.library.RefObjectList().empty();
+    s.WorksheetVisible = p_.worksheet.IsVisible();
+    s.PaletteVisible = p_.palette.IsVisible();
+    s.RunWindowVisible = p_.run.IsVisible();
+    s.LastFileEmpty = p_.settings.LastFile().empty();
+    s.Modified = p_.worksheet.Modified();
+    s.ActivePlotExists = p_.plots.HasActivePlot();
+    s.MainWindowShown = shown_;
+    s.PrintingAvailable = printingAvailable_;
+    return s;
+}
+
+MenuState MainCommands::UpdateMenus() {
+    const ShellState state = State();
+    // A run also ends by itself or by its own window's button.
+    p_.worksheet.SetRunActive(state.RunWindowVisible);
+    const MenuState m = tavo::UpdateMenus(state);
+    if (menuSink_) menuSink_(m);
+    return m;
+}
+
+}  // namespace tavo

@@ -1,0 +1,110 @@
+// The main window's commands without the window: new, open and save by file
+// type, the driver choice, showing and hiding worksheet and palette, start
+// and stop, the close query and the recent files. TMainForm forwards its
+// menu items and buttons here and applies the MenuState it gets back.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/shell/menu_state.h"
+#include "core/shell/recent_files.h"
+#include "core/shell/shell_views.h"
+
+namespace tavo {
+
+class Diagram;
+class EngineApi;
+class Library;
+class Settings;
+class SimParameters;
+class Ui;
+
+// The extension of a file name, from its last "." on, provided no folder
+// separator follows it, with a to z in upper case; empty when there is none.
+std::string FileExtension(std::string_view name);
+
+inline constexpr const char* kUnsupportedType = "Dieser Dateityp wird nicht unterstützt!";
+inline constexpr const char* kFaultyFile = "Die Datei ist fehlerhaft und kann nicht verwendet werden.";
+
+struct ShellParts {
+    Settings& settings;
+    Diagram& diagram;
+    Library& library;
+    SimParameters& parameters;
+    EngineApi& engine;
+    Ui& ui;
+    WorksheetView& worksheet;
+    PaletteView& palette;
+    RunView& run;
+    PlotWindows& plots;
+    FileChooser& files;
+};
+
+class MainCommands {
+public:
+    explicit MainCommands(const ShellParts& parts);
+
+    // Called with the states after every command and from the idle moment.
+    void SetMenuSink(std::function<void(const MenuState&)> sink) { menuSink_ = std::move(sink); }
+    // Called whenever the recent files list changed.
+    void SetRecentSink(std::function<void()> sink) { recentSink_ = std::move(sink); }
+    // Whether the printing commands exist; until then their items stay
+    // disabled.
+    void SetPrintingAvailable(bool available) { printingAvailable_ = available; }
+
+    // FormCreate: the settings, the driver handed to the engine, the recent
+    // files.
+    void FormCreate();
+    // FormShow: the library, an empty worksheet, the palette.
+    void FormShow();
+    // FormDestroy: [Path] and [Files]. Raises IoError when the settings
+    // file cannot be written.
+    void FormDestroy();
+
+    void FileNew();
+    void FileOpen();
+    void FileSave();
+    void FileSaveAs();
+    // Opens entry `index` of the recent files; a file that is gone is taken
+    // off the list with a message.
+    void OpenRecent(std::size_t index);
+    void Auswahl1Click();
+    void Einstellung1Click();
+    void Arbeitsflche2Click();
+    void Objekte2Click();
+    void Start1Click();
+    void Stop2Click();
+    bool FormCloseQuery();
+
+    ShellState State() const;
+    // Applies the rules and hands the result to the menu sink.
+    MenuState UpdateMenus();
+
+    const RecentFiles& Recent() const { return recent_; }
+    const FileDialogRequest& OpenDialog() const { return openDialog_; }
+    const FileDialogRequest& SaveDialog() const { return saveDialog_; }
+
+private:
+    // Runs `command`, reporting an IoError through Ui as the application's
+    // error handler does; the program goes on.
+    void guarded(const std::function<void()>& command);
+    void reportIoError(const std::exception& e);
+    void openChosen(const std::string& name);
+    void openSimulation(const std::string& name);
+    void loadLibrary(const std::string& name, bool atStart);
+    void remember(const std::string& simFile);
+    void writeRecent();
+
+    ShellParts p_;
+    FileDialogRequest openDialog_;
+    FileDialogRequest saveDialog_;
+    RecentFiles recent_;
+    std::function<void(const MenuState&)> menuSink_;
+    std::function<void()> recentSink_;
+    bool printingAvailable_ = false;
+    bool shown_ = false;
+};
+
+}  // namespace tavo

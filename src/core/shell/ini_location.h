@@ -1,0 +1,17 @@
+// Where TAVO.INI lies: in the program folder, as a copy unpacked anywhere
+// expects; in the person's configuration folder when the program folder
+// cannot be written (an installed copy), so ending the program never fails.
+#pragma once
+
+#include <string>
+
+namespace tavo {
+
+// `configHome` is $XDG_CONFIG_HOME and `home` is $HOME (either may be
+// empty). Creates the configuration folder when that is the one chosen.
+std::string ChooseIniFile(const std::string& programDir, const std::string& configHome, const std::string& home);
+
+// The same from the process environment.
+std::string ChooseIniFile(const std::string& programDir);
+
+}  // namespace tavo

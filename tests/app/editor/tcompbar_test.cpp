@@ -1,0 +1,209 @@
+// The palette: items built on show and freed on hide, tabs showing exactly
+// their group, the row layout, and pictures that cannot be loaded.
+#include <QDrag>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <memory>
+
+#include "app/editor/mtmimage.h"
+#include "app/editor/tcompbar.h"
+#include "app/instruments/font_substitutes.h"
+#include "editor_fixture.h"
+
+namespace tavo {
+
+class TCompBarTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::EditorFixture> f_;
+    std::unique_ptr<TCompBar> bar_;
+
+    std::vector<MTMImage*> visibleItems() const {
+        std::vector<MTMImage*> v;
+        for (MTMImage* item : bar_->Items()) {
+            if (item->isVisible()) v.push_back(item);
+        }
+        return v;
+    }
+
+private slots:
+    void initTestCase() { InstallFontSubstitutes(); }
+
+    void init() {
+        f_ = std::make_unique<test::EditorFixture>();
+        bar_ = std::make_unique<TCompBar>(f_->library, f_->settings, f_->pictures, f_->ui);
+    }
+
+    void cleanup() {
+        bar_.reset();
+        f_.reset();
+    }
+
+    void formAndSettings() {
+        QCOMPARE(bar_->windowTitle(), QStringLiteral("Objekte"));
+        QCOMPARE(bar_->pos(), QPoint(10, 100));
+        QCOMPARE(bar_->size(), QSize(200, 200));
+        QTabBar* tabs = bar_->TabSet1();
+        QCOMPARE(tabs->count(), 5);
+        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"};
+        for (int i = 0; i < 5; ++i) QCOMPARE(tabs->tabText(i), names[i]);
+        QCOMPARE(tabs->currentIndex(), 0);
+
+        bar_->move(40, 60);
+        bar_->resize(300, 250);
+        bar_.reset();
+        const WindowPlacement p = f_->settings.ReadPaletteWindowPlacement();
+        QCOMPARE(p.X, 40L);
+        QCOMPARE(p.Y, 60L);
+        QCOMPARE(p.W, 300L);
+        QCOMPARE(p.H, 250L);
+    }
+
+    void itemsLiveWhileShown() {
+        QVERIFY(bar_->Items().empty());
+        bar_->show();
+        const auto& types = f_->library.RefObjectList();
+        QCOMPARE(bar_->Items().size(), types.size());
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            const MTMImage* item = bar_->Items()[i];
+            QCOMPARE(item->Num(), std::int16_t(0));
+            QCOMPARE(item->Typ(), types[i]->Number);
+            QCOMPARE(item->Group(), types[i]->Group);
+            QCOMPARE(item->toolTip().toStdString(), types[i]->Name.str());
+            QVERIFY(item->HasPicture());
+            QCOMPARE(item->size(), item->Picture().size());
+        }
+        QVERIFY(f_->ui.messages.empty());
+        bar_->hide();
+        QVERIFY(bar_->Items().empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(bar_->findChildren<MTMImage*>().isEmpty());
+        bar_->show();
+        QCOMPARE(bar_->Items().size(), types.size());
+    }
+
+    void eachTabShowsItsGroupRowByRow() {
+        bar_->resize(255, 278);
+        bar_->show();
+        for (int tab = 0; tab < 5; ++tab) {
+            bar_->TabSet1()->setCurrentIndex(tab);
+            std::vector<const MRefObject*> expected;
+            for (const auto& t : f_->library.RefObjectList()) {
+                if (t->Group == tab) expected.push_back(t.get());
+            }
+            const auto shown = visibleItems();
+            QCOMPARE(shown.size(), expected.size());
+            int left = 16, top = 16, rowHeight = 0;
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                QCOMPARE(shown[i]->Typ(), expected[i]->Number);
+                if (left != 16 && bar_->width() - 32 < left + shown[i]->width()) {
+                    top += rowHeight + 16;
+                    rowHeight = 0;
+                    left = 16;
+                }
+                QCOMPARE(shown[i]->pos(), QPoint(left, top));
+                left += shown[i]->width() + 16;
+                rowHeight = std::max(rowHeight, shown[i]->height());
+            }
+            QVERIFY2(top > 16, "the default library fills more than one row on every tab");
+        }
+    }
+
+    void narrowWindowKeepsOneItemPerRow() {
+        bar_->show();
+        bar_->resize(40, 400);
+        const auto shown = visibleItems();
+        QVERIFY(shown.size() > 2);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            QCOMPARE(shown[i]->x(), 16);
+            if (i > 0) QCOMPARE(shown[i]->y(), shown[i - 1]->y() + shown[i - 1]->height() + 16);
+        }
+    }
+
+    // Groups outside the tabs: 5 is laid out like the others, anything else
+    // is never placed; neither is ever visible.
+    void groupsWithoutTab() {
+        Library lib;
+        for (int g : {5, 9, -1, 0}) {
+            MRefObject* t = lib.NewRefObject();
+            t->Group = static_cast<std::int16_t>(g);
+            t->Name = "T" + std::to_string(g);
+            t->BitmapFile = "KONST.BMP";
+        }
+        TCompBar bar(lib, f_->settings, f_->pictures, f_->ui);
+        bar.show();
+        for (int tab = 0; tab < 5; ++tab) {
+            bar.TabSet1()->setCurrentIndex(tab);
+            for (MTMImage* item : bar.Items()) QCOMPARE(item->isVisible(), item->Group() == tab);
+        }
+        QCOMPARE(bar.Items()[0]->pos(), QPoint(16, 16));  // group 5
+        QCOMPARE(bar.Items()[1]->pos(), QPoint(0, 0));    // group 9: not laid out
+        QCOMPARE(bar.Items()[3]->pos(), QPoint(16, 16));  // group 0
+    }
+
+    // A left press starts the drag at once, without a movement threshold,
+    // carrying the item's type; other buttons start nothing.
+    void leftPressStartsADrag() {
+        bar_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar_.get()));
+        MTMImage* item = bar_->Items()[2];
+        QTest::mousePress(item, Qt::RightButton, {}, QPoint(3, 3));
+        QVERIFY(!item->findChild<QDrag*>());
+        QByteArray carried;
+        QTimer::singleShot(0, [&] {
+            if (auto* drag = item->findChild<QDrag*>()) carried = drag->mimeData()->data(kBlockTypeMime);
+            QTest::mouseRelease(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
+        });
+        QTest::mousePress(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
+        QCOMPARE(carried, QByteArray::number(item->Typ()));
+    }
+
+    // The focus frame is drawn over the picture and taken away again.
+    void focusFrameComesAndGoes() {
+        bar_->show();
+        MTMImage* item = bar_->Items()[0];
+        const QImage plain = item->grab().toImage();
+        item->SetFocusRect(true);
+        QVERIFY(item->FocusRect());
+        const QImage framed = item->grab().toImage();
+        QVERIFY(framed != plain);
+        QCOMPARE(framed.pixel(4, 4), plain.pixel(4, 4));  // inside the frame
+        item->SetFocusRect(false);
+        QCOMPARE(item->grab().toImage(), plain);
+    }
+
+    void missingPicturesNamedInOneMessage() {
+        Library lib;
+        for (const char* file : {"KONST.BMP", "FEHLT1.BMP", "FEHLT2.BMP", "FEHLT1.BMP"}) {
+            MRefObject* t = lib.NewRefObject();
+            t->Name = std::string("Typ ") + file;
+            t->BitmapFile = file;
+        }
+        TCompBar bar(lib, f_->settings, f_->pictures, f_->ui);
+        bar.show();
+        QCOMPARE(f_->ui.messages.size(), std::size_t(1));
+        const std::string& text = f_->ui.messages[0].text;
+        QVERIFY(text.find("FEHLT1.BMP") != std::string::npos);
+        QVERIFY(text.find("FEHLT2.BMP") != std::string::npos);
+        QVERIFY(text.find("KONST.BMP") == std::string::npos);
+        QVERIFY(bar.Items()[0]->HasPicture());
+        for (int i : {1, 2, 3}) {
+            MTMImage* item = bar.Items()[i];
+            QVERIFY(!item->HasPicture());
+            QVERIFY(item->width() >= 48);
+            // The box is framed and white inside.
+            const QImage shot = item->grab().toImage();
+            QCOMPARE(QColor(shot.pixel(0, 0)), QColor(Qt::black));
+            QCOMPARE(QColor(shot.pixel(1, item->height() / 2)), QColor(Qt::white));
+        }
+    }
+};
+
+}  // namespace tavo
+
+QTEST_MAIN(tavo::TCompBarTest)
+#include "tcompbar_test.moc"

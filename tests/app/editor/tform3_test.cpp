@@ -1,0 +1,657 @@
+// The worksheet window driven with the mouse: a palette drop, a wire with a
+// corner, a move, the popup menu, the parameter dialog, zoom, copy and paste
+// between two worksheets, and what the window draws.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <memory>
+
+#include "app/editor/editor_cursors.h"
+#include "app/editor/mtmimage.h"
+#include "app/editor/tcompbar.h"
+#include "app/editor/tform3.h"
+#include "app/editor/tparameter.h"
+#include "app/instruments/font_substitutes.h"
+#include "editor_fixture.h"
+
+namespace tavo {
+
+namespace {
+
+// Types of the default library the tests place.
+constexpr int kKonstante = 1;
+constexpr int kPT1 = 42;
+
+const MRefObject& typeOf(const Library& lib, int number) { return *lib.FindRefObject(number); }
+
+}  // namespace
+
+class TForm3Test : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::EditorFixture> f_;
+    std::unique_ptr<TForm3> form_;
+    std::unique_ptr<TParameter> dialog_;
+
+    MObject* place(int type, int x, int y) {
+        return PlaceBlock(f_->diagram, typeOf(f_->library, type), static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y));
+    }
+
+    void showForm(TForm3& form) {
+        form.resize(640, 480);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
+    MTMImage* control(const MObject* b) const { return form_->BlockControl(b->Number); }
+
+    // A click at worksheet point p (100 %, unscrolled) on whatever lies there.
+    void clickAt(TForm3& form, QPoint p, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* surface = form.Surface();
+        const double z = form.ZoomPercent() / 100.0;
+        const QPoint s(static_cast<int>(p.x() * z), static_cast<int>(p.y() * z));
+        QWidget* target = surface->childAt(s);
+        if (auto* block = qobject_cast<MTMImage*>(target)) {
+            QTest::mouseClick(block, button, {}, block->mapFrom(surface, s));
+        } else {
+            QTest::mouseClick(surface, button, {}, s);
+        }
+    }
+
+    void moveTo(TForm3& form, QPoint p) {
+        const double z = form.ZoomPercent() / 100.0;
+        QTest::mouseMove(form.Surface(), QPoint(static_cast<int>(p.x() * z), static_cast<int>(p.y() * z)));
+    }
+
+    static QPoint outputOf(const MObject* b, int port) {
+        return {b->X + b->Outputs[port - 1].DX, b->Y + b->Outputs[port - 1].DY};
+    }
+    static QPoint inputOf(const MObject* b, int port) {
+        return {b->X + b->Inputs[port - 1].DX, b->Y + b->Inputs[port - 1].DY};
+    }
+
+    // A straight wire from the first output of `from` to the first input of `to`.
+    MLogCon* wire(const MObject* from, const MObject* to) {
+        MLogCon* w = f_->diagram.NewConnection();
+        w->FromObject = from->Number;
+        w->FromPort = 1;
+        w->ToObject = to->Number;
+        w->ToPort = 1;
+        const QPoint a = outputOf(from, 1), b = inputOf(to, 1);
+        w->AddSegment({static_cast<std::int16_t>(a.x()), static_cast<std::int16_t>(a.y()),
+                       static_cast<std::int16_t>(b.x()), static_cast<std::int16_t>(b.y())});
+        return w;
+    }
+
+    void closePopup() {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        if (form_) form_->LineMenu()->hide();
+    }
+
+    // Draws a wire `path` with the window's drawing steps into a white image.
+    QImage drawn(const std::vector<MGraCon>& path) {
+        f_->diagram.ClearDiagram();
+        MLogCon* w = f_->diagram.NewConnection();
+        w->Segments = path;
+        QImage img(120, 120, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        form_->DrawWires(p);
+        return img;
+    }
+
+private slots:
+    void initTestCase() { InstallFontSubstitutes(); }
+
+    void init() {
+        f_ = std::make_unique<test::EditorFixture>();
+        form_ = std::make_unique<TForm3>(f_->diagram, f_->library, f_->settings, f_->ui, f_->pictures);
+        dialog_ = std::make_unique<TParameter>(f_->ui);
+        form_->SetBlockEditor(dialog_.get());
+    }
+
+    void cleanup() {
+        closePopup();
+        dialog_.reset();
+        form_.reset();
+        f_.reset();
+    }
+
+    void formAndSettings() {
+        QCOMPARE(form_->pos(), QPoint(100, 100));
+        QCOMPARE(form_->size(), QSize(200, 200));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Arbeitsoberfläche - "));
+        QCOMPARE(form_->GridSize(), std::int16_t(8));
+        QVERIFY(!form_->Modified());
+        QCOMPARE(form_->form3Menu()->title(), QStringLiteral("&Arbeitsfläche"));
+        QStringList items;
+        for (QAction* a : form_->form3Menu()->actions()) items << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(items.mid(0, 10), QStringList({"&Verbinden", "&Trennen", "-", "&Platz schaffen", "-", "&Rückgängig",
+                                                "&Wiederherstellen", "-", "&Kopieren", "&Ausschneiden"}));
+        QCOMPARE(items[10], QStringLiteral("&Einfügen"));
+        QStringList popup;
+        for (QAction* a : form_->LineMenu()->actions()) popup << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(popup, QStringList({"Verbinden", "Trennen", "-", "Verschieben", "Löschen", "Parametrisieren"}));
+        QCOMPARE(form_->UndoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+        QVERIFY(form_->RedoAction()->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
+
+        f_->settings.SetLastFile("/daten/PID.SIM");
+        form_->UpdateCaption();
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Arbeitsoberfläche - /daten/PID.SIM"));
+
+        form_->move(30, 40);
+        form_->resize(500, 300);
+        form_.reset();
+        const WindowPlacement p = f_->settings.ReadWorksheetPlacement();
+        QCOMPARE(QRect(p.X, p.Y, p.W, p.H), QRect(30, 40, 500, 300));
+    }
+
+    void cursorsHaveTheirHotSpots() {
+        const struct {
+            ToolCursor c;
+            QPoint hot;
+        } rows[] = {{ToolCursor::KOLBEN, {7, 25}},  {ToolCursor::KOLBENA, {7, 25}},  {ToolCursor::KOLBENE, {7, 25}},
+                    {ToolCursor::MESSER, {24, 26}}, {ToolCursor::MESSERA, {24, 27}}, {ToolCursor::MESSERE, {24, 27}},
+                    {ToolCursor::SCHERE, {18, 14}}};
+        for (const auto& row : rows) {
+            const QCursor& c = LoadToolCursor(row.c);
+            QCOMPARE(c.hotSpot(), row.hot);
+            QCOMPARE(c.bitmap().size(), QSize(32, 32));
+            // The hot spot lies on the drawn tool, not on a transparent pixel.
+            QCOMPARE(c.mask().toImage().pixelIndex(row.hot) != 0, true);
+        }
+    }
+
+    // The pointer shows the mode: KOLBENA, KOLBENE while wiring, MESSERA,
+    // MESSERE while disconnecting, the sizing arrow while moving.
+    void cursorFollowsTheMode() {
+        const MObject* a = place(kKonstante, 40, 40);
+        place(kPT1, 200, 40);
+        showForm(*form_);
+        auto shows = [this](ToolCursor c) {
+            return form_->Surface()->cursor().bitmap().toImage() == LoadToolCursor(c).bitmap().toImage() &&
+                   form_->Surface()->cursor().hotSpot() == LoadToolCursor(c).hotSpot();
+        };
+        form_->VerbindenAction()->trigger();
+        QVERIFY(shows(ToolCursor::KOLBENA));
+        clickAt(*form_, outputOf(a, 1) - QPoint(1, 0));
+        QVERIFY(shows(ToolCursor::KOLBENE));
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+        QCOMPARE(form_->Surface()->cursor().shape(), Qt::ArrowCursor);
+
+        form_->TrennenAction()->trigger();
+        QVERIFY(shows(ToolCursor::MESSERA));
+        clickAt(*form_, QPoint(50, 50));
+        QVERIFY(shows(ToolCursor::MESSERE));
+        clickAt(*form_, QPoint(300, 300));
+        QCOMPARE(form_->Surface()->cursor().shape(), Qt::ArrowCursor);
+
+        clickAt(*form_, QPoint(50, 50), Qt::RightButton);
+        QCOMPARE(form_->Surface()->cursor().shape(), Qt::SizeAllCursor);
+    }
+
+    void showAndHideRebuildTheControls() {
+        place(kKonstante, 40, 40);
+        place(kPT1, 160, 40);
+        f_->diagram.FindObject(2)->Name = "Strecke";
+        for (int round = 0; round < 2; ++round) {
+            showForm(*form_);
+            QCOMPARE(form_->BlockControls().size(), std::size_t(2));
+            for (const auto& b : f_->diagram.ObjectList()) {
+                MTMImage* c = control(b.get());
+                QVERIFY(c);
+                QCOMPARE(c->pos(), QPoint(b->X, b->Y));
+                QCOMPARE(c->Typ(), b->RefNumber);
+                QCOMPARE(c->toolTip().toStdString(), b->Name.str());
+                QCOMPARE(c->size(), c->Picture().size());
+            }
+            form_->hide();
+            QVERIFY(form_->BlockControls().empty());
+        }
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        // The surface reaches 50 pixels past the right-most and bottom-most block.
+        const MObject* pt1 = f_->diagram.FindObject(2);
+        const QSize pic =
+            f_->pictures.Picture(QString::fromStdString(typeOf(f_->library, kPT1).BitmapFile.str())).size();
+        QCOMPARE(form_->ScrollRange(), QSize(pt1->X + pic.width() + 50, pt1->Y + pic.height() + 50));
+    }
+
+    void blockOfAMissingTypeIsKeptAsABox() {
+        MObject* b = place(kKonstante, 40, 40);
+        b->RefNumber = 999;
+        b->Name = "Verloren";
+        showForm(*form_);
+        MTMImage* c = control(b);
+        QVERIFY(c);
+        QVERIFY(!c->HasPicture());
+        QCOMPARE(f_->ui.messages.size(), std::size_t(1));
+        QVERIFY(f_->ui.messages[0].text.find("Verloren (Typ 999)") != std::string::npos);
+        QCOMPARE(f_->diagram.FindObject(b->Number)->RefNumber, std::int16_t(999));
+    }
+
+    void paletteDragOntoTheWorksheet() {
+        showForm(*form_);
+        TCompBar bar(f_->library, f_->settings, f_->pictures, f_->ui);
+        bar.move(form_->x() + form_->width() + 40, form_->y());
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        MTMImage* item = bar.Items()[0];
+        QVERIFY(item->isVisible());
+        QWidget* surface = form_->Surface();
+        const QPoint dropAt(101, 58);
+        // The platform's drag loop cannot be driven offscreen: what the
+        // palette's drag carries is handed to the worksheet as the platform
+        // hands it, enter, move, drop.
+        std::unique_ptr<QMimeData> data(TCompBar::DragData(*item));
+        QDragEnterEvent enter(dropAt, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent over(dropAt, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &over);
+        QVERIFY(over.isAccepted());
+        QDropEvent dropped(QPointF(dropAt), Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &dropped);
+        QTRY_COMPARE(f_->diagram.ObjectCount(), 1);
+        const MObject* b = f_->diagram.ObjectList()[0].get();
+        QCOMPARE(b->RefNumber, item->Typ());
+        // Snapped to the grid of 8, the pointer's offset into the item kept
+        // out of it: the block's corner is where the pointer let go.
+        QCOMPARE(QPoint(b->X, b->Y), form_->SnapToGrid(dropAt));
+        QVERIFY(form_->Modified());
+        QVERIFY(control(b));
+        QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
+    }
+
+    // Client positions plus the scroll positions: the drop snaps the client
+    // point and adds the scroll; a move snaps the worksheet point.
+    void scrolledWorksheet() {
+        place(kPT1, 900, 700);
+        form_->resize(300, 200);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form_->horizontalScrollBar()->setValue(101);
+        form_->verticalScrollBar()->setValue(50);
+        QWidget* surface = form_->Surface();
+        const QPoint client(20, 20);
+        const QPoint onSurface = client + QPoint(101, 50);
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kKonstante));
+        QDragEnterEvent enter(onSurface, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &enter);
+        QDropEvent dropped(QPointF(onSurface), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(surface, &dropped);
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        const MObject* b = f_->diagram.ObjectList()[1].get();
+        QCOMPARE(QPoint(b->X, b->Y), QPoint(24 + 101, 24 + 50));
+        QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
+
+        QTest::mouseClick(control(b), Qt::RightButton, {}, QPoint(3, 3));
+        QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+        QTest::mouseMove(surface, QPoint(150, 90));
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 90));
+        QCOMPARE(QPoint(b->X, b->Y), QPoint(152, 88));
+    }
+
+    // A hand-edited file: a block off the worksheet, one on top of another,
+    // a wire to a port its block does not have, a segment of no length. It
+    // shows what can be shown and changes nothing until the user edits.
+    void damagedDiagramShows() {
+        MObject* far = place(kPT1, 40, 40);
+        far->X = -32768;
+        far->Y = 32767;
+        place(kPT1, 100, 100);
+        place(kPT1, 104, 104);
+        MLogCon* w = f_->diagram.NewConnection();
+        w->FromObject = 2;
+        w->FromPort = 7;
+        w->ToObject = 99;
+        w->ToPort = 3;
+        w->AddSegment({120, 120, 120, 120});
+        w->AddSegment({120, 120, -32768, 32767});
+        showForm(*form_);
+        QCOMPARE(form_->BlockControls().size(), std::size_t(3));
+        QVERIFY(!form_->grab().isNull());
+        form_->SetZoomPercent(400);
+        form_->verticalScrollBar()->setValue(form_->verticalScrollBar()->maximum());
+        QVERIFY(!form_->grab().isNull());
+        QCOMPARE(far->X, std::int16_t(-32768));
+        QCOMPARE(w->Segments.size(), std::size_t(2));
+        QVERIFY(!form_->Modified());
+    }
+
+    void foreignDropIsRefused() {
+        showForm(*form_);
+        QMimeData foreign;
+        foreign.setText(QStringLiteral("1"));
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &foreign, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &enter);
+        QVERIFY(!enter.isAccepted());
+        QDropEvent dropped(QPointF(50, 50), Qt::CopyAction, &foreign, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &dropped);
+        QCOMPARE(f_->diagram.ObjectCount(), 0);
+        QVERIFY(!form_->Modified());
+    }
+
+    void wireWithACorner() {
+        const MObject* src = place(kKonstante, 40, 40);
+        const MObject* dst = place(kPT1, 200, 120);
+        showForm(*form_);
+        form_->VerbindenAction()->trigger();
+        QCOMPARE(form_->Surface()->cursor().hotSpot(), QPoint(7, 25));
+        clickAt(*form_, outputOf(src, 1) - QPoint(2, 0));
+        QCOMPARE(form_->Core().EditMode(), EditState::esWireEnd);
+        // The rubber band follows the pointer over the empty worksheet.
+        moveTo(*form_, QPoint(150, 60));
+        QVERIFY(form_->Core().RubberShown());
+        clickAt(*form_, QPoint(150, 61));  // a corner, horizontal from the output
+        // The unfinished wire shows its corner square but no arrowhead yet.
+        const QImage unfinished = form_->Surface()->grab().toImage();
+        const int wireY = outputOf(src, 1).y();
+        QCOMPARE(QColor(unfinished.pixel(151, wireY)), QColor(0, 0, 255));
+        QCOMPARE(QColor(unfinished.pixel(152, wireY + 3)), QColor(Qt::white));
+        clickAt(*form_, inputOf(dst, 1) + QPoint(3, 0));
+        QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
+        QCOMPARE(f_->diagram.ConnectionList().size(), std::size_t(1));
+        const MLogCon& w = *f_->diagram.ConnectionList()[0];
+        QCOMPARE(w.FromObject, src->Number);
+        QCOMPARE(w.ToObject, dst->Number);
+        QVERIFY(w.Segments.size() >= 2);
+        QCOMPARE(QPoint(w.Segments.front().X1, w.Segments.front().Y1), outputOf(src, 1));
+        QCOMPARE(QPoint(w.Segments.back().X2, w.Segments.back().Y2), inputOf(dst, 1));
+        for (const MGraCon& s : w.Segments) QVERIFY(s.isHorizontal() || s.isVertical());
+        // The corner at x 152 (150 snapped) makes the wire turn there.
+        bool turnsAtCorner = false;
+        for (const MGraCon& s : w.Segments) turnsAtCorner |= s.X2 == 152 && s.Y2 == outputOf(src, 1).y();
+        QVERIFY(turnsAtCorner);
+        QVERIFY(form_->UndoAction()->isEnabled());
+    }
+
+    void moveWithTheRightButton() {
+        const MObject* src = place(kKonstante, 40, 40);
+        const MObject* dst = place(kPT1, 200, 40);
+        MLogCon* w = wire(src, dst);
+        showForm(*form_);
+        clickAt(*form_, QPoint(210, 50), Qt::RightButton);
+        QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+        QVERIFY(!control(dst)->isVisible());
+        moveTo(*form_, QPoint(300, 150));
+        moveTo(*form_, QPoint(301, 163));
+        clickAt(*form_, QPoint(301, 163));
+        QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
+        QCOMPARE(QPoint(dst->X, dst->Y), form_->SnapToGrid(QPoint(301, 163)));
+        QVERIFY(control(dst)->isVisible());
+        QCOMPARE(control(dst)->pos(), QPoint(dst->X, dst->Y));
+        QCOMPARE(QPoint(w->Segments.back().X2, w->Segments.back().Y2), inputOf(dst, 1));
+        for (const MGraCon& s : w->Segments) QVERIFY(s.isHorizontal() || s.isVertical());
+    }
+
+    void popupMenuWithItsRules() {
+        const MObject* a = place(kKonstante, 40, 40);
+        const MObject* b = place(kPT1, 200, 40);
+        wire(a, b);
+        showForm(*form_);
+
+        clickAt(*form_, QPoint(20, 300));  // the empty worksheet: nothing selected
+        QTRY_VERIFY(form_->LineMenu()->isVisible());
+        auto enabled = [this](int i) { return form_->LineMenu()->actions()[i]->isEnabled(); };
+        QVERIFY(enabled(0) && enabled(1));
+        QVERIFY(!enabled(3) && !enabled(4) && !enabled(5));
+        closePopup();
+
+        clickAt(*form_, QPoint(50, 50));  // on a block
+        QTRY_VERIFY(form_->LineMenu()->isVisible());
+        QVERIFY(enabled(3) && enabled(4) && enabled(5));
+        form_->LineMenu()->actions()[4]->trigger();  // "Löschen"
+        closePopup();
+        QCOMPARE(f_->diagram.ObjectCount(), 1);
+        QVERIFY(f_->diagram.ConnectionList().empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(form_->BlockControls().size(), std::size_t(1));
+
+        form_->UndoAction()->trigger();
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        QCOMPARE(f_->diagram.ConnectionList().size(), std::size_t(1));
+        QCOMPARE(form_->BlockControls().size(), std::size_t(2));
+    }
+
+    // "Parametrisieren" on the PT1 block: a bad field first (its message,
+    // the old value kept), then a good one; Cancel writes nothing.
+    void parameterDialog_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("not a number") << "--1" << true << "Achtung" << 1.0f;
+        QTest::newRow("beyond the float range") << "1E50" << true << "Eingabefehler" << 1.0f;
+        QTest::newRow("a good value") << "2.5" << true << "" << 2.5f;
+        QTest::newRow("cancel") << "7" << false << "" << 1.0f;
+    }
+
+    void parameterDialog() {
+        QFETCH(QString, typed);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(float, expected);
+        MObject* b = place(kPT1, 40, 40);
+        b->Params[0].Value = 1.0f;
+        showForm(*form_);
+        clickAt(*form_, QPoint(50, 50));
+        QTRY_VERIFY(form_->LineMenu()->isVisible());
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(dialog_->isVisible());
+            QCOMPARE(dialog_->EditAt(1)->text(), QStringLiteral("    1.0000"));
+            dialog_->EditAt(0)->setText(QStringLiteral("Strecke"));
+            dialog_->EditAt(1)->setText(typed);
+            checked = true;
+            QTest::mouseClick(ok ? dialog_->BtnOk() : dialog_->BtnCancel(), Qt::LeftButton);
+        });
+        form_->LineMenu()->actions()[5]->trigger();
+        closePopup();
+        QVERIFY(checked);
+        QVERIFY(!dialog_->isVisible());
+        QVERIFY(!dialog_->EditAt(0));  // rows freed
+        QCOMPARE(b->Params[0].Value, expected);
+        QCOMPARE(b->Name.str(), std::string(ok ? "Strecke" : "PT1"));
+        QCOMPARE(control(b)->toolTip(), QString::fromStdString(b->Name.str()));
+        if (message.isEmpty()) {
+            QVERIFY(f_->ui.messages.empty());
+        } else {
+            QCOMPARE(f_->ui.messages.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(f_->ui.messages[0].caption), message);
+        }
+    }
+
+    // At every zoom a wire drawn and a block moved with the mouse give the
+    // model the coordinates they get at 100 %.
+    void editingAtEveryZoom_data() {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("25 %") << 25;
+        QTest::newRow("100 %") << 100;
+        QTest::newRow("400 %") << 400;
+    }
+
+    void editingAtEveryZoom() {
+        QFETCH(int, zoom);
+        const MObject* src = place(kKonstante, 40, 40);
+        const MObject* dst = place(kPT1, 200, 104);
+        showForm(*form_);
+        form_->SetZoomPercent(zoom);
+        QCOMPARE(form_->ZoomPercent(), zoom);
+        QCOMPARE(control(dst)->pos(), QPoint(200 * zoom / 100, 104 * zoom / 100));
+        QCOMPARE(control(dst)->width(), qRound(control(dst)->NaturalSize().width() * zoom / 100.0));
+
+        form_->VerbindenAction()->trigger();
+        clickAt(*form_, outputOf(src, 1) - QPoint(1, 0));
+        clickAt(*form_, QPoint(120, 60));
+        clickAt(*form_, inputOf(dst, 1) + QPoint(2, 0));
+        QCOMPARE(f_->diagram.ConnectionList().size(), std::size_t(1));
+        const MLogCon& w = *f_->diagram.ConnectionList()[0];
+        QCOMPARE(QPoint(w.Segments.front().X1, w.Segments.front().Y1), outputOf(src, 1));
+        QCOMPARE(QPoint(w.Segments.back().X2, w.Segments.back().Y2), inputOf(dst, 1));
+
+        clickAt(*form_, QPoint(210, 115), Qt::RightButton);
+        QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+        moveTo(*form_, QPoint(260, 180));
+        clickAt(*form_, QPoint(260, 180));
+        QCOMPARE(QPoint(dst->X, dst->Y), QPoint(264, 184));
+        QCOMPARE(QPoint(w.Segments.back().X2, w.Segments.back().Y2), inputOf(dst, 1));
+        QCOMPARE(control(dst)->pos(), QPoint(264 * zoom / 100, 184 * zoom / 100));
+    }
+
+    void zoomKeysAndLimits() {
+        showForm(*form_);
+        form_->activateWindow();
+        for (int i = 0; i < 20; ++i) form_->ZoomIn();
+        QCOMPARE(form_->ZoomPercent(), 400);
+        QVERIFY(!form_->findChildren<QAction*>().isEmpty());
+        form_->SetZoomPercent(10);
+        QCOMPARE(form_->ZoomPercent(), 25);
+        QTest::keyClick(form_.get(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(form_->ZoomPercent(), 100);
+    }
+
+    void copyAndPasteBetweenTwoWorksheets() {
+        MObject* b = place(kPT1, 40, 40);
+        b->Name = "Strecke";
+        b->Params[0].Value = 3.5f;
+        showForm(*form_);
+
+        test::EditorFixture other;
+        TForm3 second(other.diagram, f_->library, other.settings, other.ui, f_->pictures);
+        showForm(second);
+
+        clickAt(*form_, QPoint(50, 50));
+        closePopup();
+        QVERIFY(form_->CopyAction()->isEnabled());
+        form_->CopyBlock();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        QVERIFY(data->hasFormat(QLatin1String(kBlockClipboardMime)));
+        QVERIFY(data->text().startsWith(QStringLiteral("[OBJECT]")));
+
+        second.PasteBlock();
+        QCOMPARE(other.diagram.ObjectCount(), 1);
+        const MObject* copy = other.diagram.ObjectList()[0].get();
+        QCOMPARE(copy->RefNumber, b->RefNumber);
+        QCOMPARE(copy->Name.str(), std::string("Strecke"));
+        QCOMPARE(copy->Params[0].Value, 3.5f);
+        QVERIFY(second.BlockControl(copy->Number));
+
+        // Within one worksheet the copy gets the next number.
+        form_->PasteBlock();
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        QCOMPARE(f_->diagram.ObjectList()[1]->Number, std::int16_t(b->Number + 1));
+        QCOMPARE(form_->BlockControls().size(), std::size_t(2));
+    }
+
+    void deleteKeyAndEscape() {
+        const MObject* b = place(kPT1, 40, 40);
+        showForm(*form_);
+        clickAt(*form_, QPoint(50, 50));
+        closePopup();
+        const std::int16_t n = b->Number;
+        QTest::keyClick(form_.get(), Qt::Key_Delete);
+        QVERIFY(!f_->diagram.FindObject(n));
+        form_->VerbindenAction()->trigger();
+        QCOMPARE(form_->Core().EditMode(), EditState::esWireStart);
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+        QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
+    }
+
+    void closeQuestion() {
+        place(kPT1, 40, 40);
+        showForm(*form_);
+        QSignalSpy modified(form_.get(), &TForm3::ModifiedChanged);
+        clickAt(*form_, QPoint(300, 300), Qt::RightButton);  // any press sets Modified
+        QVERIFY(form_->Modified());
+        QCOMPARE(modified.count(), 1);
+        QCOMPARE(modified.takeFirst().at(0).toBool(), true);
+        f_->ui.answers = {MsgAnswer::No};
+        QVERIFY(!form_->close());
+        QCOMPARE(f_->ui.messages.back().text, std::string("Schließen ohne zu sichern ?"));
+        QCOMPARE(f_->diagram.ObjectCount(), 1);
+        f_->ui.answers = {MsgAnswer::Yes};
+        QVERIFY(form_->close());
+        QCOMPARE(f_->diagram.ObjectCount(), 0);
+    }
+
+    void doubleClickBringsTheMainWindowForward() {
+        showForm(*form_);
+        int calls = 0;
+        form_->OnBringMainToFront = [&] { ++calls; };
+        QTest::mouseDClick(form_->Surface(), Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(calls, 1);
+    }
+
+    // The drawing steps: the start square of every segment, the arrowhead
+    // by direction, a zero-length last segment pointing up, no arrow for a
+    // wire without segments.
+    void wireDrawing_data() {
+        QTest::addColumn<int>("x1");
+        QTest::addColumn<int>("y1");
+        QTest::addColumn<int>("x2");
+        QTest::addColumn<int>("y2");
+        QTest::addColumn<QPoint>("inArrow");
+        QTest::addColumn<QPoint>("outsideArrow");
+        QTest::newRow("right") << 20 << 60 << 80 << 60 << QPoint(77, 61) << QPoint(83, 61);
+        QTest::newRow("left") << 80 << 60 << 20 << 60 << QPoint(23, 61) << QPoint(17, 61);
+        QTest::newRow("down") << 60 << 20 << 60 << 80 << QPoint(61, 77) << QPoint(61, 83);
+        QTest::newRow("up") << 60 << 80 << 60 << 20 << QPoint(61, 23) << QPoint(61, 17);
+        QTest::newRow("no length: up") << 60 << 60 << 60 << 60 << QPoint(61, 63) << QPoint(61, 57);
+    }
+
+    void wireDrawing() {
+        QFETCH(int, x1);
+        QFETCH(int, y1);
+        QFETCH(int, x2);
+        QFETCH(int, y2);
+        QFETCH(QPoint, inArrow);
+        QFETCH(QPoint, outsideArrow);
+        auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
+        const QImage img = drawn({{s16(x1), s16(y1), s16(x2), s16(y2)}});
+        QCOMPARE(QColor(img.pixel(inArrow)), QColor(255, 0, 0));
+        QCOMPARE(QColor(img.pixel(outsideArrow)), QColor(Qt::white));
+        if (x1 != x2 || y1 != y2) {
+            // The 4 x 4 start square: black frame round a blue middle.
+            QCOMPARE(QColor(img.pixel(x1 - 2, y1 - 2)), QColor(Qt::black));
+            QCOMPARE(QColor(img.pixel(x1 + 1, y1 + 1)), QColor(Qt::black));
+            QCOMPARE(QColor(img.pixel(x1 + 2, y1 + 2)), QColor(Qt::white));
+        }
+    }
+
+    void wireWithoutSegmentsDrawsNothing() {
+        const QImage img = drawn({});
+        QImage white(img.size(), img.format());
+        white.fill(Qt::white);
+        QCOMPARE(img, white);
+    }
+
+    void printScaleAndOffset() {
+        form_->DrawScaleX = form_->DrawScaleY = 2.0;
+        form_->DrawOffsetY = 10;
+        const QImage img = drawn({{10, 10, 40, 10}});
+        // Square half-size Trunc(2 * 2) = 4 at (20, 30); arrow depth 10 at (80, 30).
+        QCOMPARE(QColor(img.pixel(16, 26)), QColor(Qt::black));
+        QCOMPARE(QColor(img.pixel(15, 25)), QColor(Qt::white));
+        QCOMPARE(QColor(img.pixel(73, 31)), QColor(255, 0, 0));
+        QCOMPARE(QColor(img.pixel(69, 31)), QColor(Qt::white));
+    }
+};
+
+}  // namespace tavo
+
+QTEST_MAIN(tavo::TForm3Test)
+#include "tform3_test.moc"

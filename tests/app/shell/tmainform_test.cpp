@@ -1,0 +1,215 @@
+// The main window: the tool bar, the menu bar and its enabling, hints in the
+// status line, the close query, the recent files' items and the merged menus.
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/plot/plot_registry.h"
+#include "app/plot/txplot.h"
+#include "app/shell/tmainform.h"
+#include "core/model/block_model.h"
+#include "core/run/engine_api.h"
+#include "core/run/sim_parameters.h"
+#include "core/settings/settings.h"
+#include "core/shell/recent_files.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+using namespace tavo;
+
+namespace {
+
+class NoEngine : public EngineApi {
+public:
+    std::int16_t EngInit(std::int16_t) override { return 0; }
+    std::int16_t EngDefineBlock(std::int16_t, std::int16_t, std::int16_t, std::int16_t, std::int16_t,
+                                std::int16_t) override {
+        return 0;
+    }
+    std::int16_t EngSetParam(std::int16_t, std::int16_t, double) override { return 0; }
+    std::int16_t EngConnect(std::int16_t, std::int16_t, std::int16_t, std::int16_t) override { return 0; }
+    void EngStepBlock(std::int16_t) override {}
+    float EngReadValue(std::int16_t, std::int16_t) override { return 0; }
+    void EngRelease() override {}
+    void EngStart(double, std::int16_t) override {}
+    std::int16_t EngRun(std::int16_t) override { return 0; }
+    std::int16_t EngReadSample(std::int16_t, float&) override { return 0; }
+    float EngTime() override { return 0; }
+    void EngSetDriver(const std::string& path) override { driver = path; }
+    void EngConfigureDriver() override {}
+    std::optional<std::string> EngFault() override { return std::nullopt; }
+    std::string EngRefusal() override { return {}; }
+    std::string driver;
+};
+
+class Run : public RunView {
+public:
+    explicit Run(Ui& ui) : ui(ui) {}
+    bool IsVisible() const override { return active; }
+    void StartRun() override { active = true; }
+    void StopRun() override { active = false; }
+    bool FormCloseQuery() override {
+        if (active) ui.message(MsgKind::Information, "Information", "läuft");
+        return !active;
+    }
+    Ui& ui;
+    bool active = false;
+};
+
+// Lets the event loop run as the program's does, so that it runs empty and
+// waits (QTest's waits only poll).
+void runEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QStringList texts(const QMenu* menu) {
+    QStringList list;
+    for (const QAction* a : menu->actions()) list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return list;
+}
+
+}  // namespace
+
+class TMainFormTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> dir;
+    std::unique_ptr<Settings> settings;
+    Diagram diagram;
+    Library library;
+    SimParameters params;
+    NoEngine engine;
+    std::unique_ptr<test::RecordingUi> ui;
+    std::unique_ptr<PlotRegistry> plots;
+    std::unique_ptr<Run> run;
+    std::unique_ptr<TMainForm> form;
+
+private slots:
+    void init() {
+        dir = std::make_unique<test::TempDir>();
+        settings = std::make_unique<Settings>(dir->path().string());
+        ui = std::make_unique<test::RecordingUi>();
+        plots = std::make_unique<PlotRegistry>(*ui);
+        run = std::make_unique<Run>(*ui);
+        RecentFiles recent;
+        recent.Add(dir->file("B & C.SIM"));
+        recent.Add(dir->file("A.SIM"));
+        recent.Write(settings->IniFile());
+        form = std::make_unique<TMainForm>(*settings, diagram, library, params, engine, *ui, *plots, false);
+        MainFormWindows w;
+        w.run = run.get();
+        form->Attach(w);
+    }
+    void cleanup() {
+        form.reset();
+        plots.reset();
+    }
+
+    void toolButtonsSitWhereTheyBelong() {
+        const auto& buttons = form->ToolButtons();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            QCOMPARE(buttons[i]->geometry(), QRect(TMainForm::kButtonX[i], 4, 25, 25));
+            QVERIFY(!buttons[i]->icon().isNull());
+        }
+        QCOMPARE(form->SpeedButton2()->toolTip(), QStringLiteral("Öffnen"));
+        QVERIFY(form->Arbeitsflche2()->isCheckable());
+        QVERIFY(!form->Stop2()->isEnabled());
+        QCOMPARE(form->windowTitle(), QApplication::applicationFilePath());
+    }
+
+    void menuBarHasTheItemsInOrder() {
+        QStringList bar;
+        for (const QAction* a : form->menuBar()->actions()) bar << a->text();
+        QCOMPARE(bar, (QStringList{"&Datei", "&IO-Interface", "&Simulator", "&Fenster", "&Hilfe"}));
+        QCOMPARE(texts(form->Datei1()),
+                 (QStringList{"&Neu", "Ö&ffnen...", "&Speichern", "Speichern &Unter...", "-", "&Einstellungen", "-",
+                              "Drucker&einrichtung...", "&Arbeitsfläche drucken", "&Messdaten drucken", "-", "&Beenden",
+                              "-", "&1 A.SIM", "&2 B && C.SIM"}));
+        QCOMPARE(texts(form->IOInterface1()), (QStringList{"&Auswahl", "&Einstellung"}));
+        QCOMPARE(texts(form->S1()), (QStringList{"&Parameter", "&Start", "Sto&p"}));
+        QCOMPARE(texts(form->Fenster1()), (QStringList{"&Nebeneinander", "&Übereinander", "&Symbole anordnen", "-",
+                                                       "&Arbeitsfläche", "&Objekt Fenster"}));
+        QCOMPARE(texts(form->Hilfe1()),
+                 (QStringList{"&Inhalt", "&Suchen...", "&Hilfe benutzen", "-", "&Beispiel", "-", "Inf&o..."}));
+        QCOMPARE(form->SpeichernUnter1()->statusTip(), QStringLiteral("Aktuelle Datei unter neuem Namen speichern"));
+    }
+
+    void firstShowEnablesTheInterfaceMenuAndPrintingStaysOff() {
+        QVERIFY(!form->IOInterface1()->menuAction()->isEnabled());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->IOInterface1()->menuAction()->isEnabled());
+        // The library file is missing here: one message, the program goes on.
+        QCOMPARE(ui->messages.size(), size_t(1));
+        QVERIFY(!form->Arbeitsflaechedrucken1()->isEnabled());
+        QVERIFY(!form->Druckereinrichtung1()->isEnabled());
+        QVERIFY(!form->Start1()->isEnabled());
+        form->SetPrinting({[] {}, [] {}, [] {}});
+        QVERIFY(form->Druckereinrichtung1()->isEnabled());
+    }
+
+    void idleMomentAppliesTheMenuStates() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        run->active = true;
+        QVERIFY(!form->Stop2()->isEnabled());
+        runEventLoop(50);
+        QVERIFY(form->Stop2()->isEnabled());
+        QVERIFY(!form->Parameter1()->isEnabled());
+        QVERIFY(!form->Auswahl1()->isEnabled());
+        run->active = false;
+        runEventLoop(50);
+        QVERIFY(!form->Stop2()->isEnabled());
+    }
+
+    void toolButtonHintsGoToTheStatusLine() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(form->Start2(), &enter);
+        QCOMPARE(form->StatusLine()->text(), QStringLiteral("Simulation starten"));
+        QApplication::sendEvent(form->SpeedButton2(), &enter);
+        QCOMPARE(form->StatusLine()->text(), QString());
+        form->SpeichernUnter1()->showStatusText(form.get());
+        QCOMPARE(form->StatusLine()->text(), QStringLiteral("Aktuelle Datei unter neuem Namen speichern"));
+    }
+
+    void closingDuringARunIsRefused() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        ui->messages.clear();
+        run->active = true;
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QCOMPARE(ui->texts(), std::vector<std::string>{"läuft"});
+    }
+
+    void recentFileThatIsGoneIsTakenOff() {
+        form->RecentItems().front()->trigger();
+        QVERIFY(ui->texts().back().find("A.SIM") != std::string::npos);
+        QCOMPARE(form->RecentItems().size(), size_t(1));
+        QCOMPARE(form->RecentItems().front()->text(), QStringLiteral("&1 B && C.SIM"));
+    }
+
+    void activePlotMenuStandsBeforeHelp() {
+        auto* plot = new TXPlot(*plots);
+        plot->show();
+        QVERIFY(QTest::qWaitForWindowExposed(plot));
+        QTRY_COMPARE(form->menuBar()->actions().size(), 6);
+        QCOMPARE(form->menuBar()->actions().at(4)->text(), plot->Datei1()->title());
+        QCOMPARE(form->menuBar()->actions().at(5)->text(), QStringLiteral("&Hilfe"));
+        delete plot;
+        QTRY_COMPARE(form->menuBar()->actions().size(), 5);
+    }
+};
+
+QTEST_MAIN(TMainFormTest)
+#include "tmainform_test.moc"

@@ -1,0 +1,307 @@
+// FileReplacement, the save every writer uses: links, long names, kept
+// permissions, in-place writes, leftovers of killed saves, and failures that
+// leave the old file as it was. The suite SaveAsUser needs an ordinary user;
+// CTest runs it as one.
+#include "core/platform/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/platform/io_error.h"
+#include "core/platform/profile.h"
+#include "core/platform/text_file.h"
+#include "support/temp_dir.h"
+
+namespace tavo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void save(const std::string& path, const std::string& bytes) {
+    FileReplacement out(path);
+    out.write(bytes);
+    out.commit();
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(FileReplacement, SavesThroughSymbolicLinksAndKeepsThem) {
+    TempDir dir;
+    fs::create_directory(dir.file("real"));
+    const std::string real = dir.file("real/DATA.SIM");
+    writeBytes(real, "old");
+    ::chmod(real.c_str(), 0640);
+    fs::create_symlink("real/DATA.SIM", dir.file("relative.SIM"));
+    fs::create_symlink(dir.file("relative.SIM"), dir.file("chain.SIM"));  // a link to a link
+    fs::create_symlink("real/NEW.SIM", dir.file("dangling.SIM"));
+
+    save(dir.file("chain.SIM"), "new");
+    EXPECT_TRUE(fs::is_symlink(dir.file("chain.SIM")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("relative.SIM")));
+    EXPECT_EQ(readBytes(real), "new");
+    EXPECT_EQ(modeOf(real), 0640u);
+    // A link to a missing file creates the file it names.
+    save(dir.file("dangling.SIM"), "created");
+    EXPECT_TRUE(fs::is_symlink(dir.file("dangling.SIM")));
+    EXPECT_EQ(readBytes(dir.file("real/NEW.SIM")), "created");
+    EXPECT_EQ(entries(dir.file("real")), (std::vector<std::string>{"DATA.SIM", "NEW.SIM"}));
+
+    fs::create_symlink("loop-b", dir.file("loop-a"));
+    fs::create_symlink("loop-a", dir.file("loop-b"));
+    EXPECT_THROW(save(dir.file("loop-a"), "x"), IoError);
+}
+
+TEST(FileReplacement, EveryNameThatFitsTheFolderCanBeSaved) {
+    TempDir dir;
+    for (const std::size_t length : {5u, 239u, 240u, 245u, 250u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".PLT";
+        save(dir.file(name), "v" + std::to_string(length));
+        EXPECT_EQ(readBytes(dir.file(name)), "v" + std::to_string(length)) << length;
+        save(dir.file(name), "again");  // over an existing file as well
+        EXPECT_EQ(readBytes(dir.file(name)), "again") << length;
+        fs::remove(dir.file(name));
+        EXPECT_TRUE(entries(dir.path()).empty()) << length;
+    }
+    try {
+        save(dir.file(std::string(256, 'n')), "x");
+        ADD_FAILURE() << "a name longer than the folder holds was saved";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), IoErrorCode::InvalidFileName);
+    }
+}
+
+TEST(FileReplacement, TemporaryNamesFitAndTellTheirTarget) {
+    // Multi-byte characters at the cut stay whole.
+    std::string umlauts;
+    while (umlauts.size() < 255) umlauts += "\xC3\xA4";
+    umlauts.resize(254);
+    const std::string longA = std::string(250, 'a') + "1";
+    const std::string longB = std::string(250, 'a') + "2";
+    for (const std::string& name : {std::string("x"), std::string(239, 'b'), longA, longB, umlauts}) {
+        const std::string stem = detail::tempStem(name, 255);
+        EXPECT_LE(stem.size() + 16, 255u) << name;
+        EXPECT_EQ(stem.rfind(name.substr(0, 8), 0), 0u) << "the stem starts with the name";
+        const std::string temp = stem + ".Ab3x9Z.tavo-tmp";
+        EXPECT_TRUE(detail::isTempName(temp, stem));
+        EXPECT_FALSE(detail::isTempName(stem + ".Ab3x9Z.tavo-tmpx", stem));
+        EXPECT_FALSE(detail::isTempName(stem + "x.Ab3x9Z.tavo-tmp", stem));
+        if (name == umlauts) {
+            EXPECT_EQ((stem.size() - 9) % 2, 0u) << "cut between two characters";
+        }
+    }
+    EXPECT_NE(detail::tempStem(longA, 255), detail::tempStem(longB, 255));
+    EXPECT_EQ(detail::tempStem(std::string(239, 'b'), 255), std::string(239, 'b'));
+}
+
+TEST(FileReplacement, TheTemporaryFileIsRecognisableAndGoesWithoutCommit) {
+    TempDir dir;
+    const std::string f = dir.file("old.SIM");
+    writeBytes(f, "old contents");
+    {
+        FileReplacement out(f);
+        out.write(std::string(100000, 'x'));  // more than one buffer reaches the disk
+        const auto names = entries(dir.path());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_TRUE(detail::isTempName(names[1], "old.SIM")) << names[1];
+    }
+    EXPECT_EQ(readBytes(f), "old contents");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"old.SIM"});
+}
+
+TEST(FileReplacement, ASuccessfulSaveRemovesTheLeftoversOfKilledSaves) {
+    TempDir dir;
+    const std::string f = dir.file("DATA.SIM");
+    writeBytes(dir.file("DATA.SIM.k1lled.tavo-tmp"), "half");
+    writeBytes(dir.file("DATA.SIM.dead02.tavo-tmp"), "half");
+    writeBytes(dir.file("OTHER.SIM.k1lled.tavo-tmp"), "another target's");
+    writeBytes(dir.file("DATA.SIM.notours"), "the user's");
+    // A save still running holds the lock on its file.
+    writeBytes(dir.file("DATA.SIM.runnin.tavo-tmp"), "in use");
+    const int held = ::open(dir.file("DATA.SIM.runnin.tavo-tmp").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    save(f, "new");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"DATA.SIM", "DATA.SIM.notours", "DATA.SIM.runnin.tavo-tmp",
+                                                             "OTHER.SIM.k1lled.tavo-tmp"}));
+    ::close(held);
+    save(f, "newer");
+    EXPECT_EQ(entries(dir.path()),
+              (std::vector<std::string>{"DATA.SIM", "DATA.SIM.notours", "OTHER.SIM.k1lled.tavo-tmp"}));
+}
+
+TEST(FileReplacement, ASaveKilledHalfWayIsClearedByTheNextOne) {
+    TempDir dir;
+    const std::string f = dir.file("MESSUNG.PLT");
+    writeBytes(f, "old");
+    for (int kill = 0; kill < 3; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileReplacement out(f);
+            out.write(std::string(200000, 'x'));
+            ::raise(SIGKILL);  // no destructor, no commit
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(entries(dir.path()).size(), 4u) << "three leftovers beside the file";
+    EXPECT_EQ(readBytes(f), "old");
+    save(f, "new");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"MESSUNG.PLT"});
+    EXPECT_EQ(readBytes(f), "new");
+}
+
+TEST(FileReplacement, OpenErrors) {
+    TempDir dir;
+    writeBytes(dir.file("plain"), "x");
+    fs::create_directory(dir.file("folder"));
+    const std::pair<std::string, IoErrorCode> table[] = {
+        {dir.file("no-folder") + "/a.SIM", IoErrorCode::PathNotFound},
+        {dir.file("plain") + "/a.SIM", IoErrorCode::PathNotFound},
+        {dir.file("folder"), IoErrorCode::AccessDenied},
+        {dir.file("folder") + "/", IoErrorCode::AccessDenied},
+    };
+    for (const auto& [path, code] : table) {
+        try {
+            FileReplacement out(path);
+            ADD_FAILURE() << path;
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), code) << path;
+        }
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"folder", "plain"}));
+}
+
+TEST(FileReplacement, TheNewFileKeepsTheOldGroupWhereAllowed) {
+    TempDir dir;
+    const std::string f = dir.file("DATA.PLT");
+    writeBytes(f, "old");
+    const gid_t other = ::getegid() == 4242 ? 4243 : 4242;
+    // Only the superuser may give a file any group; others keep theirs.
+    if (::chown(f.c_str(), static_cast<uid_t>(-1), other) != 0) GTEST_SKIP() << "this user cannot change groups";
+    ::chmod(f.c_str(), 02660);
+    save(f, "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, other);
+    EXPECT_EQ(st.st_mode & 07777, 02660u);
+    EXPECT_EQ(readBytes(f), "new");
+}
+
+// ---- as an ordinary user ------------------------------------------------
+
+class SaveAsUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+    }
+};
+
+// The program's writers over one save, each with the text of its failure.
+struct Writer {
+    const char* name;
+    std::function<void(const std::string&)> save;
+    std::function<std::string(const std::string&)> refusal;
+};
+
+const Writer kWriters[] = {
+    {"FileReplacement", [](const std::string& f) { save(f, "new"); },
+     [](const std::string&) { return std::string("Zugriff verweigert"); }},
+    {"TextWriter",
+     [](const std::string& f) {
+         TextWriter w(f);
+         w.writeLine("new");
+         w.commit();
+     },
+     [](const std::string&) { return std::string("Zugriff verweigert"); }},
+    {"profile", [](const std::string& f) { writeProfileString(f, "A", "k", "new"); },
+     [](const std::string& f) { return "Kann nicht nach " + f + " schreiben"; }},
+};
+
+TEST_F(SaveAsUser, AWriteProtectedFileIsRefusedAndLeftAlone) {
+    for (const Writer& w : kWriters) {
+        TempDir dir;
+        const std::string f = dir.file("TAVO.INI");
+        writeBytes(f, "[A]\r\nk=old\r\n");
+        ::chmod(f.c_str(), 0444);
+        fs::create_symlink("TAVO.INI", dir.file("link.INI"));
+        for (const std::string& target : {f, dir.file("link.INI")}) {
+            try {
+                w.save(target);
+                ADD_FAILURE() << w.name << " replaced a write-protected file through " << target;
+            } catch (const IoError& e) {
+                EXPECT_EQ(e.what(), w.refusal(target)) << w.name;
+            }
+        }
+        EXPECT_EQ(readBytes(f), "[A]\r\nk=old\r\n") << w.name;
+        EXPECT_EQ(modeOf(f), 0444u) << w.name;
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"TAVO.INI", "link.INI"})) << w.name;
+    }
+}
+
+TEST_F(SaveAsUser, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+    for (const Writer& w : kWriters) {
+        TempDir dir;
+        const std::string f = dir.file("TAVO.INI");
+        writeBytes(f, "[A]\r\nk=a much longer old value than the new one\r\n");
+        ::chmod(f.c_str(), 0604);
+        ::chmod(dir.path().c_str(), 0555);
+        w.save(f);
+        EXPECT_NE(readBytes(f).find("new"), std::string::npos) << w.name;
+        EXPECT_EQ(readBytes(f).find("longer"), std::string::npos) << w.name << ": the old tail is cut off";
+        EXPECT_EQ(modeOf(f), 0604u) << w.name;
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"TAVO.INI"}) << w.name;
+
+        // A new file cannot be made there at all.
+        try {
+            w.save(dir.file("NEW.INI"));
+            ADD_FAILURE() << w.name << " created a file in a read-only folder";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.what(), w.refusal(dir.file("NEW.INI"))) << w.name;
+        }
+        ::chmod(dir.path().c_str(), 0755);
+    }
+}
+
+TEST_F(SaveAsUser, NewFilesKeepTheOldBits) {
+    TempDir dir;
+    const std::string f = dir.file("DATA.PLT");
+    for (const mode_t mode : {0600u, 0640u, 0664u, 0604u}) {
+        writeBytes(f, "old");
+        ::chmod(f.c_str(), mode);
+        save(f, "new");
+        EXPECT_EQ(modeOf(f), mode);
+        EXPECT_EQ(readBytes(f), "new");
+    }
+}
+
+}  // namespace
+}  // namespace tavo
