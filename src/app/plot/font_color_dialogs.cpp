@@ -5,8 +5,35 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <cstdlib>
 
 namespace tavo {
+
+namespace {
+
+// The dialog finds the style to select by the name Qt gives the font's
+// weight and slant, which is translated ("Kursiv" in German) while the
+// installed faces are listed under their own names ("Italic"); without a
+// match it selects the first face, often "Bold Italic". Naming the
+// installed face that matches avoids that.
+QString installedStyleName(const QFont& font) {
+    const QString family = font.family();
+    QString best;
+    int bestDistance = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        // italic() of the face is true for an oblique one as well.
+        const QFont face = QFontDatabase::font(family, style, 12);
+        if (face.italic() != font.italic()) continue;
+        const int distance = std::abs(face.weight() - font.weight());
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+}  // namespace
 
 std::optional<QFont> StandardFontColorDialogs::chooseFont(const QFont& initial, QWidget* parent) {
     // The dialog lists installed families only; a name that stands for an
@@ -16,6 +43,7 @@ std::optional<QFont> StandardFontColorDialogs::chooseFont(const QFont& initial, 
     QFont shown = initial;
     if (!QFontDatabase::families().contains(initial.family(), Qt::CaseInsensitive))
         shown.setFamily(QFontInfo(initial).family());
+    shown.setStyleName(installedStyleName(shown));
     bool ok = false;
     QFont font = QFontDialog::getFont(&ok, shown, parent);
     if (!ok) return std::nullopt;

@@ -1,5 +1,6 @@
 // The platform's font dialog opens on the font in use and gives it back
-// unchanged on OK, also when its name stands for an installed stand-in.
+// unchanged on OK, also when its name stands for an installed stand-in and
+// the dialog speaks German, as it does in the program.
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "app/common/font_substitutes.h"
+#include "app/common/translations.h"
 #include "app/plot/font_color_dialogs.h"
 
 using namespace tavo;
@@ -34,23 +36,32 @@ class FontColorDialogsTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { InstallFontSubstitutes(); }
+    void initTestCase() {
+        InstallFontSubstitutes();
+        QVERIFY(InstallGermanTranslations(*qApp));
+    }
 
     void okWithoutAChangeKeepsTheFont_data() {
         QTest::addColumn<QString>("family");
         QTest::addColumn<int>("points");
         QTest::addColumn<bool>("bold");
-        QTest::newRow("stand-in serif") << "Times New Roman" << 16 << false;
-        QTest::newRow("stand-in sans bold") << "MS Sans Serif" << 8 << true;
-        QTest::newRow("installed") << "DejaVu Sans" << 12 << false;
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("stand-in serif") << "Times New Roman" << 16 << false << false;
+        QTest::newRow("stand-in serif italic (the plot's title)") << "Times New Roman" << 16 << false << true;
+        QTest::newRow("stand-in sans bold") << "MS Sans Serif" << 8 << true << false;
+        QTest::newRow("stand-in sans bold italic") << "MS Sans Serif" << 8 << true << true;
+        QTest::newRow("installed") << "DejaVu Sans" << 12 << false << false;
+        QTest::newRow("installed italic") << "DejaVu Serif" << 12 << false << true;
     }
 
     void okWithoutAChangeKeepsTheFont() {
         QFETCH(QString, family);
         QFETCH(int, points);
         QFETCH(bool, bold);
+        QFETCH(bool, italic);
         QFont initial(family, points);
         initial.setBold(bold);
+        initial.setItalic(italic);
         const QString installed = QFontInfo(initial).family();
 
         StandardFontColorDialogs dialogs;
@@ -60,10 +71,12 @@ private slots:
         QCOMPARE(shown_.family(), installed);
         QCOMPARE(shown_.pointSize(), points);
         QCOMPARE(shown_.bold(), bold);
+        QCOMPARE(shown_.italic(), italic);
         QVERIFY(chosen.has_value());
         QCOMPARE(chosen->family(), family);
         QCOMPARE(chosen->pointSize(), points);
         QCOMPARE(chosen->bold(), bold);
+        QCOMPARE(chosen->italic(), italic);
     }
 
     void anotherFontIsTakenAsChosen() {
