@@ -49,7 +49,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override { form_.surfaceMouseMove(e->position().toPoint()); }
     // Every step is taken on the press; a release only ends the click.
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    // The second press of a double click arrives as this event alone; it is
+    // still a press (a corner while wiring), and then the double click.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
+        form_.surfaceMouseDown(e->position().toPoint(), e->button());
         if (e->button() == Qt::LeftButton) form_.surfaceDoubleClick();
     }
     void dragEnterEvent(QDragEnterEvent* e) override {

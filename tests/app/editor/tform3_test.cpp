@@ -17,12 +17,12 @@
 #include <QWindow>
 #include <memory>
 
+#include "app/common/font_substitutes.h"
 #include "app/editor/editor_cursors.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tcompbar.h"
 #include "app/editor/tform3.h"
 #include "app/editor/tparameter.h"
-#include "app/common/font_substitutes.h"
 #include "editor_fixture.h"
 
 namespace tavo {
@@ -303,6 +303,40 @@ private slots:
         QTest::mouseMove(surface, QPoint(150, 90));
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 90));
         QCOMPARE(QPoint(b->X, b->Y), QPoint(152, 88));
+    }
+
+    // The surface stands where the scroll bars say, however the scrollable
+    // area grows or shrinks: after showing, a drop that widens it, and zoom.
+    void scrollBarsMatchTheSurface() {
+        place(kPT1, 500, 300);
+        form_->resize(300, 200);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QScrollBar* h = form_->horizontalScrollBar();
+        QScrollBar* v = form_->verticalScrollBar();
+        auto consistent = [&] {
+            QApplication::processEvents();
+            return form_->Surface()->pos() == QPoint(-h->value(), -v->value());
+        };
+        QVERIFY(consistent());
+        QCOMPARE(h->value(), 0);
+        QCOMPARE(v->value(), 0);
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kKonstante));
+        QDragEnterEvent enter(QPoint(120, 120), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &enter);
+        QDropEvent dropped(QPointF(120, 120), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &dropped);
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        QVERIFY(consistent());
+        QCOMPARE(h->value(), 0);
+        form_->SetZoomPercent(200);
+        QVERIFY(consistent());
+        QCOMPARE(h->value(), 0);
+        h->setValue(h->maximum());
+        QVERIFY(consistent());
+        form_->SetZoomPercent(100);
+        QVERIFY(consistent());
     }
 
     // A hand-edited file: a block off the worksheet, one on top of another,
@@ -586,6 +620,26 @@ private slots:
         f_->ui.answers = {MsgAnswer::Yes};
         QVERIFY(form_->close());
         QCOMPARE(f_->diagram.ObjectCount(), 0);
+    }
+
+    // The second press of a double click is a press like any other: while
+    // a wire is drawn it adds its corner, and the main window comes forward.
+    void doubleClickIsAlsoAPress() {
+        const MObject* src = place(kKonstante, 40, 40);
+        showForm(*form_);
+        int calls = 0;
+        form_->OnBringMainToFront = [&] { ++calls; };
+        form_->VerbindenAction()->trigger();
+        clickAt(*form_, outputOf(src, 1) - QPoint(2, 0));
+        QCOMPARE(form_->Core().EditMode(), EditState::esWireEnd);
+        const MLogCon* w = form_->Core().CurrentWire();
+        QVERIFY(w);
+        const std::size_t before = w->Segments.size();
+        const QPoint at = form_->Surface()->mapTo(form_.get(), QPoint(200, 45));
+        QTest::mouseDClick(form_->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(form_->Core().EditMode(), EditState::esWireEnd);
+        QCOMPARE(w->Segments.size(), before + 2);
+        QCOMPARE(calls, 1);
     }
 
     void doubleClickBringsTheMainWindowForward() {
