@@ -145,9 +145,10 @@ void TCompBar::keyPressEvent(QKeyEvent* event) {
 void TCompBar::startDrag(MTMImage* item) {
     auto* drag = new QDrag(item);
     drag->setMimeData(DragData(*item));
-    const QPixmap shown = item->grab();
-    drag->setPixmap(shown);
-    drag->setHotSpot(item->mapFromGlobal(QCursor::pos()));
+    drag->setPixmap(item->grab());
+    // The drop puts the block's top-left corner at the pointer; the picture
+    // hangs from the same corner, so it lands where it was seen.
+    drag->setHotSpot(QPoint(0, 0));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 

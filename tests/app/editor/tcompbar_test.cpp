@@ -154,12 +154,19 @@ private slots:
         QTest::mousePress(item, Qt::RightButton, {}, QPoint(3, 3));
         QVERIFY(!item->findChild<QDrag*>());
         QByteArray carried;
+        QPoint hotSpot(-1, -1);
         QTimer::singleShot(0, [&] {
-            if (auto* drag = item->findChild<QDrag*>()) carried = drag->mimeData()->data(kBlockTypeMime);
+            if (auto* drag = item->findChild<QDrag*>()) {
+                carried = drag->mimeData()->data(kBlockTypeMime);
+                hotSpot = drag->hotSpot();
+            }
             QTest::mouseRelease(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
         });
         QTest::mousePress(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
         QCOMPARE(carried, QByteArray::number(item->Typ()));
+        // The block lands with its top-left corner at the pointer, so the
+        // picture carried along hangs there too, wherever it was grabbed.
+        QCOMPARE(hotSpot, QPoint(0, 0));
     }
 
     // The focus frame is drawn over the picture and taken away again.
