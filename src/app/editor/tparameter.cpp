@@ -23,6 +23,7 @@ constexpr int kButtonHeight = 27;
 constexpr int kMinHeight = 160;
 constexpr int kMinWidth = kButtonWidth + 250;
 constexpr int kRowPitch = 56;
+constexpr int kHelpContext = 1001;
 
 }  // namespace
 
@@ -48,7 +49,7 @@ TParameter::TParameter(Ui& ui, QWidget* parent)
     connect(btnOk_, &QPushButton::clicked, this, &TParameter::BtnOkClick);
     connect(btnCancel_, &QPushButton::clicked, this, &TParameter::BtnCancelClick);
     connect(btnHelp_, &QPushButton::clicked, this, [this] {
-        if (OnHelp) OnHelp(1001);
+        if (OnHelp) OnHelp(kHelpContext);
     });
     resize(430, kMinHeight);
     placeButtons(300);
@@ -158,6 +159,15 @@ bool TParameter::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TParameter::keyPressEvent(QKeyEvent* event) {
+    // The fields have no help of their own; F1 anywhere gives the dialog's.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (OnHelp) OnHelp(kHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TParameter::BtnOkClick() {

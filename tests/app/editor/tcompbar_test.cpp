@@ -8,9 +8,9 @@
 #include <QWindow>
 #include <memory>
 
+#include "app/common/font_substitutes.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tcompbar.h"
-#include "app/common/font_substitutes.h"
 #include "editor_fixture.h"
 
 namespace tavo {

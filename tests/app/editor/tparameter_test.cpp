@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/editor/tparameter.h"
 #include "app/common/font_substitutes.h"
+#include "app/editor/tparameter.h"
 #include "core/model/block_model.h"
 #include "support/recording_ui.h"
 
@@ -189,9 +189,18 @@ private slots:
     void helpAsksForItsContext() {
         int asked = 0;
         dialog_->OnHelp = [&](int context) { asked = context; };
-        MObject b = blockWith(0);
+        MObject b = blockWith(1);
         editWhile(b, [&] { QTest::mouseClick(dialog_->BtnHelp(), Qt::LeftButton); });
         QCOMPARE(asked, 1001);
+        // F1 in any field asks for the dialog's context as well.
+        for (int field : {0, 1}) {
+            asked = 0;
+            editWhile(b, [&] {
+                dialog_->EditAt(field)->setFocus();
+                QTest::keyClick(dialog_->EditAt(field), Qt::Key_F1);
+            });
+            QCOMPARE(asked, 1001);
+        }
     }
 };
 
