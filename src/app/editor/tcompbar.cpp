@@ -41,7 +41,9 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     tabSet_->setShape(QTabBar::RoundedSouth);
     tabSet_->setDrawBase(true);
     tabSet_->setExpanding(false);
-    tabSet_->setUsesScrollButtons(false);
+    // A window narrower than the five tabs scrolls them, as the old tab
+    // set did; none is ever out of reach.
+    tabSet_->setUsesScrollButtons(true);
     tabSet_->setAutoFillBackground(true);
     // Tabs as narrow as the old tab set's, so all five fit the window.
     tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));

@@ -5,6 +5,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <memory>
 
@@ -111,6 +112,26 @@ private slots:
             }
             QVERIFY2(top > 16, "the default library fills more than one row on every tab");
         }
+    }
+
+    // At the stored default size the five tabs are wider than the window;
+    // the tab set scrolls, so every tab can still be clicked.
+    void everyTabReachableInANarrowWindow() {
+        bar_->resize(200, 200);
+        bar_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar_.get()));
+        QTabBar* tabs = bar_->TabSet1();
+        QVERIFY(tabs->tabRect(4).right() > tabs->width());
+        QToolButton* right = nullptr;
+        for (QToolButton* b : tabs->findChildren<QToolButton*>()) {
+            if (b->isVisible() && b->arrowType() == Qt::RightArrow) right = b;
+        }
+        QVERIFY(right);
+        for (int i = 0; i < 8 && tabs->tabRect(4).right() >= tabs->width() - 2 * right->width(); ++i) right->click();
+        const QRect last = tabs->tabRect(4);
+        QVERIFY(last.right() < tabs->width() - right->width());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, last.center());
+        QCOMPARE(tabs->currentIndex(), 4);
     }
 
     void narrowWindowKeepsOneItemPerRow() {
