@@ -93,13 +93,15 @@ void TCompBar::freeItems() {
 
 void TCompBar::Layout() {
     tabSet_->setGeometry(0, height() - kTabHeight, width(), kTabHeight);
+    // Rows are measured against the window's outer width, frame included.
+    const int outerWidth = isWindow() ? frameGeometry().width() : width();
     for (int g = 0; g < kLaidOutGroups; ++g) {
         int left = kMargin;
         int top = kMargin;
         int rowHeight = 0;
         for (MTMImage* item : items_) {
             if (item->Group() != g) continue;
-            if (left != kMargin && width() - 2 * kMargin < left + item->width()) {
+            if (left != kMargin && outerWidth - 2 * kMargin < left + item->width()) {
                 top += rowHeight + kMargin;
                 rowHeight = 0;
                 left = kMargin;

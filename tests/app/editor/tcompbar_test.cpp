@@ -101,7 +101,7 @@ private slots:
             int left = 16, top = 16, rowHeight = 0;
             for (std::size_t i = 0; i < shown.size(); ++i) {
                 QCOMPARE(shown[i]->Typ(), expected[i]->Number);
-                if (left != 16 && bar_->width() - 32 < left + shown[i]->width()) {
+                if (left != 16 && bar_->frameGeometry().width() - 32 < left + shown[i]->width()) {
                     top += rowHeight + 16;
                     rowHeight = 0;
                     left = 16;
@@ -132,6 +132,22 @@ private slots:
         QVERIFY(last.right() < tabs->width() - right->width());
         QTest::mouseClick(tabs, Qt::LeftButton, {}, last.center());
         QCOMPARE(tabs->currentIndex(), 4);
+    }
+
+    // A row is as wide as the window's outer width allows, frame included.
+    void rowsFollowTheOuterWidth() {
+        bar_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar_.get()));
+        const int frame = bar_->frameGeometry().width() - bar_->width();
+        if (frame <= 0) QSKIP("this platform draws no window frame");
+        const auto shown = visibleItems();
+        QVERIFY(shown.size() >= 3);
+        // Outer width minus 32 exactly reaches the right edge of the third item.
+        const int thirdLeft = 16 + shown[0]->width() + 16 + shown[1]->width() + 16;
+        bar_->resize(thirdLeft + shown[2]->width() + 32 - frame, 300);
+        QCOMPARE(shown[2]->pos(), QPoint(thirdLeft, 16));
+        bar_->resize(bar_->width() - 1, 300);
+        QCOMPARE(shown[2]->pos().x(), 16);
     }
 
     void narrowWindowKeepsOneItemPerRow() {

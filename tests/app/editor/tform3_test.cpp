@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "app/editor/tcompbar.h"
 #include "app/editor/tform3.h"
 #include "app/editor/tparameter.h"
+#include "app/editor/window_placement.h"
 #include "editor_fixture.h"
 
 namespace tavo {
@@ -157,6 +159,44 @@ private slots:
         form_.reset();
         const WindowPlacement p = f_->settings.ReadWorksheetPlacement();
         QCOMPARE(QRect(p.X, p.Y, p.W, p.H), QRect(30, 40, 500, 300));
+    }
+
+    // A hand-edited settings file may place the windows anywhere; they open
+    // where the person can see and reach them.
+    void placementFromABadSettingsFileIsOnScreen_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("far off to the left and up") << -100000 << -5000 << 300 << 200;
+        QTest::newRow("beyond the right and bottom edge") << 40000 << 30000 << 300 << 200;
+        QTest::newRow("larger than any screen") << 0 << 0 << 100000 << 70000;
+        QTest::newRow("no size") << 50 << 50 << 0 << -20;
+    }
+
+    void placementFromABadSettingsFileIsOnScreen() {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        form_.reset();
+        f_->settings.WriteWorksheetPlacement({x, y, h, w});
+        form_ = std::make_unique<TForm3>(f_->diagram, f_->library, f_->settings, f_->ui, f_->pictures);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        const QRect screen = form_->screen()->availableGeometry();
+        const QRect shown = form_->geometry();
+        QVERIFY2(
+            screen.contains(shown),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QVERIFY(shown.width() >= 100 && shown.height() >= 60);
+        // What the window writes back it reads the same way next time.
+        const QRect placed(form_->pos(), form_->size());
+        form_.reset();
+        const WindowPlacement p = f_->settings.ReadWorksheetPlacement();
+        QCOMPARE(QRect(p.X, p.Y, p.W, p.H), placed);
+        QCOMPARE(ReachablePlacement(p), placed);
     }
 
     void cursorsHaveTheirHotSpots() {
