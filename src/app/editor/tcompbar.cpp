@@ -27,6 +27,8 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
       pictures_(pictures),
       ui_(ui) {
     setObjectName(QStringLiteral("CompBar"));
+    // Type names show while the worksheet is the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QStringLiteral("Objekte"));
     QFont system(QStringLiteral("MS Sans Serif"));
     system.setPixelSize(13);

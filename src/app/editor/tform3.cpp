@@ -166,6 +166,9 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
       pictures_(pictures) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     setObjectName(QStringLiteral("Form3"));
+    // The person works in the worksheet and the palette by turns; the names
+    // of blocks show in whichever of the two is not the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(13);
     setFont(font);

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <memory>
 
@@ -680,6 +681,30 @@ private slots:
         QCOMPARE(form_->Core().EditMode(), EditState::esWireEnd);
         QCOMPARE(w->Segments.size(), before + 2);
         QCOMPARE(calls, 1);
+    }
+
+    // A block's name shows when the pointer rests on it, on the worksheet
+    // and in the palette, even while the other of the two windows is the
+    // active one.
+    void namesShowInTheInactiveWindowToo() {
+        const MObject* b = place(kPT1, 40, 40);
+        showForm(*form_);
+        TCompBar bar(f_->library, f_->settings, f_->pictures, f_->ui);
+        bar.move(700, 0);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const std::pair<QWidget*, QWidget*> cases[] = {{control(b), &bar}, {bar.Items()[0], form_.get()}};
+        for (const auto& [target, active] : cases) {
+            QToolTip::hideText();
+            active->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(active));
+            QVERIFY(!target->window()->isActiveWindow());
+            QTest::mouseMove(target, QPoint(5, 5));
+            QTest::mouseMove(target, QPoint(6, 6));
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), target->toolTip());
+        }
+        QToolTip::hideText();
     }
 
     void doubleClickBringsTheMainWindowForward() {
