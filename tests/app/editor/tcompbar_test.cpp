@@ -206,6 +206,19 @@ private slots:
         QCOMPARE(hotSpot, QPoint(0, 0));
     }
 
+    // A new picture control shows nothing in particular; its title is a
+    // name of at most 255 characters, as every name of the model.
+    void pictureControlFieldsAndTitle() {
+        MTMImage image;
+        QCOMPARE(image.Num(), std::int16_t(0));
+        QCOMPARE(image.Group(), std::int16_t(0));
+        QVERIFY(!image.FocusRect());
+        const std::string longName = std::string(250, 'x') + "\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc";
+        image.SetTitle(longName);
+        QCOMPARE(image.Title(), longName.substr(0, 250 + 5 * 2));
+        QCOMPARE(image.toolTip().toStdString(), image.Title());
+    }
+
     // The focus frame is drawn over the picture and taken away again.
     void focusFrameComesAndGoes() {
         bar_->show();
