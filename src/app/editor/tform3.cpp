@@ -269,6 +269,9 @@ QPoint TForm3::SnapToGrid(QPoint p) const {
 
 MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std::int16_t type,
                                      const std::string& name) {
+    // The pictures lie beside the present library file, which the person
+    // may have changed since the window was shown.
+    if (!building_) pictures_.SetFolderOf(settings_.ObjectDatabase());
     auto* c = new MTMImage(surface_);
     c->SetNum(number);
     c->SetTyp(type);

@@ -316,6 +316,30 @@ private slots:
         QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
     }
 
+    // Another library opened while the worksheet is shown: a block placed
+    // afterwards takes its picture from the new library's folder.
+    void pictureFromThePresentLibraryFolder() {
+        place(kPT1, 40, 40);
+        showForm(*form_);
+        const MRefObject& pt1 = typeOf(f_->library, kPT1);
+        test::TempDir other;
+        QImage red(20, 12, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QString::fromStdString(other.file(pt1.BitmapFile.str())), "BMP"));
+        f_->settings.SetObjectDatabase(other.file("ANDERE.OBD"));
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kPT1));
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &enter);
+        QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &dropped);
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        const MTMImage* placed = control(f_->diagram.ObjectList()[1].get());
+        QVERIFY(placed);
+        QCOMPARE(placed->size(), QSize(20, 12));
+        QCOMPARE(QColor(placed->Picture().toImage().pixel(3, 3)), QColor(Qt::red));
+    }
+
     // Client positions plus the scroll positions: the drop snaps the client
     // point and adds the scroll; a move snaps the worksheet point.
     void scrolledWorksheet() {
