@@ -577,10 +577,13 @@ void TForm3::applyFeedback() {
         syncBlockControls();
         updateSurfaceSize();
     }
+    // Through the overlay: repainting the surface alone would leave out the
+    // parts under the (opaque) block pictures, and with them the rubber band
+    // and the frame drawn over those.
     if (fb.RepaintAll) {
-        surface_->update();
+        overlay_->update();
     } else {
-        for (const WRect& r : fb.Repaint) surface_->update(toSurface(r).adjusted(-2, -2, 2, 2));
+        for (const WRect& r : fb.Repaint) overlay_->update(toSurface(r).adjusted(-2, -2, 2, 2));
     }
     // The block being moved is hidden; its frame stands in for it.
     const std::optional<std::int16_t> hidden = core_.HiddenBlock();

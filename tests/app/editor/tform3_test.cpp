@@ -478,6 +478,60 @@ private slots:
         QVERIFY(form_->UndoAction()->isEnabled());
     }
 
+    // What the window shows on the screen, after the partial repaints it
+    // made (a grab of the widget would paint everything afresh).
+    QImage onScreen(QWidget* w) {
+        QTest::qWait(20);
+        QApplication::processEvents();
+        const QImage window = w->screen()->grabWindow(w->window()->winId()).toImage();
+        return window.copy(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
+    }
+
+    // The rubber band and the move frame are drawn over the block pictures
+    // they cross, in the partial repaints that follow the pointer.
+    void feedbackAboveTheBlocks() {
+        const MObject* src = place(kKonstante, 40, 40);
+        const int y = outputOf(src, 1).y();
+        const MObject* crossed = place(kPT1, 160, y - 12);
+        const MObject* other = place(kPT1, 40, 200);
+        showForm(*form_);
+        QTest::qWait(50);
+        const QImage picture = control(crossed)->grab().toImage();
+        // A column of the picture where the band's row is not black of itself.
+        const int row = y - crossed->Y;
+        int column = -1;
+        for (int x = 2; x < picture.width() - 2 && column < 0; ++x) {
+            if (QColor(picture.pixel(x, row)) != QColor(Qt::black)) column = x;
+        }
+        QVERIFY(column >= 0);
+        form_->VerbindenAction()->trigger();
+        clickAt(*form_, outputOf(src, 1) - QPoint(2, 0));
+        moveTo(*form_, QPoint(400, y));
+        QVERIFY(form_->Core().RubberShown());
+        QImage shot = onScreen(form_->Surface());
+        QCOMPARE(QColor(shot.pixel(crossed->X + column, y)), QColor(Qt::black));
+        QCOMPARE(shot.pixel(crossed->X + column, y + 6), picture.pixel(column, row + 6));
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+
+        // The frame of a block moved onto another one.
+        clickAt(*form_, QPoint(other->X + 5, other->Y + 5), Qt::RightButton);
+        QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+        // The pointer stays on the empty worksheet left of the crossed block
+        // (over a block the frame stands still); the frame overlaps it.
+        moveTo(*form_, QPoint(crossed->X - 24, crossed->Y - 100));
+        moveTo(*form_, QPoint(crossed->X - 24, crossed->Y + 8));
+        shot = onScreen(form_->Surface());
+        const WRect& r = form_->Core().MoveRect();
+        QVERIFY(control(crossed)->geometry().contains(QPoint(crossed->X + 4, r.top)));
+        // The dotted top edge of the frame runs through the picture.
+        int changed = 0;
+        for (int dx = 4; dx < 12; ++dx) {
+            const QPoint p(crossed->X + dx, r.top);
+            if (shot.pixel(p) != picture.pixel(p - control(crossed)->pos())) ++changed;
+        }
+        QVERIFY(changed > 0);
+    }
+
     void moveWithTheRightButton() {
         const MObject* src = place(kKonstante, 40, 40);
         const MObject* dst = place(kPT1, 200, 40);
