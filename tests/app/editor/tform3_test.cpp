@@ -74,6 +74,17 @@ private:
         }
     }
 
+    // A palette item of `type` dropped at surface point `at`, as the drag
+    // and drop machinery delivers it.
+    void dropType(int type, QPoint at) {
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(type));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &dropped);
+    }
+
     void moveTo(TForm3& form, QPoint p) {
         const double z = form.ZoomPercent() / 100.0;
         QTest::mouseMove(form.Surface(), QPoint(static_cast<int>(p.x() * z), static_cast<int>(p.y() * z)));
@@ -327,12 +338,7 @@ private slots:
         red.fill(Qt::red);
         QVERIFY(red.save(QString::fromStdString(other.file(pt1.BitmapFile.str())), "BMP"));
         f_->settings.SetObjectDatabase(other.file("ANDERE.OBD"));
-        QMimeData data;
-        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kPT1));
-        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_->Surface(), &enter);
-        QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_->Surface(), &dropped);
+        dropType(kPT1, QPoint(200, 200));
         QCOMPARE(f_->diagram.ObjectCount(), 2);
         const MTMImage* placed = control(f_->diagram.ObjectList()[1].get());
         QVERIFY(placed);
@@ -352,12 +358,7 @@ private slots:
         QWidget* surface = form_->Surface();
         const QPoint client(20, 20);
         const QPoint onSurface = client + QPoint(101, 50);
-        QMimeData data;
-        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kKonstante));
-        QDragEnterEvent enter(onSurface, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(surface, &enter);
-        QDropEvent dropped(QPointF(onSurface), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(surface, &dropped);
+        dropType(kKonstante, onSurface);
         QCOMPARE(f_->diagram.ObjectCount(), 2);
         const MObject* b = f_->diagram.ObjectList()[1].get();
         QCOMPARE(QPoint(b->X, b->Y), QPoint(24 + 101, 24 + 50));
@@ -386,12 +387,7 @@ private slots:
         QVERIFY(consistent());
         QCOMPARE(h->value(), 0);
         QCOMPARE(v->value(), 0);
-        QMimeData data;
-        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kKonstante));
-        QDragEnterEvent enter(QPoint(120, 120), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_->Surface(), &enter);
-        QDropEvent dropped(QPointF(120, 120), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(form_->Surface(), &dropped);
+        dropType(kKonstante, QPoint(120, 120));
         QCOMPARE(f_->diagram.ObjectCount(), 2);
         QVERIFY(consistent());
         QCOMPARE(h->value(), 0);
