@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/platform/short_string.h"
 #include "core/platform/ui.h"
 
 namespace tavo {
@@ -72,8 +73,8 @@ MTMImage::MTMImage(QWidget* parent) : QWidget(parent) {
 }
 
 void MTMImage::SetTitle(const std::string& title) {
-    title_ = title;
-    setToolTip(QString::fromStdString(title));
+    title_ = shortString(title);
+    setToolTip(QString::fromStdString(title_));
 }
 
 void MTMImage::SetFocusRect(bool on) {

@@ -27,6 +27,8 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
       pictures_(pictures),
       ui_(ui) {
     setObjectName(QStringLiteral("CompBar"));
+    // Type names show while the worksheet is the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setWindowTitle(QStringLiteral("Objekte"));
     QFont system(QStringLiteral("MS Sans Serif"));
     system.setPixelSize(13);
@@ -41,7 +43,9 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     tabSet_->setShape(QTabBar::RoundedSouth);
     tabSet_->setDrawBase(true);
     tabSet_->setExpanding(false);
-    tabSet_->setUsesScrollButtons(false);
+    // A window narrower than the five tabs scrolls them, as the old tab
+    // set did; none is ever out of reach.
+    tabSet_->setUsesScrollButtons(true);
     tabSet_->setAutoFillBackground(true);
     // Tabs as narrow as the old tab set's, so all five fit the window.
     tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
@@ -91,13 +95,15 @@ void TCompBar::freeItems() {
 
 void TCompBar::Layout() {
     tabSet_->setGeometry(0, height() - kTabHeight, width(), kTabHeight);
+    // Rows are measured against the window's outer width, frame included.
+    const int outerWidth = isWindow() ? frameGeometry().width() : width();
     for (int g = 0; g < kLaidOutGroups; ++g) {
         int left = kMargin;
         int top = kMargin;
         int rowHeight = 0;
         for (MTMImage* item : items_) {
             if (item->Group() != g) continue;
-            if (left != kMargin && width() - 2 * kMargin < left + item->width()) {
+            if (left != kMargin && outerWidth - 2 * kMargin < left + item->width()) {
                 top += rowHeight + kMargin;
                 rowHeight = 0;
                 left = kMargin;
@@ -145,9 +151,10 @@ void TCompBar::keyPressEvent(QKeyEvent* event) {
 void TCompBar::startDrag(MTMImage* item) {
     auto* drag = new QDrag(item);
     drag->setMimeData(DragData(*item));
-    const QPixmap shown = item->grab();
-    drag->setPixmap(shown);
-    drag->setHotSpot(item->mapFromGlobal(QCursor::pos()));
+    drag->setPixmap(item->grab());
+    // The drop puts the block's top-left corner at the pointer; the picture
+    // hangs from the same corner, so it lands where it was seen.
+    drag->setHotSpot(QPoint(0, 0));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 

@@ -49,7 +49,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override { form_.surfaceMouseMove(e->position().toPoint()); }
     // Every step is taken on the press; a release only ends the click.
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    // The second press of a double click arrives as this event alone; it is
+    // still a press (a corner while wiring), and then the double click.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
+        form_.surfaceMouseDown(e->position().toPoint(), e->button());
         if (e->button() == Qt::LeftButton) form_.surfaceDoubleClick();
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
@@ -163,6 +166,9 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
       pictures_(pictures) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
     setObjectName(QStringLiteral("Form3"));
+    // The person works in the worksheet and the palette by turns; the names
+    // of blocks show in whichever of the two is not the active window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPixelSize(13);
     setFont(font);
@@ -263,6 +269,9 @@ QPoint TForm3::SnapToGrid(QPoint p) const {
 
 MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std::int16_t type,
                                      const std::string& name) {
+    // The pictures lie beside the present library file, which the person
+    // may have changed since the window was shown.
+    if (!building_) pictures_.SetFolderOf(settings_.ObjectDatabase());
     auto* c = new MTMImage(surface_);
     c->SetNum(number);
     c->SetTyp(type);
@@ -568,10 +577,13 @@ void TForm3::applyFeedback() {
         syncBlockControls();
         updateSurfaceSize();
     }
+    // Through the overlay: repainting the surface alone would leave out the
+    // parts under the (opaque) block pictures, and with them the rubber band
+    // and the frame drawn over those.
     if (fb.RepaintAll) {
-        surface_->update();
+        overlay_->update();
     } else {
-        for (const WRect& r : fb.Repaint) surface_->update(toSurface(r).adjusted(-2, -2, 2, 2));
+        for (const WRect& r : fb.Repaint) overlay_->update(toSurface(r).adjusted(-2, -2, 2, 2));
     }
     // The block being moved is hidden; its frame stands in for it.
     const std::optional<std::int16_t> hidden = core_.HiddenBlock();

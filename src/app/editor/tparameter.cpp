@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <charconv>
+#include <clocale>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +26,36 @@ constexpr int kButtonHeight = 27;
 constexpr int kMinHeight = 160;
 constexpr int kMinWidth = kButtonWidth + 250;
 constexpr int kRowPitch = 56;
+constexpr int kHelpContext = 1001;
+
+// Every digit of a float: its double, which converts back to the same
+// float, in 17 significant digits, with a point whatever the locale says.
+std::string exactText(float value) {
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 17);
+    return std::string(buf, r.ptr);
+}
+
+// The fields take a point as decimal separator whatever the person's
+// locale; the checks convert with the C library, so the C numbers are
+// switched in for this thread while they run.
+class CNumericScope {
+public:
+    CNumericScope() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_) old_ = uselocale(c_);
+    }
+    ~CNumericScope() {
+        if (!c_) return;
+        uselocale(old_);
+        freelocale(c_);
+    }
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    locale_t c_;
+    locale_t old_ = LC_GLOBAL_LOCALE;
+};
 
 }  // namespace
 
@@ -48,7 +81,7 @@ TParameter::TParameter(Ui& ui, QWidget* parent)
     connect(btnOk_, &QPushButton::clicked, this, &TParameter::BtnOkClick);
     connect(btnCancel_, &QPushButton::clicked, this, &TParameter::BtnCancelClick);
     connect(btnHelp_, &QPushButton::clicked, this, [this] {
-        if (OnHelp) OnHelp(1001);
+        if (OnHelp) OnHelp(kHelpContext);
     });
     resize(430, kMinHeight);
     placeButtons(300);
@@ -160,14 +193,29 @@ bool TParameter::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TParameter::keyPressEvent(QKeyEvent* event) {
+    // The fields have no help of their own; F1 anywhere gives the dialog's.
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        if (OnHelp) OnHelp(kHelpContext);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TParameter::BtnOkClick() {
     if (block_) {
         std::vector<std::string> values;
         for (int i = 1; i <= block_->ParCount() && i < kFirstUntakenParameter; ++i) {
             const QLineEdit* edit = EditAt(i);
-            values.push_back(edit ? edit->text().toStdString() : FormatParameterValue(block_->Params[i - 1].Value));
+            const float old = block_->Params[i - 1].Value;
+            const std::string shown = FormatParameterValue(old);
+            const std::string text = edit ? edit->text().toStdString() : shown;
+            // A field left as shown keeps its value to the last digit; its
+            // four decimals would round it.
+            values.push_back(text == shown && std::isfinite(old) ? exactText(old) : text);
         }
         const QLineEdit* name = EditAt(0);
+        const CNumericScope cNumbers;
         ApplyParameterTexts(*block_, name ? name->text().toStdString() : block_->Name.str(), values, ui_);
     }
     accept();

@@ -2,15 +2,47 @@
 // size of the client area.
 #pragma once
 
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/settings/settings.h"
 
 namespace tavo {
 
+// A placement from the settings file, kept as it is when the person can
+// see and reach the window; otherwise (a hand-edited file, a screen that is
+// gone) the smallest change that brings it fully onto a screen.
+inline QRect ReachablePlacement(const WindowPlacement& p) {
+    // Room for the frame and title bar the window system adds.
+    constexpr int kFrameW = 8;
+    constexpr int kFrameH = 32;
+    constexpr int kMinW = 100;
+    constexpr int kMinH = 60;
+    auto toInt = [](long v) { return static_cast<int>(std::clamp(v, -1000000L, 1000000L)); };
+    QRect r(toInt(p.X), toInt(p.Y), std::max(kMinW, toInt(p.W)), std::max(kMinH, toInt(p.H)));
+    const QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (!screen) screen = QGuiApplication::screenAt(r.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return r;
+    const QRect a = screen->availableGeometry();
+    const QRect shown = a.intersected(r);
+    const bool reachable = r.top() >= a.top() && shown.width() >= kMinW / 2 && shown.height() >= kFrameH &&
+                           r.width() <= a.width() && r.height() <= a.height();
+    if (reachable) return r;
+    r.setWidth(std::min(r.width(), std::max(kMinW, a.width() - kFrameW)));
+    r.setHeight(std::min(r.height(), std::max(kMinH, a.height() - kFrameH)));
+    r.moveLeft(std::clamp(r.left(), a.left(), std::max(a.left(), a.left() + a.width() - kFrameW - r.width())));
+    r.moveTop(std::clamp(r.top(), a.top(), std::max(a.top(), a.top() + a.height() - kFrameH - r.height())));
+    return r;
+}
+
 inline void PlaceWindow(QWidget& window, const WindowPlacement& p) {
-    window.move(static_cast<int>(p.X), static_cast<int>(p.Y));
-    window.resize(static_cast<int>(p.W), static_cast<int>(p.H));
+    const QRect r = ReachablePlacement(p);
+    window.move(r.topLeft());
+    window.resize(r.size());
 }
 
 inline WindowPlacement PlacementOf(const QWidget& window) {

@@ -5,12 +5,13 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <memory>
 
+#include "app/common/font_substitutes.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tcompbar.h"
-#include "app/common/font_substitutes.h"
 #include "editor_fixture.h"
 
 namespace tavo {
@@ -100,7 +101,7 @@ private slots:
             int left = 16, top = 16, rowHeight = 0;
             for (std::size_t i = 0; i < shown.size(); ++i) {
                 QCOMPARE(shown[i]->Typ(), expected[i]->Number);
-                if (left != 16 && bar_->width() - 32 < left + shown[i]->width()) {
+                if (left != 16 && bar_->frameGeometry().width() - 32 < left + shown[i]->width()) {
                     top += rowHeight + 16;
                     rowHeight = 0;
                     left = 16;
@@ -111,6 +112,42 @@ private slots:
             }
             QVERIFY2(top > 16, "the default library fills more than one row on every tab");
         }
+    }
+
+    // At the stored default size the five tabs are wider than the window;
+    // the tab set scrolls, so every tab can still be clicked.
+    void everyTabReachableInANarrowWindow() {
+        bar_->resize(200, 200);
+        bar_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar_.get()));
+        QTabBar* tabs = bar_->TabSet1();
+        QVERIFY(tabs->tabRect(4).right() > tabs->width());
+        QToolButton* right = nullptr;
+        for (QToolButton* b : tabs->findChildren<QToolButton*>()) {
+            if (b->isVisible() && b->arrowType() == Qt::RightArrow) right = b;
+        }
+        QVERIFY(right);
+        for (int i = 0; i < 8 && tabs->tabRect(4).right() >= tabs->width() - 2 * right->width(); ++i) right->click();
+        const QRect last = tabs->tabRect(4);
+        QVERIFY(last.right() < tabs->width() - right->width());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, last.center());
+        QCOMPARE(tabs->currentIndex(), 4);
+    }
+
+    // A row is as wide as the window's outer width allows, frame included.
+    void rowsFollowTheOuterWidth() {
+        bar_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar_.get()));
+        const int frame = bar_->frameGeometry().width() - bar_->width();
+        if (frame <= 0) QSKIP("this platform draws no window frame");
+        const auto shown = visibleItems();
+        QVERIFY(shown.size() >= 3);
+        // Outer width minus 32 exactly reaches the right edge of the third item.
+        const int thirdLeft = 16 + shown[0]->width() + 16 + shown[1]->width() + 16;
+        bar_->resize(thirdLeft + shown[2]->width() + 32 - frame, 300);
+        QCOMPARE(shown[2]->pos(), QPoint(thirdLeft, 16));
+        bar_->resize(bar_->width() - 1, 300);
+        QCOMPARE(shown[2]->pos().x(), 16);
     }
 
     void narrowWindowKeepsOneItemPerRow() {
@@ -154,12 +191,32 @@ private slots:
         QTest::mousePress(item, Qt::RightButton, {}, QPoint(3, 3));
         QVERIFY(!item->findChild<QDrag*>());
         QByteArray carried;
+        QPoint hotSpot(-1, -1);
         QTimer::singleShot(0, [&] {
-            if (auto* drag = item->findChild<QDrag*>()) carried = drag->mimeData()->data(kBlockTypeMime);
+            if (auto* drag = item->findChild<QDrag*>()) {
+                carried = drag->mimeData()->data(kBlockTypeMime);
+                hotSpot = drag->hotSpot();
+            }
             QTest::mouseRelease(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
         });
         QTest::mousePress(bar_->windowHandle(), Qt::LeftButton, {}, item->mapTo(bar_.get(), QPoint(3, 3)));
         QCOMPARE(carried, QByteArray::number(item->Typ()));
+        // The block lands with its top-left corner at the pointer, so the
+        // picture carried along hangs there too, wherever it was grabbed.
+        QCOMPARE(hotSpot, QPoint(0, 0));
+    }
+
+    // A new picture control shows nothing in particular; its title is a
+    // name of at most 255 characters, as every name of the model.
+    void pictureControlFieldsAndTitle() {
+        MTMImage image;
+        QCOMPARE(image.Num(), std::int16_t(0));
+        QCOMPARE(image.Group(), std::int16_t(0));
+        QVERIFY(!image.FocusRect());
+        const std::string longName = std::string(250, 'x') + "\u00e4\u00f6\u00fc\u00df\u00c4\u00d6\u00dc";
+        image.SetTitle(longName);
+        QCOMPARE(image.Title(), longName.substr(0, 250 + 5 * 2));
+        QCOMPARE(image.toolTip().toStdString(), image.Title());
     }
 
     // The focus frame is drawn over the picture and taken away again.

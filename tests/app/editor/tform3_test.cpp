@@ -10,19 +10,22 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <memory>
 
+#include "app/common/font_substitutes.h"
 #include "app/editor/editor_cursors.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tcompbar.h"
 #include "app/editor/tform3.h"
 #include "app/editor/tparameter.h"
-#include "app/common/font_substitutes.h"
+#include "app/editor/window_placement.h"
 #include "editor_fixture.h"
 
 namespace tavo {
@@ -69,6 +72,17 @@ private:
         } else {
             QTest::mouseClick(surface, button, {}, s);
         }
+    }
+
+    // A palette item of `type` dropped at surface point `at`, as the drag
+    // and drop machinery delivers it.
+    void dropType(int type, QPoint at) {
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(type));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(form_->Surface(), &dropped);
     }
 
     void moveTo(TForm3& form, QPoint p) {
@@ -157,6 +171,44 @@ private slots:
         form_.reset();
         const WindowPlacement p = f_->settings.ReadWorksheetPlacement();
         QCOMPARE(QRect(p.X, p.Y, p.W, p.H), QRect(30, 40, 500, 300));
+    }
+
+    // A hand-edited settings file may place the windows anywhere; they open
+    // where the person can see and reach them.
+    void placementFromABadSettingsFileIsOnScreen_data() {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::newRow("far off to the left and up") << -100000 << -5000 << 300 << 200;
+        QTest::newRow("beyond the right and bottom edge") << 40000 << 30000 << 300 << 200;
+        QTest::newRow("larger than any screen") << 0 << 0 << 100000 << 70000;
+        QTest::newRow("no size") << 50 << 50 << 0 << -20;
+    }
+
+    void placementFromABadSettingsFileIsOnScreen() {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        form_.reset();
+        f_->settings.WriteWorksheetPlacement({x, y, h, w});
+        form_ = std::make_unique<TForm3>(f_->diagram, f_->library, f_->settings, f_->ui, f_->pictures);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        const QRect screen = form_->screen()->availableGeometry();
+        const QRect shown = form_->geometry();
+        QVERIFY2(
+            screen.contains(shown),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QVERIFY(shown.width() >= 100 && shown.height() >= 60);
+        // What the window writes back it reads the same way next time.
+        const QRect placed(form_->pos(), form_->size());
+        form_.reset();
+        const WindowPlacement p = f_->settings.ReadWorksheetPlacement();
+        QCOMPARE(QRect(p.X, p.Y, p.W, p.H), placed);
+        QCOMPARE(ReachablePlacement(p), placed);
     }
 
     void cursorsHaveTheirHotSpots() {
@@ -275,6 +327,25 @@ private slots:
         QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
     }
 
+    // Another library opened while the worksheet is shown: a block placed
+    // afterwards takes its picture from the new library's folder.
+    void pictureFromThePresentLibraryFolder() {
+        place(kPT1, 40, 40);
+        showForm(*form_);
+        const MRefObject& pt1 = typeOf(f_->library, kPT1);
+        test::TempDir other;
+        QImage red(20, 12, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QString::fromStdString(other.file(pt1.BitmapFile.str())), "BMP"));
+        f_->settings.SetObjectDatabase(other.file("ANDERE.OBD"));
+        dropType(kPT1, QPoint(200, 200));
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        const MTMImage* placed = control(f_->diagram.ObjectList()[1].get());
+        QVERIFY(placed);
+        QCOMPARE(placed->size(), QSize(20, 12));
+        QCOMPARE(QColor(placed->Picture().toImage().pixel(3, 3)), QColor(Qt::red));
+    }
+
     // Client positions plus the scroll positions: the drop snaps the client
     // point and adds the scroll; a move snaps the worksheet point.
     void scrolledWorksheet() {
@@ -287,12 +358,7 @@ private slots:
         QWidget* surface = form_->Surface();
         const QPoint client(20, 20);
         const QPoint onSurface = client + QPoint(101, 50);
-        QMimeData data;
-        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kKonstante));
-        QDragEnterEvent enter(onSurface, Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(surface, &enter);
-        QDropEvent dropped(QPointF(onSurface), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(surface, &dropped);
+        dropType(kKonstante, onSurface);
         QCOMPARE(f_->diagram.ObjectCount(), 2);
         const MObject* b = f_->diagram.ObjectList()[1].get();
         QCOMPARE(QPoint(b->X, b->Y), QPoint(24 + 101, 24 + 50));
@@ -303,6 +369,35 @@ private slots:
         QTest::mouseMove(surface, QPoint(150, 90));
         QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(150, 90));
         QCOMPARE(QPoint(b->X, b->Y), QPoint(152, 88));
+    }
+
+    // The surface stands where the scroll bars say, however the scrollable
+    // area grows or shrinks: after showing, a drop that widens it, and zoom.
+    void scrollBarsMatchTheSurface() {
+        place(kPT1, 500, 300);
+        form_->resize(300, 200);
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QScrollBar* h = form_->horizontalScrollBar();
+        QScrollBar* v = form_->verticalScrollBar();
+        auto consistent = [&] {
+            QApplication::processEvents();
+            return form_->Surface()->pos() == QPoint(-h->value(), -v->value());
+        };
+        QVERIFY(consistent());
+        QCOMPARE(h->value(), 0);
+        QCOMPARE(v->value(), 0);
+        dropType(kKonstante, QPoint(120, 120));
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        QVERIFY(consistent());
+        QCOMPARE(h->value(), 0);
+        form_->SetZoomPercent(200);
+        QVERIFY(consistent());
+        QCOMPARE(h->value(), 0);
+        h->setValue(h->maximum());
+        QVERIFY(consistent());
+        form_->SetZoomPercent(100);
+        QVERIFY(consistent());
     }
 
     // A hand-edited file: a block off the worksheet, one on top of another,
@@ -377,6 +472,60 @@ private slots:
         for (const MGraCon& s : w.Segments) turnsAtCorner |= s.X2 == 152 && s.Y2 == outputOf(src, 1).y();
         QVERIFY(turnsAtCorner);
         QVERIFY(form_->UndoAction()->isEnabled());
+    }
+
+    // What the window shows on the screen, after the partial repaints it
+    // made (a grab of the widget would paint everything afresh).
+    QImage onScreen(QWidget* w) {
+        QTest::qWait(20);
+        QApplication::processEvents();
+        const QImage window = w->screen()->grabWindow(w->window()->winId()).toImage();
+        return window.copy(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
+    }
+
+    // The rubber band and the move frame are drawn over the block pictures
+    // they cross, in the partial repaints that follow the pointer.
+    void feedbackAboveTheBlocks() {
+        const MObject* src = place(kKonstante, 40, 40);
+        const int y = outputOf(src, 1).y();
+        const MObject* crossed = place(kPT1, 160, y - 12);
+        const MObject* other = place(kPT1, 40, 200);
+        showForm(*form_);
+        QTest::qWait(50);
+        const QImage picture = control(crossed)->grab().toImage();
+        // A column of the picture where the band's row is not black of itself.
+        const int row = y - crossed->Y;
+        int column = -1;
+        for (int x = 2; x < picture.width() - 2 && column < 0; ++x) {
+            if (QColor(picture.pixel(x, row)) != QColor(Qt::black)) column = x;
+        }
+        QVERIFY(column >= 0);
+        form_->VerbindenAction()->trigger();
+        clickAt(*form_, outputOf(src, 1) - QPoint(2, 0));
+        moveTo(*form_, QPoint(400, y));
+        QVERIFY(form_->Core().RubberShown());
+        QImage shot = onScreen(form_->Surface());
+        QCOMPARE(QColor(shot.pixel(crossed->X + column, y)), QColor(Qt::black));
+        QCOMPARE(shot.pixel(crossed->X + column, y + 6), picture.pixel(column, row + 6));
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+
+        // The frame of a block moved onto another one.
+        clickAt(*form_, QPoint(other->X + 5, other->Y + 5), Qt::RightButton);
+        QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+        // The pointer stays on the empty worksheet left of the crossed block
+        // (over a block the frame stands still); the frame overlaps it.
+        moveTo(*form_, QPoint(crossed->X - 24, crossed->Y - 100));
+        moveTo(*form_, QPoint(crossed->X - 24, crossed->Y + 8));
+        shot = onScreen(form_->Surface());
+        const WRect& r = form_->Core().MoveRect();
+        QVERIFY(control(crossed)->geometry().contains(QPoint(crossed->X + 4, r.top)));
+        // The dotted top edge of the frame runs through the picture.
+        int changed = 0;
+        for (int dx = 4; dx < 12; ++dx) {
+            const QPoint p(crossed->X + dx, r.top);
+            if (shot.pixel(p) != picture.pixel(p - control(crossed)->pos())) ++changed;
+        }
+        QVERIFY(changed > 0);
     }
 
     void moveWithTheRightButton() {
@@ -586,6 +735,50 @@ private slots:
         f_->ui.answers = {MsgAnswer::Yes};
         QVERIFY(form_->close());
         QCOMPARE(f_->diagram.ObjectCount(), 0);
+    }
+
+    // The second press of a double click is a press like any other: while
+    // a wire is drawn it adds its corner, and the main window comes forward.
+    void doubleClickIsAlsoAPress() {
+        const MObject* src = place(kKonstante, 40, 40);
+        showForm(*form_);
+        int calls = 0;
+        form_->OnBringMainToFront = [&] { ++calls; };
+        form_->VerbindenAction()->trigger();
+        clickAt(*form_, outputOf(src, 1) - QPoint(2, 0));
+        QCOMPARE(form_->Core().EditMode(), EditState::esWireEnd);
+        const MLogCon* w = form_->Core().CurrentWire();
+        QVERIFY(w);
+        const std::size_t before = w->Segments.size();
+        const QPoint at = form_->Surface()->mapTo(form_.get(), QPoint(200, 45));
+        QTest::mouseDClick(form_->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(form_->Core().EditMode(), EditState::esWireEnd);
+        QCOMPARE(w->Segments.size(), before + 2);
+        QCOMPARE(calls, 1);
+    }
+
+    // A block's name shows when the pointer rests on it, on the worksheet
+    // and in the palette, even while the other of the two windows is the
+    // active one.
+    void namesShowInTheInactiveWindowToo() {
+        const MObject* b = place(kPT1, 40, 40);
+        showForm(*form_);
+        TCompBar bar(f_->library, f_->settings, f_->pictures, f_->ui);
+        bar.move(700, 0);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const std::pair<QWidget*, QWidget*> cases[] = {{control(b), &bar}, {bar.Items()[0], form_.get()}};
+        for (const auto& [target, active] : cases) {
+            QToolTip::hideText();
+            active->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(active));
+            QVERIFY(!target->window()->isActiveWindow());
+            QTest::mouseMove(target, QPoint(5, 5));
+            QTest::mouseMove(target, QPoint(6, 6));
+            QTRY_VERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), target->toolTip());
+        }
+        QToolTip::hideText();
     }
 
     void doubleClickBringsTheMainWindowForward() {

@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <clocale>
 #include <functional>
 #include <memory>
+#include <string>
 
-#include "app/editor/tparameter.h"
 #include "app/common/font_substitutes.h"
+#include "app/editor/tparameter.h"
 #include "core/model/block_model.h"
 #include "support/recording_ui.h"
 
@@ -138,6 +140,45 @@ private slots:
         }
     }
 
+    // The fields show four decimals; OK must not round a value the person
+    // left as it was shown. A field typed over is taken as typed.
+    void okKeepsUntouchedValuesExactly() {
+        MObject b = blockWith(4);
+        const float exact[] = {0.00002f, 1.23456789f, -98765.4321f, 3.0f};
+        for (int i = 0; i < 4; ++i) b.Params[i].Value = exact[i];
+        editWhile(b, [&] {
+            QCOMPARE(dialog_->EditAt(1)->text(), QStringLiteral("    0.0000"));
+            dialog_->EditAt(4)->setText(QStringLiteral("0.00002"));
+            QTest::mouseClick(dialog_->BtnOk(), Qt::LeftButton);
+        });
+        QVERIFY(ui_.messages.empty());
+        // Exactly, not within QCOMPARE's float tolerance.
+        for (int i = 0; i < 3; ++i) QVERIFY2(b.Params[i].Value == exact[i], qPrintable(QString::number(i)));
+        QVERIFY(b.Params[3].Value == 0.00002f);
+    }
+
+    // The program runs in the person's locale, where the decimal separator
+    // may be a comma; the fields always take a point.
+    void pointIsTheSeparatorInAGermanLocale() {
+        const std::string before = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "de_DE.utf8")) {
+            QSKIP("no German locale installed");
+        }
+        MObject b = blockWith(3);
+        editWhile(b, [&] {
+            dialog_->EditAt(1)->setText(QStringLiteral("2.5"));
+            dialog_->EditAt(2)->setText(QStringLiteral("1.5E50"));
+            dialog_->EditAt(3)->setText(QStringLiteral("-0.125e1"));
+            QTest::mouseClick(dialog_->BtnOk(), Qt::LeftButton);
+        });
+        std::setlocale(LC_ALL, before.c_str());
+        QCOMPARE(b.Params[0].Value, 2.5f);
+        QCOMPARE(b.Params[1].Value, 2.0f);
+        QCOMPARE(b.Params[2].Value, -1.25f);
+        QCOMPARE(ui_.messages.size(), std::size_t(1));
+        QCOMPARE(ui_.messages[0].caption, std::string("Eingabefehler"));
+    }
+
     void cancelWritesNothing() {
         MObject b = blockWith(2);
         editWhile(b, [&] {
@@ -189,9 +230,18 @@ private slots:
     void helpAsksForItsContext() {
         int asked = 0;
         dialog_->OnHelp = [&](int context) { asked = context; };
-        MObject b = blockWith(0);
+        MObject b = blockWith(1);
         editWhile(b, [&] { QTest::mouseClick(dialog_->BtnHelp(), Qt::LeftButton); });
         QCOMPARE(asked, 1001);
+        // F1 in any field asks for the dialog's context as well.
+        for (int field : {0, 1}) {
+            asked = 0;
+            editWhile(b, [&] {
+                dialog_->EditAt(field)->setFocus();
+                QTest::keyClick(dialog_->EditAt(field), Qt::Key_F1);
+            });
+            QCOMPARE(asked, 1001);
+        }
     }
 };
 
