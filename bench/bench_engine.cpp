@@ -117,26 +117,40 @@ void BM_EngineChain(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineChain)->Unit(benchmark::kMillisecond);
 
-// Through the C interface as a stepped run calls it: every index stepped
-// each sweep, samples read every 50 sweeps.
-void BM_EngineChainThroughApi(benchmark::State& state) {
+// The chain through the C interface, 50 sweeps at a time (`cycle`) with the
+// samples read after each, as a stepped run does.
+template <typename Cycle>
+void throughApi(benchmark::State& state, Cycle cycle) {
     for (auto _ : state) {
         state.PauseTiming();
         buildChainThroughApi();
         EngStart(kStep, 0);
         state.ResumeTiming();
         float sample = 0;
-        for (int k = 0; k < kSweeps; ++k) {
-            for (int16_t i = 0; i < kBlocks; ++i) EngStepBlock(i);
-            if (k % 50 == 49)
-                while (EngReadSample(kBlocks - 1, &sample) != 0) {}
+        for (int k = 0; k < kSweeps; k += 50) {
+            cycle();
+            while (EngReadSample(kBlocks - 1, &sample) != 0) {}
         }
         benchmark::DoNotOptimize(sample);
     }
     EngRelease();
     setRate(state);
 }
+
+// Every index stepped each sweep.
+void BM_EngineChainThroughApi(benchmark::State& state) {
+    throughApi(state, [] {
+        for (int sweep = 0; sweep < 50; ++sweep)
+            for (int16_t i = 0; i < kBlocks; ++i) EngStepBlock(i);
+    });
+}
 BENCHMARK(BM_EngineChainThroughApi)->Unit(benchmark::kMillisecond);
+
+// Whole sweeps, as the run control calls the engine.
+void BM_EngineChainWholeSweeps(benchmark::State& state) {
+    throughApi(state, [] { EngStepSweeps(50); });
+}
+BENCHMARK(BM_EngineChainWholeSweeps)->Unit(benchmark::kMillisecond);
 
 // Engine and references timed side by side, as ratios.
 void BM_EngineToZohRatio(benchmark::State& state) {

@@ -124,20 +124,30 @@ void buildChain(Library& lib, Diagram& d) {
     wire(d, *prev, *PlaceBlock(d, plotter, static_cast<std::int16_t>(64 * (kChain + 1)), 0));
 }
 
-void BM_RunControlChain(benchmark::State& state) {
+// The chain as a diagram with its parameters (100 s at 1 ms) and a run
+// control over the engine library, with silent windows.
+struct ChainRun {
+    ChainRun() {
+        buildChain(lib, d);
+        params.SetText(SimParameters::Field::SimTime, "100");
+        params.SetText(SimParameters::Field::StepTime, "0.001");
+        params.SetText(SimParameters::Field::PlotStepTime, "0.1");
+    }
     Library lib;
     Diagram d;
-    buildChain(lib, d);
     SimParameters params;
-    params.SetText(SimParameters::Field::SimTime, "100");
-    params.SetText(SimParameters::Field::StepTime, "0.001");
-    params.SetText(SimParameters::Field::PlotStepTime, "0.1");
     SilentUi ui;
     SilentWindow window;
     NoPump pump;
-    Instruments instruments(ui);
+    Instruments instruments{ui};
     KalkulEngine engine;
-    RunControl control(d, params, engine, ui, window, pump, instruments);
+    RunControl control{d, params, engine, ui, window, pump, instruments};
+};
+
+void BM_RunControlChain(benchmark::State& state) {
+    ChainRun run;
+    RunControl& control = run.control;
+    Instruments& instruments = run.instruments;
     std::int64_t sweeps = 0;
     for (auto _ : state) {
         control.StartRun();
@@ -152,26 +162,55 @@ void BM_RunControlChain(benchmark::State& state) {
 }
 BENCHMARK(BM_RunControlChain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ZohReferenceChain(benchmark::State& state) {
+// The hand loop: exact zero-order-hold steps, each block's input held from
+// the sweep before.
+__attribute__((noinline)) double zohChain(std::vector<double>& y) {
     const double a = std::exp(-kStep / kT);
+    std::fill(y.begin(), y.end(), 0.0);
+    for (int k = 0; k < kSweeps; ++k) {
+        double u = std::sin(2.0 * M_PI * k * kStep);
+        for (int i = 0; i < kChain; ++i) {
+            const double next = a * y[i] + (1.0 - a) * u;
+            u = y[i];
+            y[i] = next;
+        }
+    }
+    return y.back();
+}
+
+void BM_ZohReferenceChain(benchmark::State& state) {
     std::vector<double> y(kChain);
     for (auto _ : state) {
-        std::fill(y.begin(), y.end(), 0.0);
-        for (int k = 0; k < kSweeps; ++k) {
-            double u = std::sin(2.0 * M_PI * k * kStep);
-            for (int i = 0; i < kChain; ++i) {
-                const double next = a * y[i] + (1.0 - a) * u;
-                u = y[i];
-                y[i] = next;
-            }
-        }
-        benchmark::DoNotOptimize(y.data());
+        benchmark::DoNotOptimize(zohChain(y));
         benchmark::ClobberMemory();
     }
     state.counters["block_steps/s"] =
         benchmark::Counter(static_cast<double>(kSweeps) * (kChain + 2), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ZohReferenceChain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole stepped run and the hand loop timed side by side, as a ratio.
+void BM_RunControlToZohRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    ChainRun run;
+    RunControl& control = run.control;
+    std::vector<double> y(kChain);
+    double runS = 0, zohS = 0;
+    std::int64_t sweeps = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        control.StartRun();
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(zohChain(y));
+        const auto t2 = Clock::now();
+        sweeps += control.SweepsDone();
+        runS += std::chrono::duration<double>(t1 - t0).count();
+        zohS += std::chrono::duration<double>(t2 - t1).count() * static_cast<double>(control.SweepsDone()) / kSweeps;
+    }
+    state.counters["run/zoh"] = runS / zohS;
+    state.counters["sweeps"] = static_cast<double>(sweeps) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RunControlToZohRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace tavo

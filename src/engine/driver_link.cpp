@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace tavo {
 
 namespace {
@@ -41,8 +43,19 @@ std::string DriverLink::open(const std::string& path) {
     close();
     if (path.empty()) return "Kein Treiber angegeben.";
     const std::string file = resolvePath(path);
+    // Say which of the ways a driver file can be unusable this one is.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return "Der Treiber " + path + " wurde nicht gefunden.";
+        return "Auf den Treiber " + path + " kann nicht zugegriffen werden.";
+    }
+    if (S_ISDIR(st.st_mode)) return "Der Treiber " + path + " ist ein Ordner, keine Datei.";
     library_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) return "Der Treiber " + path + " kann nicht geladen werden.";
+    if (library_ == nullptr) {
+        const char* why = ::dlerror();
+        return "Der Treiber " + path + " ist keine ladbare Bibliothek" +
+               (why != nullptr ? std::string(": ") + why : "") + ".";
+    }
     proc_ = reinterpret_cast<TavoDriverProc>(::dlsym(library_, TAVO_DRIVER_PROC_NAME));
     if (proc_ == nullptr) {
         close();

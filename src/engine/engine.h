@@ -6,14 +6,17 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/aligned_vector.h"
 #include "engine/block_types.h"
 #include "engine/driver_link.h"
 #include "engine/noise_generator.h"
+#include "engine/pi_mutex.h"
 #include "engine/sample_queue.h"
 
 namespace tavo {
@@ -21,9 +24,19 @@ namespace tavo {
 // How well the real-time thread kept its deadlines.
 struct RealTimeStats {
     int64_t sweeps = 0;
-    double maxLateness = 0;  // s, start of a sweep's computation after its deadline
-    double sumLateness = 0;  // s
-    int64_t overruns = 0;    // sweeps that started more than one step late
+    double maxLateness = 0;           // s, start of a sweep's computation after its deadline
+    double sumLateness = 0;           // s
+    int64_t overruns = 0;             // sweeps that started more than one step late
+    double maxSweepTime = 0;          // s, the longest computation of one sweep
+    int64_t maxSweepEvaluations = 0;  // the most op-list evaluations one sweep took
+    bool fifo = false;                // the thread ran under SCHED_FIFO
+    bool locked = false;              // the process memory was locked
+    // Sweeps by lateness in whole microseconds; the last bin holds the rest.
+    static constexpr int kBins = 20000;
+    std::array<uint32_t, kBins + 1> latenessUs{};
+    // The lateness (s) that the fraction q of the sweeps did not exceed, to
+    // the microsecond (the largest lateness for sweeps beyond the bins).
+    double latenessQuantile(double q) const;
 };
 
 class Engine {
@@ -37,6 +50,14 @@ public:
     static constexpr int kMaxSubsteps = 1000;
     // A dead time may hold at most this many sweeps.
     static constexpr int64_t kMaxDeadTimeSweeps = int64_t{1} << 22;
+    // Source edges between two sweeps at which the interval is split; further
+    // ones (a square wave far faster than the sweeps) act at the next split or sweep.
+    static constexpr int kMaxEdgesPerSweep = 64;
+    // Switching instants located within one sweep; beyond them (a relay that
+    // chatters) blocks switch where the steps end, which bounds the work.
+    static constexpr int kMaxSwitchesPerSweep = 16;
+    // Iterations that narrow down one switching instant.
+    static constexpr int kMaxLocateIterations = 60;
 
     Engine();
     ~Engine();
@@ -56,6 +77,8 @@ public:
         lastStepIndex_ = index;
         if (index <= previous) beginSweep();
     }
+    // Whole sweeps of a stepped run in one call; the sweeps computed.
+    int stepSweeps(int count);
     double readValue(int index, int port);
     void release();
     void start(double step, bool realTime);
@@ -74,9 +97,22 @@ public:
     bool isStarted() const { return started_; }
     bool isRunning() const { return thread_.joinable(); }
     int substeps() const { return substeps_; }
+    // Called with the block index and the time whenever a switching block
+    // changes its branch (tests and benchmarks watch the instants).
+    void setSwitchObserver(std::function<void(int block, double t)> observer) { switchObserver_ = std::move(observer); }
+    // The evaluation, integration and after-sweep ops of a block in the present plan.
+    int opsOf(int index) const;
+    // Evaluations of the op lists since the start (the work of the run).
+    int64_t evaluations() const { return evaluations_; }
     // Whether the wire into dstInput of dstIndex reads the previous sweep's value.
     bool isCut(int dstIndex, int dstInput) const;
     RealTimeStats realTimeStats();
+    // Largest and mean lateness (s) of the real-time sweeps since the start;
+    // false before the first.
+    bool lateness(double& largest, double& mean);
+    // The most op-list evaluations a sweep can take with the present plan:
+    // what bounds the real-time thread's work per sweep.
+    int64_t evaluationBound() const;
 
 private:
     struct Block {
@@ -124,9 +160,14 @@ private:
         std::vector<int32_t> in, st;
         std::vector<double> c0, c1;
         bool contiguous = false;  // st[i] == st[0] + i
-        // Runs [first, second) whose inputs lie in consecutive slots, as in a
-        // chain of lags each fed by the one before.
-        std::vector<std::pair<std::size_t, std::size_t>> inputRuns;
+        // Runs [begin, end) whose inputs lie in consecutive slots, as in a
+        // chain of lags each fed by the one before; unit: c0 == c1 all along
+        // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
+        struct InputRun {
+            std::size_t begin, end;
+            bool unit;
+        };
+        std::vector<InputRun> inputRuns;
         void clear();
         void sortByState();
     };
@@ -146,8 +187,9 @@ private:
 
     struct EvalTime {
         double t;      // time of the evaluation
-        double tEdge;  // time at which steps and edges of sources are judged
         double pos;    // the same time in sweeps
+        int side;      // > 0: sources are seen from the right of t (their edge at t acts), else from the left
+        bool natural;  // switching blocks take the branch their inputs ask for (else they keep theirs)
     };
 
     struct Edge {
@@ -177,10 +219,26 @@ private:
     void resetAll();
     bool prepareRun(double step);
     void buildPlan();
+    bool isPassThrough(int i) const;
+    void markPassThrough();
+    void collectPassThroughWires();
+    void findLoops();
+    void cutLoops();
+    void orderPassThrough();
+    void emitSweepOps();
+    void emitPostOps();
     void emitOps(int b);
     void computeSubsteps();
+    double onGrid(double instant) const;
+    double nextEdge(const OutOp& op, double after) const;
+    bool squareHigh(const OutOp& op, double t, int side) const;
+    double sineAt(const OutOp& op, double t);
     void computeSweepLocked();
+    EvalTime at(double t, int side, bool natural) const;
     void integrate();
+    void collectEdges(double from, double to);
+    bool advance(double t0, double t1, bool lastOfSegment);
+    bool rungeKuttaStep(double t0, double t1);
     bool evaluate(const std::vector<OutOp>& ops, const EvalTime& et);
     bool runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
     void runDerivatives();
@@ -195,8 +253,10 @@ private:
     std::string refusal_;
     std::string driverPath_;
 
-    // Run state; guarded by mutex_ while the real-time thread lives.
-    std::mutex mutex_;
+    // Run state; guarded by mutex_ while the real-time thread lives. The
+    // mutex lends its holder the waiter's priority, so a program thread that
+    // holds it is not held up by ordinary threads while the real-time thread waits.
+    PiMutex mutex_;
     bool started_ = false;
     bool realTime_ = false;
     bool planDirty_ = false;
@@ -210,11 +270,11 @@ private:
     Fault fault_;
     DomainError domain_;
 
-    std::vector<double> v_;              // zero slot, outputs, cut slots, then the stage states
-    std::vector<double> beforeRebuild_;  // v_ at the last sweep before a plan rebuild
+    AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
+    AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
-    std::vector<double> x_, dx_, acc_;
+    AlignedDoubles x_, dx_, acc_;
     std::vector<int32_t> stateOwner_;
     std::vector<double> disc_;
     std::vector<DeadRing> rings_;
@@ -225,17 +285,37 @@ private:
     std::vector<OutOp> stageOps_;       // the outputs that move between sweeps
     std::vector<OutOp> repeatOps_;      // stageOps_ without sources: a stage at the same time again
     std::vector<OutOp> afterStageOps_;  // sweepOps_ without smooth sources, right after the stage at that time
+    std::vector<OutOp> edgeOps_;        // the sources (and samplers) whose output jumps or kinks at set instants
+    bool hasSwitches_ = false;          // some op switches between branches
+    double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
+    int switchesThisSweep_ = 0;
+    std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
+    AlignedDoubles x0_, dx0_;          // state and slope at the start of a step that may be cut short
+    std::function<void(int, double)> switchObserver_;
+    int64_t evaluations_ = 0;
     LagOps lag_;
     SecondOps second_;
     std::vector<PostOp> postOps_;
 
     // Scratch of buildPlan, kept to avoid allocating on every rebuild.
-    std::vector<int32_t> order_, sccId_, low_, num_, stack_, indegree_;
-    std::vector<Edge> edges_;
+    std::vector<Edge> edges_;                        // wires between pass-through blocks
+    std::vector<int32_t> wireStart_;                 // per block: its first wire in wiresBySource_
+    std::vector<int32_t> wiresBySource_;             // indices into edges_, grouped by source block
+    std::vector<int32_t> nextFree_;                  // filling wiresBySource_
+    std::vector<int32_t> loopId_;                    // per block: its strongly connected component
+    std::vector<int32_t> visitOrder_;                // per block: Tarjan's visiting number
+    std::vector<int32_t> lowLink_;                   // per block: Tarjan's low link
+    std::vector<uint8_t> onStack_;                   // per block: on Tarjan's stack
+    std::vector<int32_t> stack_;                     // Tarjan's stack
+    std::vector<std::pair<int32_t, int32_t>> walk_;  // depth-first walk: block, next wire
+    std::vector<int32_t> inDegree_;                  // per block: wires not cut that still wait
+    std::vector<int32_t> ready_;                     // heap of blocks whose inputs are all placed
+    std::vector<int32_t> passThroughOrder_;          // the pass-through blocks in evaluation order
 
     DriverLink driver_;
     std::thread thread_;
     std::atomic<bool> stopRequested_{false};
+    bool memoryLocked_ = false;  // by this engine's real-time run
     RealTimeStats stats_;
 };
 

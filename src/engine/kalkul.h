@@ -12,13 +12,29 @@
    value (parameter 0) may be set at any time. A dead time cannot grow beyond
    what it held at the start.
 
-   The two additions at the end: EngFault tells, once an arithmetic fault has
-   stopped the computation (or EngStart could not prepare the run), what went
-   wrong, in German, naming block index and type, the time and the inputs;
-   it keeps its text until the next EngInit or EngStart, so it can be read
-   after EngRelease too. EngRefusal gives the German reason of the last call
-   that answered 0 (or left nothing done), "" after an accepted call; the
-   text stays valid until the next engine call.
+   The additions: EngStepSweeps computes whole sweeps of a stepped run in one
+   call. EngFault tells, once an arithmetic fault has stopped the computation
+   (or EngStart could not prepare the run), what went wrong, in German,
+   naming block index and type ("Block 2 (Division)"), the time and the
+   inputs; it keeps its text until the next EngInit or EngStart, so it can be
+   read after EngRelease too. A value beyond the range of 32-bit floats is
+   such a fault (an overflow), as the program shows and records every signal
+   as a float. EngRefusal gives the German reason of the last call that
+   answered 0 (or left nothing done), "" after an accepted call; the text
+   stays valid until the next engine call. EngLateness tells how late the
+   real-time sweeps started.
+
+   Edges and switches: an instant a source's parameter sets (a step, the
+   flanks of a square wave, a sampling instant) that lies on a sweep within
+   the rounding of the 32-bit parameter acts at that sweep; one between two
+   sweeps splits the integration there. A switching block (limiter, dead
+   zone, absolute value, sign, minimum, maximum, switch, relay) keeps its
+   branch through a step and switches where its input crosses, located
+   within the step.
+
+   Real time: the thread runs first-in-first-out and locks the process's
+   memory where the system permits it, and runs with ordinary scheduling
+   otherwise. No entry point lets an exception out.
 
    The driver path: a bare file name is looked for beside the engine library
    (the program folder), then in the working folder; an empty path means that
@@ -54,6 +70,11 @@ KALKUL_API int16_t EngConnect(int16_t srcIndex, int16_t srcOutput, int16_t dstIn
 /// Steps a block; an index not above the previous call's starts (and computes) the next sweep.
 KALKUL_API void EngStepBlock(int16_t index);
 
+/// Computes `count` whole sweeps of a stepped run, as EngStepBlock for every index 0 .. blockCount - 1
+/// in ascending order `count` times over would, in one call; a following EngStepBlock starts the next
+/// sweep. Returns the sweeps computed: fewer when a fault stopped the computation, 0 outside a stepped run.
+KALKUL_API int32_t EngStepSweeps(int32_t count);
+
 /// The present value: port 0 of a block without outputs (voltmeter) is its input, else output port.
 KALKUL_API float EngReadValue(int16_t index, int16_t port);
 
@@ -78,7 +99,7 @@ KALKUL_API void EngSetDriver(const char* path);
 /// Opens the driver if it is not open, lets it show its configuration dialog, closes what it opened.
 KALKUL_API void EngConfigureDriver(void);
 
-/* Additions to the classic interface. */
+/* Additions to the classic interface (EngStepSweeps above is one too). */
 
 /// Non-zero once a fault stopped the computation; copies its UTF-8 text (at most size bytes with the zero).
 KALKUL_API int16_t EngFault(char* text, int16_t size);

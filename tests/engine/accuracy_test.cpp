@@ -188,22 +188,8 @@ LoopState loopDerivative(const LoopState& s) {
 
 TEST(Accuracy, ClosedLoopFollowsAFineReferenceWithin1e5) {
     DiagramBuilder d;
-    const int setpoint = d.add(B::Sprung, {1.0, 0, 1});
-    const int diff = d.add(B::Differenz);
-    const int pid = d.add(B::PidRegler, {2, 1, 0.1, 0.01});
-    const int limit = d.add(B::Begrenzer, {-10, 10});
-    const int lag1 = d.add(B::Pt1, {1, 1});
-    const int lag2 = d.add(B::Pt1, {1, 0.2});
-    const int branch = d.add(B::Verzweigung);
-    const int plot = d.add(B::Plotter);
-    d.wire(setpoint, 0, diff, 0);
-    d.wire(diff, 0, pid, 0);
-    d.wire(pid, 0, limit, 0);
-    d.wire(limit, 0, lag1, 0);
-    d.wire(lag1, 0, lag2, 0);
-    d.wire(lag2, 0, branch, 0);
-    d.wire(branch, 0, diff, 1);
-    d.wire(branch, 1, plot, 0);
+    const PidLoop loop = addPidLoop(d, false);
+    const int lag2 = loop.lag2, plot = loop.plot;
     Engine engine;
     const double h = 0.001;
     d.start(engine, h);

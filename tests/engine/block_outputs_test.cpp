@@ -118,11 +118,12 @@ const std::vector<BlockCase>& cases() {
          fed(B::Rampe, {0, 1, -3}, B::Totzone, {2}),
          0,
          {{0, -2}, {1, -1}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 2}}},
+        // Samples at 0.5 (between the sweeps at 0.4 and 0.6) and at 1.0.
         {"AbtastHalteglied",
          0.2,
          fed(B::Zeit, {}, B::AbtastHalteglied, {0.5}),
          0,
-         {{0, 0}, {2, 0}, {3, 0.6}, {4, 0.6}, {5, 1.0}, {6, 1.0}}},
+         {{0, 0}, {2, 0}, {3, 0.5}, {4, 0.5}, {5, 1.0}, {6, 1.0}}},
         {"Schalter",
          0.25,
          [](DiagramBuilder& d) {

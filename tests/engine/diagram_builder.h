@@ -67,4 +67,39 @@ private:
     std::vector<Wire> wires_;
 };
 
+// The closed loop the accuracy tests share: Sprung 0 -> 1 at 1 s, Differenz,
+// PID-Regler (2, 1, 0.1, 0.01), Begrenzer -10..10, PT1 (1, 1), PT1 (1, 0.2),
+// fed back through a Verzweigung whose other output goes to a plotter.
+// `asFloats` rounds the parameters as the run control hands them over.
+struct PidLoop {
+    int lag2 = 0;
+    int plot = 0;
+};
+
+inline PidLoop addPidLoop(DiagramBuilder& d, bool asFloats) {
+    auto p = [&](std::vector<double> values) {
+        if (asFloats)
+            for (double& v : values) v = static_cast<double>(static_cast<float>(v));
+        return values;
+    };
+    const int setpoint = d.add(BlockCode::Sprung, p({1.0, 0, 1}));
+    const int diff = d.add(BlockCode::Differenz);
+    const int pid = d.add(BlockCode::PidRegler, p({2, 1, 0.1, 0.01}));
+    const int limit = d.add(BlockCode::Begrenzer, p({-10, 10}));
+    const int lag1 = d.add(BlockCode::Pt1, p({1, 1}));
+    PidLoop loop;
+    loop.lag2 = d.add(BlockCode::Pt1, p({1, 0.2}));
+    const int branch = d.add(BlockCode::Verzweigung);
+    loop.plot = d.add(BlockCode::Plotter);
+    d.wire(setpoint, 0, diff, 0);
+    d.wire(diff, 0, pid, 0);
+    d.wire(pid, 0, limit, 0);
+    d.wire(limit, 0, lag1, 0);
+    d.wire(lag1, 0, loop.lag2, 0);
+    d.wire(loop.lag2, 0, branch, 0);
+    d.wire(branch, 0, diff, 1);
+    d.wire(branch, 1, loop.plot, 0);
+    return loop;
+}
+
 }  // namespace tavo::test

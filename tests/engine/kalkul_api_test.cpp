@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/kalkul.h"
 
@@ -62,6 +63,64 @@ TEST_F(KalkulApi, SteppedRunAsTheRunControlDrivesIt) {
     EXPECT_EQ(EngReadSample(2, nullptr), 0);
     EXPECT_EQ(EngFault(nullptr, 0), 0);
     EXPECT_EQ(EngRun(0), 0);
+}
+
+TEST_F(KalkulApi, WholeSweepsMatchSteppingEveryBlock) {
+    auto record = [&](bool whole) {
+        setUpDiagram(0.01, 0);
+        std::vector<float> samples;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            if (whole) {
+                EXPECT_EQ(EngStepSweeps(50), 50);
+            } else {
+                for (int sweep = 0; sweep < 50; ++sweep)
+                    for (int16_t i = 0; i < 5; ++i) EngStepBlock(i);
+            }
+            float value = 0;
+            while (EngReadSample(2, &value) != 0) samples.push_back(value);
+        }
+        samples.push_back(EngTime());
+        return samples;
+    };
+    const std::vector<float> stepped = record(false);
+    const std::vector<float> whole = record(true);
+    EXPECT_EQ(stepped.size(), 151u);
+    EXPECT_EQ(whole, stepped);
+
+    // The next EngStepBlock of index 0 starts one more sweep; so does the next call.
+    setUpDiagram(0.01, 0);
+    EXPECT_EQ(EngStepSweeps(3), 3);
+    EXPECT_FLOAT_EQ(EngTime(), 0.02f);
+    for (int16_t i = 0; i < 5; ++i) EngStepBlock(i);
+    EXPECT_FLOAT_EQ(EngTime(), 0.03f);
+    EXPECT_EQ(EngStepSweeps(1), 1);
+    EXPECT_FLOAT_EQ(EngTime(), 0.04f);
+    EXPECT_EQ(EngStepSweeps(0), 0);
+    EXPECT_EQ(EngStepSweeps(-5), 0);
+
+    // Not in a real-time run, nor before a start.
+    setUpDiagram(0.01, 1);
+    EXPECT_EQ(EngStepSweeps(10), 0);
+    EngRelease();
+    EXPECT_EQ(EngStepSweeps(10), 0);
+}
+
+TEST_F(KalkulApi, WholeSweepsStopAtAFault) {
+    // Zeit - 0.25 under a square root: negative from the start.
+    ASSERT_EQ(EngInit(3), 1);
+    ASSERT_EQ(EngDefineBlock(0, 4, 0, 1, 3, 0), 1);   // Rampe
+    ASSERT_EQ(EngDefineBlock(1, 20, 1, 1, 0, 0), 1);  // Wurzel
+    ASSERT_EQ(EngDefineBlock(2, 11, 1, 0, 0, 0), 1);  // Abschluss
+    ASSERT_EQ(EngSetParam(0, 0, 0.0), 1);
+    ASSERT_EQ(EngSetParam(0, 1, -1.0), 1);
+    ASSERT_EQ(EngSetParam(0, 2, 0.25), 1);
+    ASSERT_EQ(EngConnect(0, 0, 1, 0), 1);
+    ASSERT_EQ(EngConnect(1, 0, 2, 0), 1);
+    EngStart(0.1, 0);
+    // Sweeps at 0, 0.1 and 0.2 are fine; 0.3 is not.
+    EXPECT_EQ(EngStepSweeps(50), 3);
+    EXPECT_EQ(EngFault(nullptr, 0), 1);
+    EXPECT_EQ(EngStepSweeps(50), 0);
 }
 
 TEST_F(KalkulApi, RefusalTextsNameWhatWasRefused) {

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +144,63 @@ TEST(RealTime, FaultStopsTheThreadsComputation) {
     EXPECT_EQ(engine.run(1), 0) << "a faulted run does not start again";
 }
 
+// Whether this process may run a thread first-in-first-out and lock its memory.
+bool fifoPermitted() {
+    bool permitted = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        permitted = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return permitted;
+}
+
+bool lockPermitted() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;  // the engine does not lock the sanitizer's shadow memory
+#endif
+    const bool locked = ::mlockall(MCL_CURRENT) == 0;
+    if (locked) ::munlockall();
+    return locked;
+}
+
+// The kB of locked memory the kernel counts for this process.
+long lockedKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmLck:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(RealTime, RunsFirstInFirstOutWithLockedMemoryWherePermittedAndCountsItsLateness) {
+    const bool mayLock = lockPermitted();  // probed before: the probe unlocks
+    DiagramBuilder d;
+    d.add(B::Zeit);
+    Engine engine;
+    d.build(engine);
+    engine.start(0.002, true);
+    ASSERT_EQ(engine.run(1), 1) << "runs either way";
+    ASSERT_TRUE(waitFor([&] { return engine.time() > 0.1; }));
+    if (mayLock) {
+        EXPECT_GT(lockedKilobytes(), 0);
+    }
+    EXPECT_EQ(engine.run(0), 0);
+    EXPECT_EQ(lockedKilobytes(), 0) << "unlocked when the run stops";
+    const RealTimeStats stats = engine.realTimeStats();
+    EXPECT_EQ(stats.fifo, fifoPermitted());
+    EXPECT_EQ(stats.locked, mayLock);
+    int64_t binned = 0;
+    for (uint32_t n : stats.latenessUs) binned += n;
+    EXPECT_EQ(binned, stats.sweeps);
+    EXPECT_GE(stats.sweeps, 50);
+    EXPECT_LE(stats.latenessQuantile(0.5), stats.latenessQuantile(0.99));
+    EXPECT_LE(stats.latenessQuantile(0.99), stats.latenessQuantile(1.0));
+    EXPECT_LE(stats.latenessQuantile(1.0), stats.maxLateness + 1e-6);
+    EXPECT_GE(stats.maxSweepEvaluations, 1);
+    EXPECT_LE(stats.maxSweepEvaluations, engine.evaluationBound());
+}
+
 TEST(RealTime, ReleaseStopsARunningThread) {
     DiagramBuilder d;
     d.add(B::Zeit);
@@ -227,13 +288,15 @@ TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun) {
         const char* path;
         uint16_t refused;  // message the test driver answers with 0
         std::vector<Msg> log;
+        const char* reason;  // in the refusal
     } cases[] = {
-        {"Missing", "/nonexistent/DUMMY.DRV", 0, {}},
-        {"NotALibrary", TAVO_TEST_DATA_FILE, 0, {}},
-        {"WithoutDriverProc", TAVO_TEST_DRIVER_WITHOUT_PROC, 0, {}},
-        {"RefusesLoad", TAVO_TEST_DRIVER, DRV_LOAD, {kLoad}},
-        {"RefusesEnable", TAVO_TEST_DRIVER, DRV_ENABLE, {kLoad, kEnable, kFree}},
-        {"RefusesOpen", TAVO_TEST_DRIVER, DRV_OPEN, {kLoad, kEnable, kOpen, kDisable, kFree}},
+        {"Missing", "/nonexistent/DUMMY.DRV", 0, {}, "wurde nicht gefunden"},
+        {"Folder", TAVO_ENGINE_DATA_DIR, 0, {}, "ist ein Ordner, keine Datei"},
+        {"NotALibrary", TAVO_TEST_DATA_FILE, 0, {}, "ist keine ladbare Bibliothek"},
+        {"WithoutDriverProc", TAVO_TEST_DRIVER_WITHOUT_PROC, 0, {}, "hat keine Funktion DriverProc"},
+        {"RefusesLoad", TAVO_TEST_DRIVER, DRV_LOAD, {kLoad}, "lehnt DRV_LOAD ab"},
+        {"RefusesEnable", TAVO_TEST_DRIVER, DRV_ENABLE, {kLoad, kEnable, kFree}, "lehnt DRV_ENABLE ab"},
+        {"RefusesOpen", TAVO_TEST_DRIVER, DRV_OPEN, {kLoad, kEnable, kOpen, kDisable, kFree}, "lehnt DRV_OPEN ab"},
     };
     for (const auto& c : cases) {
         TestDriver driver;
@@ -247,7 +310,9 @@ TEST(Driver, DriverThatCannotBeUsedRefusesTheRealTimeRun) {
         engine.start(0.01, true);
         EXPECT_EQ(engine.run(1), 0) << c.name;
         EXPECT_FALSE(engine.isRunning()) << c.name;
-        EXPECT_FALSE(std::string(engine.refusal()).empty()) << c.name;
+        const std::string refusal = engine.refusal();
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << c.name << ": " << refusal;
+        EXPECT_NE(refusal.find(c.path), std::string::npos) << c.name << ": " << refusal;
         EXPECT_EQ(messages(driver.log()), c.log) << c.name;
     }
 }

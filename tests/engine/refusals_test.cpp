@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "diagram_builder.h"
+#include "engine/c_boundary.h"
 
 namespace tavo::test {
 namespace {
@@ -274,6 +277,24 @@ TEST(Start, AgainBeginsAtTimeZeroWithTheInitialStates) {
     EXPECT_DOUBLE_EQ(engine.readValue(integ, 0), 2.0);
     engine.computeSweep();
     EXPECT_DOUBLE_EQ(engine.readValue(integ, 0), 2.25);
+}
+
+// What the C entry points wrap themselves in: an exception becomes the
+// entry point's refusal value and goes no further.
+TEST(CBoundary, AnExceptionBecomesTheRefusalValue) {
+    EXPECT_EQ(answerOr<int16_t>(0, []() -> int16_t { throw std::bad_alloc(); }), 0);
+    EXPECT_EQ(answerOr<int16_t>(0, []() -> int16_t { throw std::runtime_error("x"); }), 0);
+    EXPECT_EQ(answerOr<int16_t>(0, []() -> int16_t { throw 7; }), 0);
+    EXPECT_EQ(answerOr<int16_t>(0, [] { return int16_t{1}; }), 1);
+    EXPECT_STREQ(answerOr<const char*>("", []() -> const char* { throw std::bad_alloc(); }), "");
+    bool ran = false;
+    runGuarded([&] {
+        ran = true;
+        throw std::logic_error("y");
+    });
+    EXPECT_TRUE(ran);
+    static_assert(noexcept(answerOr<int>(0, [] { return 1; })));
+    static_assert(noexcept(runGuarded([] {})));
 }
 
 }  // namespace

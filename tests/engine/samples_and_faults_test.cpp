@@ -98,7 +98,7 @@ TEST_P(Fault, StopsTheComputationAndNamesBlockTimeAndInputs) {
         block = d.add(c.type);
         d.wire(step, 0, block, 0);
     } else {
-        const int big = d.add(B::Konstante, {1e200});
+        const int big = d.add(B::Konstante, {1e30});
         block = d.add(c.type);
         d.wire(big, 0, block, 0);
         d.wire(step, 0, block, 1);
@@ -130,14 +130,16 @@ INSTANTIATE_TEST_SUITE_P(Table, Fault,
                          ::testing::Values(FaultCase{"DivisionByZero", B::Division, 2, 0.0, "Division durch 0"},
                                            FaultCase{"RootOfMinusOne", B::Wurzel, 1, -1.0,
                                                      "Wurzel aus einer negativen"},
-                                           FaultCase{"SquareOverflows", B::Quadrat, 1, 1e200, "Überlauf"},
-                                           FaultCase{"ProductOverflows", B::Produkt, 2, 1e200, "Überlauf"}),
+                                           // Beyond the largest 32-bit float, though a double holds it.
+                                           FaultCase{"SquareLeavesTheFloatRange", B::Quadrat, 1, 1e20, "Überlauf"},
+                                           FaultCase{"ProductLeavesTheFloatRange", B::Produkt, 2, 1e9, "Überlauf"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Fault, OverflowOfAStateNamesTheIntegrator) {
+    // The state passes 3.4e38 within the first step.
     DiagramBuilder d;
-    const int c = d.add(B::Konstante, {1e300});
-    const int g = d.add(B::Integrator, {1e300, 0});
+    const int c = d.add(B::Konstante, {1e30});
+    const int g = d.add(B::Integrator, {1e10, 0});
     d.wire(c, 0, g, 0);
     Engine engine;
     d.start(engine, 0.1);

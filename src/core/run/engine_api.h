@@ -28,8 +28,8 @@ public:
     // One step of one block; indices reserved but never defined pass harmlessly.
     virtual void EngStepBlock(std::int16_t index) = 0;
     // `sweeps` sweeps, each stepping every index 0 .. blockCount - 1 in
-    // ascending order. One virtual call per cycle instead of one per block:
-    // an implementation repeats EngStepBlock with direct calls.
+    // ascending order. One virtual call per cycle instead of one per block;
+    // the engine library computes them in one call (EngStepSweeps).
     virtual void StepSweeps(std::int16_t blockCount, int sweeps) {
         for (int sweep = 0; sweep < sweeps; ++sweep) {
             for (int i = 0; i < blockCount; ++i) EngStepBlock(static_cast<std::int16_t>(i));

@@ -25,11 +25,8 @@ public:
         return ::EngConnect(srcIndex, srcOutput, dstIndex, dstInput);
     }
     void EngStepBlock(std::int16_t index) override { ::EngStepBlock(index); }
-    void StepSweeps(std::int16_t blockCount, int sweeps) override {
-        for (int sweep = 0; sweep < sweeps; ++sweep) {
-            for (int i = 0; i < blockCount; ++i) ::EngStepBlock(static_cast<std::int16_t>(i));
-        }
-    }
+    // The engine computes whole sweeps in one call.
+    void StepSweeps(std::int16_t /*blockCount*/, int sweeps) override { ::EngStepSweeps(sweeps); }
     float EngReadValue(std::int16_t index, std::int16_t port) override { return ::EngReadValue(index, port); }
     void EngRelease() override { ::EngRelease(); }
     void EngStart(double step, std::int16_t realTime) override { ::EngStart(step, realTime); }

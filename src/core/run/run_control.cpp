@@ -92,9 +92,35 @@ void RunControl::StartRun() {
     calc_.FreeCalcList();
 }
 
+// The engine names a block "Block <engine index>", followed by its type in
+// parentheses when it has one; the person knows it by its name and number.
+std::string RunControl::nameBlocks(const std::string& engineText) const {
+    static const std::string kWord = "Block ";
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = engineText.find(kWord); at != std::string::npos; at = engineText.find(kWord, at + 1)) {
+        std::size_t end = at + kWord.size();
+        while (end < engineText.size() && engineText[end] >= '0' && engineText[end] <= '9') ++end;
+        if (end == at + kWord.size() || end - at - kWord.size() > 5) continue;
+        const long index = std::stol(engineText.substr(at + kWord.size(), end - at - kWord.size()));
+        if (index >= static_cast<long>(engineBlocks_.size())) continue;
+        const MObject* block = diagram_.FindObject(engineBlocks_[static_cast<std::size_t>(index)]);
+        if (!block) continue;
+        if (engineText.compare(end, 2, " (") == 0) {
+            const std::size_t close = engineText.find(')', end);
+            if (close != std::string::npos) end = close + 1;
+        }
+        out += engineText.substr(from, at - from);
+        out += kWord + block->Name.str() + " (Nr. " + str(block->Number) + ")";
+        from = end;
+        at = end - 1;
+    }
+    return out + engineText.substr(from);
+}
+
 void RunControl::refused(const std::string& what) {
     ++state_.Errors;
-    const std::string reason = engine_.EngRefusal();
+    const std::string reason = nameBlocks(engine_.EngRefusal());
     memo("Fehler: " + what + (reason.empty() ? std::string(".") : ": " + reason));
 }
 
@@ -257,6 +283,7 @@ void RunControl::SetupEngine() {
     }
 
     const auto& list = calc_.List();
+    engineBlocks_.assign(list.begin(), list.begin() + std::min<std::ptrdiff_t>(s.CalcCount, std::ssize(list)));
     for (int p = 1; p <= s.BlockCount && ok; ++p) {
         if (p > s.CalcCount) break;
         const MObject* block = diagram_.FindObject(list[static_cast<std::size_t>(p - 1)]);
@@ -357,6 +384,9 @@ void RunControl::SetupEngine() {
 
     if (s.RealTime) {
         if (engine_.EngRun(1) != 1) {
+            // Why, when the engine says (a driver that cannot be used, ...).
+            const std::string reason = engine_.EngRefusal();
+            if (!reason.empty()) memo(reason);
             memo("Fehler in der Echtzeit Engine.");
             memo("... Abbruch.");
             ++s.Errors;
@@ -466,7 +496,7 @@ bool RunControl::abortOnFault() {
     }
     if (!fault) return false;
     // The engine names the block, the time and the inputs itself.
-    memo(*fault);
+    memo(nameBlocks(*fault));
     endedByArithmeticError_ = true;
     state_.Idle = true;
     StopRun();

@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
+#include "engine/block_codes.h"
 
 namespace tavo {
 
@@ -26,10 +28,10 @@ inline constexpr int kMaxPlotters = 40;
 inline constexpr int kMaxInstruments = 20;  // per kind: scopes, voltmeters, potentiometers
 
 // Block type codes the run acts on (a block's RefNumber).
-inline constexpr std::int16_t kPlotterType = 2;
-inline constexpr std::int16_t kScopeType = 29;
-inline constexpr std::int16_t kVoltmeterType = 30;
-inline constexpr std::int16_t kPotentiometerType = 31;
+inline constexpr std::int16_t kPlotterType = code(BlockCode::Plotter);
+inline constexpr std::int16_t kScopeType = code(BlockCode::Oszilloskop);
+inline constexpr std::int16_t kVoltmeterType = code(BlockCode::Voltmeter);
+inline constexpr std::int16_t kPotentiometerType = code(BlockCode::Potentiometer);
 
 // The state of the run window. Table entry k (1-based) is element k - 1.
 struct RunState {
@@ -113,6 +115,7 @@ private:
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
     std::int64_t rowsComputed() const;
+    std::string nameBlocks(const std::string& engineText) const;
 
     const Diagram& diagram_;
     const SimParameters& parameters_;
@@ -123,6 +126,10 @@ private:
     InstrumentFactory& instruments_;
 
     CalcOrder calc_;
+    // Engine index -> block number of the run set up last, kept after the
+    // calculation list is freed so the engine's texts can name blocks as
+    // the worksheet does.
+    std::vector<std::int16_t> engineBlocks_;
     RunState state_;
     std::shared_ptr<PlotSink> runPlot_;
     std::array<std::unique_ptr<ScopeView>, kMaxInstruments> ScopeWindow;

@@ -681,6 +681,17 @@ TEST_F(RunControlTest, RefusedRealTimeStart) {
     EXPECT_EQ(factory.plots[0]->closes, 1);
 }
 
+TEST_F(RunControlTest, RefusedRealTimeStartSaysWhyBeforeTheEngineLine) {
+    sourceToPlotter();
+    params.SetEchtzeit(true);
+    engine.runAnswer = 0;
+    engine.refusal = "Der Treiber DUMMY.DRV wurde nicht gefunden.";
+    run.StartRun();
+    EXPECT_EQ(setupLines(),
+              (Lines{"Speicher für 2 Blöcke wird vorbereitet.", "0 Warnungen. ", "0 Fehler. ",
+                     "Der Treiber DUMMY.DRV wurde nicht gefunden.", "Fehler in der Echtzeit Engine.", "... Abbruch."}));
+}
+
 TEST_F(RunControlTest, StopThatCannotStopTheEngine) {
     sourceToPlotter();
     params.SetEchtzeit(true);
@@ -809,6 +820,58 @@ TEST_P(ArithmeticFault, EndsTheRunWithTheMessage) {
     run.StartRun();
     EXPECT_FALSE(run.EndedByArithmeticError()) << "a new start forgets the old fault";
     run.CancelButtonClick();
+}
+
+// Blocks 1 "Eins" and 2 "Null" (constants), 3 "Teiler" (a division), 4 a
+// plotter: the calculation list is 1, 2, 3, 4, so the division has engine
+// index 2 and number 3.
+class EngineTexts : public RunControlTest {
+protected:
+    void SetUp() override {
+        addBlock(diagram, 1, "Eins", 0, 1, {1.0f});
+        addBlock(diagram, 1, "Null", 0, 1, {0.0f});
+        addBlock(diagram, 15, "Teiler", 2, 1);
+        addBlock(diagram, 2, "Schreiber", 1, 0);
+        addWire(diagram, 1, 1, 3, 1);
+        addWire(diagram, 2, 1, 3, 2);
+        addWire(diagram, 3, 1, 4, 1);
+    }
+};
+
+TEST_F(EngineTexts, AFaultNamesTheBlockByItsNameAndNumber) {
+    engine.faultAfterSweeps = 1;
+    engine.faultText = "Rechenfehler in Block 2 (Division) bei t = 0 s: Division durch 0. Eingänge: u1 = 1, u2 = 0.";
+    run.StartRun();
+    ASSERT_TRUE(run.EndedByArithmeticError());
+    const Lines lines = setupLines();
+    EXPECT_EQ(lines.at(lines.size() - 6),
+              "Rechenfehler in Block Teiler (Nr. 3) bei t = 0 s: Division durch 0. Eingänge: u1 = 1, u2 = 0.");
+}
+
+TEST_F(EngineTexts, ARefusalNamesEveryBlockItMentions) {
+    struct Case {
+        std::string engineText;
+        std::string memo;
+    };
+    const Case cases[] = {
+        {"Ausgang 0 von Block 0 (Konstante) ist bereits verbunden.",
+         "Ausgang 0 von Block Eins (Nr. 1) ist bereits verbunden."},
+        {"Block 1 ist nicht festgelegt.", "Block Null (Nr. 2) ist nicht festgelegt."},
+        {"Eingang 1 von Block 2 (Division) ist bereits verbunden; Block 3 (Plotter) auch.",
+         "Eingang 1 von Block Teiler (Nr. 3) ist bereits verbunden; Block Schreiber (Nr. 4) auch."},
+        // Indices the run did not hand out stay as the engine wrote them.
+        {"Block 9 (PT1): x.", "Block 9 (PT1): x."},
+        {"Blockindex 7 liegt außerhalb.", "Blockindex 7 liegt außerhalb."},
+    };
+    for (const Case& c : cases) {
+        window.memo.clear();
+        engine.refusal = c.engineText;
+        engine.connectAnswer = [](std::int16_t src, std::int16_t) -> std::int16_t { return src == 0 ? 0 : 1; };
+        run.StartRun();
+        const std::string expected = "Fehler: Verbindung von Eins Ausgang 1 nach Teiler Eingang 1 abgelehnt: " + c.memo;
+        EXPECT_NE(std::find(window.memo.begin(), window.memo.end(), expected), window.memo.end()) << c.engineText;
+        run.CancelButtonClick();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ArithmeticFault, ::testing::Bool(),

@@ -1,0 +1,145 @@
+// The start of a run: the last checks, the layout of values and states, the
+// initial states.
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "engine/engine_internal.h"
+
+namespace tavo {
+
+using namespace engine_detail;
+
+void Engine::start(double step, bool realTime) {
+    stopRealTime();
+    std::lock_guard<PiMutex> lock(mutex_);
+    fault_ = {};
+    domain_ = {};
+    stats_ = {};
+    started_ = false;
+    stepLimit_ = 0;
+    realTime_ = realTime;
+    if (blocks_.empty()) {
+        refuse("Die Engine ist nicht initialisiert.");
+        return;
+    }
+    try {
+        if (!prepareRun(step)) {
+            fault_.set = true;
+            fault_.text = refusal_;
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        refuse("Kein Speicher für die Simulation.");
+        fault_.set = true;
+        fault_.text = refusal_;
+        return;
+    }
+    started_ = true;
+    stepLimit_ = realTime_ ? 0u : static_cast<unsigned>(blockCount());
+    accept();
+}
+
+bool Engine::prepareRun(double step) {
+    if (!(step > 0) || !std::isfinite(step)) return refuse("Ungültige Abtastzeit " + number(step) + " s.");
+    for (int i = 0; i < blockCount(); ++i) {
+        const Block& b = blocks_[i];
+        if (b.type == nullptr) continue;
+        const std::string bad = checkCombination(*b.type, b.par.data());
+        if (!bad.empty()) return refuse(blockLabel(i) + ": " + bad + ".");
+        if (b.type->code == BlockCode::Totzeit && std::ceil(b.par[0] / step) + 2 > kMaxDeadTimeSweeps)
+            return refuse(blockLabel(i) + ": die Totzeit ist für die Abtastzeit zu lang.");
+    }
+    step_ = step;
+    sweep_ = -1;
+    lastTime_ = 0;
+    lastStepIndex_ = kNoStepYet;
+
+    // Layout: slot 0 always reads 0, then every output, then one slot per wire
+    // for the case that the wire has to read the previous sweep, then the states.
+    int32_t slot = 1, states = 0, held = 0;
+    int32_t rings = 0, noises = 0, queues = 0;
+    for (Block& b : blocks_) {
+        if (b.type == nullptr) continue;
+        b.outSlot = slot;
+        slot += b.type->outCount;
+        b.stateOff = states;
+        states += b.type->stateCount;
+        b.discOff = held;
+        held += b.type->discreteCount;
+        b.extra = -1;
+        switch (b.type->code) {
+            case BlockCode::Totzeit:
+                b.extra = rings++;
+                break;
+            case BlockCode::Rauschen:
+                b.extra = noises++;
+                break;
+            case BlockCode::Plotter:
+            case BlockCode::Oszilloskop:
+                b.extra = queues++;
+                break;
+            default:
+                break;
+        }
+    }
+    for (Block& b : blocks_) {
+        if (b.type == nullptr) continue;
+        for (int i = 0; i < b.type->inCount; ++i) {
+            b.cut[i] = false;
+            if (b.src[i] >= 0) {
+                b.cutSlot[i] = slot++;
+                b.cutDisc[i] = held++;
+            }
+        }
+    }
+    // The states start on a cache line, as x_, dx_ and acc_ do.
+    slot = (slot + kDoublesPerLine - 1) / kDoublesPerLine * kDoublesPerLine;
+    stateBase_ = slot;
+    stateCount_ = states;
+    v_.assign(static_cast<std::size_t>(slot + states), 0.0);
+    x_.assign(static_cast<std::size_t>(states), 0.0);
+    dx_.assign(static_cast<std::size_t>(states), 0.0);
+    acc_.assign(static_cast<std::size_t>(states), 0.0);
+    stateOwner_.assign(static_cast<std::size_t>(states), -1);
+    disc_.assign(static_cast<std::size_t>(held), 0.0);
+    rings_.assign(static_cast<std::size_t>(rings), DeadRing{});
+    noise_.assign(static_cast<std::size_t>(noises), NoiseGenerator{});
+    queues_.clear();
+    queues_.reserve(static_cast<std::size_t>(queues));
+    for (int32_t q = 0; q < queues; ++q) queues_.emplace_back(kSampleQueueCapacity);
+
+    for (int i = 0; i < blockCount(); ++i) {
+        Block& b = blocks_[i];
+        if (b.type == nullptr) continue;
+        for (int s = 0; s < b.type->stateCount; ++s) stateOwner_[b.stateOff + s] = i;
+        switch (b.type->code) {
+            case BlockCode::Integrator:
+                x_[b.stateOff] = b.par[1];
+                break;
+            case BlockCode::Einheitsverzoegerung:
+                disc_[b.discOff] = b.par[0];
+                break;
+            case BlockCode::Rauschen:
+                noise_[b.extra].reseed(b.par[2]);
+                break;
+            case BlockCode::Totzeit: {
+                DeadRing& ring = rings_[b.extra];
+                ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + 2, 0.0);
+                ring.last = -1;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    std::copy(x_.begin(), x_.end(), v_.begin() + stateBase_);
+    beforeRebuild_ = v_;
+    for (Block& b : blocks_) b.outLoc = 0;
+    buildPlan();
+    return true;
+}
+
+}  // namespace tavo

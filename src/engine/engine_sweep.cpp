@@ -1,0 +1,684 @@
+// One sweep: the Runge-Kutta integration from the previous sweep, the
+// evaluation of the op lists, the work after the sweep, and the faults.
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/engine_internal.h"
+
+namespace tavo {
+
+using namespace engine_detail;
+
+namespace {
+
+// The loops over all states run once per stage; where the processor has
+// wider vectors, the loader picks a build of them that uses them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define TAVO_WIDE_LOOP
+#endif
+
+// The Runge-Kutta steps over the whole state vector, one pass each.
+TAVO_WIDE_LOOP void firstStage(std::size_t n, double* __restrict__ vs, double* __restrict__ acc,
+                               const double* __restrict__ x, const double* __restrict__ dx, double a) {
+    for (std::size_t i = 0; i < n; ++i) {
+        acc[i] = dx[i];
+        vs[i] = x[i] + a * dx[i];
+    }
+}
+
+TAVO_WIDE_LOOP void middleStage(std::size_t n, double* __restrict__ vs, double* __restrict__ acc,
+                                const double* __restrict__ x, const double* __restrict__ dx, double a) {
+    for (std::size_t i = 0; i < n; ++i) {
+        acc[i] += 2 * dx[i];
+        vs[i] = x[i] + a * dx[i];
+    }
+}
+
+// Returns non-zero when a state has left the range of 32-bit floats.
+TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double* __restrict__ x,
+                                  const double* __restrict__ acc, const double* __restrict__ dx, double sixth) {
+    uint64_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double next = x[i] + sixth * (acc[i] + dx[i]);
+        x[i] = next;
+        vs[i] = next;
+        bad |= outOfRange(next);
+    }
+    return bad;
+}
+
+// The same with the inputs in consecutive slots (they may be the states themselves).
+// A run starts anywhere; the first few go one by one so the stores of the
+// rest fall on whole cache lines.
+inline std::size_t toLineStart(const double* p, std::size_t n) {
+    const auto misaligned = (reinterpret_cast<std::uintptr_t>(p) / sizeof(double)) % kDoublesPerLine;
+    return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
+}
+
+TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                 const double* __restrict__ c0, const double* __restrict__ c1,
+                                 const double* __restrict__ xs) {
+    std::size_t i = 0;
+    for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
+    for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
+}
+
+// The same with c0 == c1: one stream fewer to read.
+TAVO_WIDE_LOOP void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                     const double* __restrict__ c, const double* __restrict__ xs) {
+    std::size_t i = 0;
+    for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c[i] * (u[i] - xs[i]);
+    for (; i < n; ++i) dx[i] = c[i] * (u[i] - xs[i]);
+}
+
+}  // namespace
+
+// Stepped sweeps come from the program's thread while no real-time thread
+// lives (stepBlock acts only in stepped runs), so they need no lock.
+void Engine::beginSweep() { computeSweepLocked(); }
+
+int Engine::stepSweeps(int count) {
+    std::lock_guard<PiMutex> lock(mutex_);
+    if (stepLimit_ == 0 || count <= 0) return 0;
+    int done = 0;
+    while (done < count && !fault_.set) {
+        computeSweepLocked();
+        if (!fault_.set) ++done;
+    }
+    // As if every index of the last sweep had been stepped.
+    lastStepIndex_ = static_cast<int>(stepLimit_) - 1;
+    return done;
+}
+
+void Engine::computeSweep() {
+    std::unique_lock<PiMutex> lock(mutex_, std::defer_lock);
+    if (isRunning()) lock.lock();
+    computeSweepLocked();
+}
+
+void Engine::computeSweepLocked() {
+    if (!started_ || fault_.set) return;
+    if (planDirty_) beforeRebuild_ = v_;
+    const bool integrated = sweep_ >= 0;
+    if (integrated) {
+        integrate();
+        if (fault_.set) return;
+    }
+    ++sweep_;
+    // Parameter changes act from this sweep on; the interval before it was
+    // integrated with the old values.
+    const bool rebuild = planDirty_;
+    if (rebuild) buildPlan();
+    const double t = static_cast<double>(sweep_) * step_;
+    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepOps_, at(t, 1, true))) return;
+    runPost();
+    if (domain_.block >= 0) {
+        setFault(domain_.block, domain_.what, t);
+        return;
+    }
+    lastTime_ = t;
+}
+
+Engine::EvalTime Engine::at(double t, int side, bool natural) const {
+    const double tk = static_cast<double>(sweep_) * step_;
+    return EvalTime{t, static_cast<double>(sweep_) + (t - tk) / step_, side, natural};
+}
+
+// An instant that lies on a sweep within the rounding of the parameter it
+// comes from is that sweep's time, bit for bit, so the sweep sees it from the
+// right and the interval before it from the left, whatever the step.
+double Engine::onGrid(double instant) const {
+    const double k = std::nearbyint(instant / step_);
+    const double sweep = k * step_;
+    return std::fabs(instant - sweep) <= std::fabs(instant) * kParameterRounding ? sweep : instant;
+}
+
+// sin(w t + phase) of a Sinus op. The stages meet each time twice (the end of
+// a step is the sweep, the middle is evaluated twice) and step from one
+// point by the same amount again and again, so the last point computed
+// exactly is kept with its cosine, and a point that same amount past it is
+// turned from there: one sine call a step instead of two, and every turned
+// value comes from an exact one, so nothing adds up.
+double Engine::sineAt(const OutOp& op, double t) {
+    double* const held = disc_.data() + op.aux;  // t, sin, cos, step, sin of it, cos of it
+    if (t == held[0]) return held[1];
+    const double d = t - held[0];
+    if (std::fabs(d - held[3]) <= 4 * DBL_EPSILON * std::max(1.0, std::fabs(t)))
+        return held[1] * held[5] + held[2] * held[4];
+    const double w = op.c[1];
+    const double s = std::sin(w * t + op.c[2]), c = std::cos(w * t + op.c[2]);
+    if (std::isnan(held[3]) && d > 0) {
+        held[3] = d;
+        held[4] = std::sin(w * d);
+        held[5] = std::cos(w * d);
+    }
+    held[0] = t;
+    held[1] = s;
+    held[2] = c;
+    return s;
+}
+
+// Rechteck: high from each cycle's start n/f to (n + Tastgrad)/f.
+bool Engine::squareHigh(const OutOp& op, double t, int side) const {
+    const double f = op.c[1], duty = op.c[2];
+    if (!(f > 0)) return duty > 0;  // frac(0) = 0 < Tastgrad
+    if (duty >= 1) return true;
+    if (duty <= 0) return false;
+    const double n0 = std::floor(f * t);
+    // The latest edge reached decides; the cycle found from f * t may be one off.
+    for (double n = n0 + 1; n >= n0 - 1; --n) {
+        if (reached(t, side, onGrid((n + duty) / f))) return false;
+        if (reached(t, side, onGrid(n / f))) return true;
+    }
+    return false;
+}
+
+// The first instant after `after` at which op's output jumps or kinks.
+double Engine::nextEdge(const OutOp& op, double after) const {
+    double next = HUGE_VAL;
+    auto consider = [&](double e) {
+        if (e > after && e < next) next = e;
+    };
+    switch (op.kind) {
+        case kStep:
+        case kRamp:
+            consider(op.c[0]);
+            break;
+        case kPulse:
+            consider(op.c[0]);
+            consider(op.c[1]);
+            break;
+        case kSquare: {
+            const double f = op.c[1], duty = op.c[2];
+            if (!(f > 0) || duty <= 0 || duty >= 1) break;
+            const double n0 = std::floor(f * after);
+            for (double n = n0; n <= n0 + 2; ++n) {
+                consider(onGrid(n / f));
+                consider(onGrid((n + duty) / f));
+            }
+            break;
+        }
+        case kTriangle: {
+            const double f2 = 2 * op.c[1];
+            if (!(f2 > 0)) break;
+            const double n0 = std::floor(f2 * after);
+            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n / f2));
+            break;
+        }
+        case kSampleHold: {
+            const double ts = op.c[0];
+            const double n0 = std::floor(after / ts);
+            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n * ts));
+            break;
+        }
+        default:
+            break;
+    }
+    return next;
+}
+
+void Engine::collectEdges(double from, double to) {
+    segmentEnds_.clear();
+    for (const OutOp& op : edgeOps_) {
+        for (double e = nextEdge(op, from); e < to; e = nextEdge(op, e)) {
+            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+            segmentEnds_.push_back(e);
+        }
+    }
+    std::sort(segmentEnds_.begin(), segmentEnds_.end());
+    segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
+    segmentEnds_.push_back(to);
+}
+
+void Engine::integrate() {
+    const double tk = static_cast<double>(sweep_) * step_;
+    const double tk1 = static_cast<double>(sweep_ + 1) * step_;
+    const double hs = step_ / substeps_;
+    switchesThisSweep_ = 0;
+    if (edgeOps_.empty() && !hasSwitches_) {
+        // Nothing to split at and nothing to locate: plain steps.
+        const int m = substeps_;
+        for (int j = 0; j < m; ++j) {
+            const double t0 = tk + j * hs;
+            const double t1 = j + 1 == m ? tk1 : tk + (j + 1) * hs;
+            if (j > 0 && !evaluate(stageOps_, at(t0, 1, true))) return;
+            if (!rungeKuttaStep(t0, t1)) return;
+        }
+        return;
+    }
+    collectEdges(tk, tk1);
+    double a = tk;
+    for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
+        const double b = segmentEnds_[s];
+        // The sweep's own evaluation left the first slope in dx; after an
+        // edge the sources are seen from its right.
+        if (s > 0 && !evaluate(stageOps_, at(a, 1, true))) return;
+        const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
+        for (int j = 0; j < steps; ++j) {
+            const double t0 = a + (b - a) * j / steps;
+            const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
+            if (!advance(t0, t1, j + 1 == steps)) return;
+        }
+        a = b;
+    }
+}
+
+// One classic Runge-Kutta step from t0 (state in x_, its slope in dx_) to t1,
+// with every switching block kept on its branch. The end sees sources from
+// the left: an edge at t1 acts from t1 on, not in this step.
+bool Engine::rungeKuttaStep(double t0, double t1) {
+    const std::size_t n = x_.size();
+    double* const vs = v_.data() + stateBase_;
+    double* const x = x_.data();
+    const double* const dx = dx_.data();
+    double* const acc = acc_.data();
+    const double hs = t1 - t0;
+    const double tm = t0 + 0.5 * hs;
+    firstStage(n, vs, acc, x, dx, 0.5 * hs);
+    if (!evaluate(stageOps_, at(tm, 1, false))) return false;
+    middleStage(n, vs, acc, x, dx, 0.5 * hs);
+    // The same time again: the sources still hold their values.
+    if (!evaluate(repeatOps_, at(tm, 1, false))) return false;
+    middleStage(n, vs, acc, x, dx, hs);
+    if (!evaluate(stageOps_, at(t1, -1, false))) return false;
+    // A state that stops being finite at a stage also spoils the states at
+    // the end of the step, so checking those (and every output) suffices.
+    if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
+        recordFault({}, t1);
+        return false;
+    }
+    return true;
+}
+
+// Integrates from t0 to t1. Without switching blocks that is one step (plus
+// the slope at t1 when a step follows inside the segment). With them, the
+// end of the step is evaluated on the old branches; when an input has
+// crossed, the step is redone to the crossing, found by regula falsi with
+// the Illinois modification (bisecting whenever that stalls), the blocks
+// switch there, and the rest of the step follows on the new branches.
+bool Engine::advance(double t0, double t1, bool lastOfSegment) {
+    for (;;) {
+        const double guardAtStart = guard_;
+        const bool watch = hasSwitches_ && switchesThisSweep_ < kMaxSwitchesPerSweep && guardAtStart <= 0;
+        if (watch) {
+            x0_ = x_;
+            dx0_ = dx_;
+        }
+        if (!rungeKuttaStep(t0, t1)) return false;
+        if (!lastOfSegment || hasSwitches_) {
+            if (!evaluate(stageOps_, at(t1, -1, false))) return false;
+        }
+        if (!watch || !(guard_ > 0)) return true;
+
+        double lo = t0, hi = t1, gLo = guardAtStart, gHi = guard_;
+        int lastMoved = 0;  // -1: lo moved last, 1: hi moved last
+        bool bisect = false;
+        const double tolerance = 1e-12 * std::max(1.0, std::fabs(t1));
+        auto stepTo = [&](double t) {
+            x_ = x0_;
+            dx_ = dx0_;
+            return rungeKuttaStep(t0, t) && evaluate(stageOps_, at(t, -1, false));
+        };
+        for (int i = 0; i < kMaxLocateIterations && hi - lo > tolerance; ++i) {
+            const double width = hi - lo;
+            double t = bisect ? lo + 0.5 * width : hi - gHi * width / (gHi - gLo);
+            if (!(t > lo && t < hi)) t = lo + 0.5 * width;
+            if (!stepTo(t)) return false;
+            if (guard_ > 0) {
+                hi = t;
+                gHi = guard_;
+                if (lastMoved > 0) gLo *= 0.5;
+                lastMoved = 1;
+            } else {
+                lo = t;
+                gLo = guard_;
+                if (lastMoved < 0) gHi *= 0.5;
+                lastMoved = -1;
+            }
+            bisect = hi - lo > 0.5 * width;
+        }
+        // Just past the crossing: switch and go on from there.
+        if (!stepTo(hi)) return false;
+        if (!evaluate(stageOps_, at(hi, -1, true))) return false;
+        ++switchesThisSweep_;
+        if (hi >= t1) {
+            // The crossing is the end of the step; a segment's end is
+            // evaluated again by what follows, anything else is done.
+            return true;
+        }
+        t0 = hi;
+    }
+}
+
+bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et) {
+    ++evaluations_;
+    guard_ = -HUGE_VAL;
+    // States are checked where the integration writes them; here the outputs.
+    const bool finite = runOutputs(ops, et);
+    runDerivatives();
+    if (domain_.block >= 0 || !finite) {
+        recordFault(ops, et.t);
+        return false;
+    }
+    return true;
+}
+
+double Engine::delayedValue(const DeadRing& ring, double pos, double present) const {
+    double q = pos - ring.delay;
+    const double whole = std::round(q);
+    if (std::fabs(q - whole) < kSnap) q = whole;
+    if (q < 0) return 0;
+    const int64_t last = ring.last;
+    const auto cap = static_cast<int64_t>(ring.buf.size());
+    if (q > static_cast<double>(last) && std::isnan(present))
+        q = static_cast<double>(last);  // no pass-through: never newer than the ring
+    if (q <= static_cast<double>(last)) {
+        const auto j = static_cast<int64_t>(std::floor(q));
+        const double f = q - static_cast<double>(j);
+        const double a = ring.buf[static_cast<std::size_t>(j % cap)];
+        if (f == 0 || j + 1 > last) return a;
+        const double b = ring.buf[static_cast<std::size_t>((j + 1) % cap)];
+        return a + f * (b - a);
+    }
+    // Between the newest stored sweep and the present input.
+    const double a = last >= 0 ? ring.buf[static_cast<std::size_t>(last % cap)] : 0.0;
+    const double w = (q - static_cast<double>(last)) / (pos - static_cast<double>(last));
+    return a + w * (present - a);
+}
+
+bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
+    double* const v = v_.data();
+    uint64_t bad = 0;
+    // A switching block's branch: the one its inputs ask for in a natural
+    // evaluation, else the one it is on.
+    auto switchMode = [&](const OutOp& op, const EvalTime& when, double wanted) -> double& {
+        double& mode = disc_[op.aux];
+        if (when.natural && mode != wanted) {
+            mode = wanted;
+            if (switchObserver_) switchObserver_(op.block, when.t);
+        }
+        return mode;
+    };
+    // How far past the end of its branch an input is (> 0: it has crossed).
+    auto guard = [&](double distance) { guard_ = std::max(guard_, distance); };
+    for (const OutOp& op : ops) {
+        const double u = v[op.in[0]];
+        double& y = v[op.out];
+        switch (op.kind) {
+            case kLinear:
+                y = op.c[0] * u + op.c[1] * v[op.in[1]] + op.c[2] * v[op.in[2]];
+                break;
+            case kConst:
+                y = op.c[0];
+                break;
+            case kPoti:
+                y = blocks_[op.block].par[0];
+                break;
+            case kStep:
+                y = reached(et.t, et.side, op.c[0]) ? op.c[2] : op.c[1];
+                break;
+            case kRamp:
+                y = op.c[2] + op.c[1] * std::max(0.0, et.t - op.c[0]);
+                break;
+            case kSine:
+                y = op.c[3] + op.c[0] * sineAt(op, et.t);
+                break;
+            case kSquare:
+                y = squareHigh(op, et.t, et.side) ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
+                break;
+            case kTriangle: {
+                const double cycles = op.c[1] * et.t;
+                y = op.c[2] + op.c[0] * (1 - 4 * std::fabs(cycles - std::floor(cycles) - 0.5));
+                break;
+            }
+            case kPulse:
+                y = reached(et.t, et.side, op.c[0]) && !reached(et.t, et.side, op.c[1]) ? op.c[2] : 0.0;
+                break;
+            case kTime:
+                y = et.t;
+                break;
+            case kNoise:
+                y = op.c[0] + op.c[1] * noise_[op.aux].nextGaussian();
+                break;
+            case kAnalogIn:
+                y = op.c[0] * driverRequest(TAVO_REQ_ANALOG_IN, static_cast<unsigned>(op.aux), 0) + op.c[1];
+                break;
+            case kDigitalIn:
+                y = driverRequest(TAVO_REQ_DIGITAL_IN, static_cast<unsigned>(op.aux), 0) != 0 ? 1.0 : 0.0;
+                break;
+            case kCounterIn:
+                y = driverRequest(TAVO_REQ_COUNTER_IN, static_cast<unsigned>(op.aux), 0);
+                break;
+            case kProd:
+                y = u * v[op.in[1]];
+                break;
+            case kDiv: {
+                const double d = v[op.in[1]];
+                if (d == 0 && domain_.block < 0) domain_ = {op.block, "Division durch 0"};
+                y = u / d;
+                break;
+            }
+            case kAbs: {
+                double& negative = switchMode(op, et, u < 0 ? 1.0 : 0.0);
+                y = negative != 0 ? -u : u;
+                guard(negative != 0 ? u : -u);
+                break;
+            }
+            case kSign: {
+                const double m = switchMode(op, et, u > 0 ? 1.0 : (u < 0 ? -1.0 : 0.0));
+                y = m;
+                guard(m > 0 ? -u : (m < 0 ? u : std::fabs(u)));
+                break;
+            }
+            case kSqr:
+                y = u * u;
+                break;
+            case kSqrt:
+                if (u < 0 && domain_.block < 0) domain_ = {op.block, "Wurzel aus einer negativen Zahl"};
+                y = std::sqrt(u);
+                break;
+            case kMin: {
+                const double u2 = v[op.in[1]];
+                const double second = switchMode(op, et, u <= u2 ? 0.0 : 1.0);
+                y = second != 0 ? u2 : u;
+                guard(second != 0 ? u2 - u : u - u2);
+                break;
+            }
+            case kMax: {
+                const double u2 = v[op.in[1]];
+                const double second = switchMode(op, et, u >= u2 ? 0.0 : 1.0);
+                y = second != 0 ? u2 : u;
+                guard(second != 0 ? u - u2 : u2 - u);
+                break;
+            }
+            case kBranch2:
+                v[op.out] = v[op.out + 1] = u;
+                break;
+            case kBranch3:
+                v[op.out] = v[op.out + 1] = v[op.out + 2] = u;
+                break;
+            case kDeadTime:
+                y = delayedValue(rings_[op.aux], et.pos, op.c[0] != 0 ? u : std::nan(""));
+                break;
+            case kLimiter: {
+                const double lo = op.c[0], hi = op.c[1];
+                const double m = switchMode(op, et, u < lo ? -1.0 : (u > hi ? 1.0 : 0.0));
+                y = m < 0 ? lo : (m > 0 ? hi : u);
+                guard(m < 0 ? u - lo : (m > 0 ? hi - u : std::max(lo - u, u - hi)));
+                break;
+            }
+            case kRelay: {
+                const double was = disc_[op.aux];
+                const double on = switchMode(op, et, u > op.c[0] ? 1.0 : (u < op.c[1] ? 0.0 : was));
+                y = on != 0 ? op.c[2] : op.c[3];
+                guard(on != 0 ? op.c[1] - u : u - op.c[0]);
+                break;
+            }
+            case kDeadZone: {
+                const double w = op.c[0];
+                const double m = switchMode(op, et, u > w ? 1.0 : (u < -w ? -1.0 : 0.0));
+                y = m > 0 ? u - w : (m < 0 ? u + w : 0.0);
+                guard(m > 0 ? w - u : (m < 0 ? u + w : std::fabs(u) - w));
+                break;
+            }
+            case kSampleHold: {
+                double& held = disc_[op.aux];
+                double& next = disc_[op.aux + 1];  // index of the next sampling instant
+                const double ts = op.c[0];
+                if (et.natural && reached(et.t, et.side, onGrid(next * ts))) {
+                    held = u;
+                    double n = std::max(next + 1, std::floor(et.t / ts));
+                    while (reached(et.t, et.side, onGrid(n * ts))) ++n;
+                    next = n;
+                }
+                y = held;
+                break;
+            }
+            case kSwitch: {
+                const double u2 = v[op.in[1]];
+                const double lower = switchMode(op, et, u2 >= op.c[0] ? 0.0 : 1.0);
+                y = lower != 0 ? v[op.in[2]] : u;
+                guard(lower != 0 ? u2 - op.c[0] : op.c[0] - u2);
+                break;
+            }
+            case kHeld:
+                y = disc_[op.aux];
+                break;
+            default:
+                break;
+        }
+        // The outputs of a branch are copies of its input, checked at its source.
+        bad |= outOfRange(y);
+    }
+    return bad == 0;
+}
+
+void Engine::runDerivatives() {
+    const double* const v = v_.data();
+    const double* const vs = v + stateBase_;
+    double* const dx = dx_.data();
+    {
+        const std::size_t n = lag_.in.size();
+        const int32_t* __restrict__ in = lag_.in.data();
+        const int32_t* __restrict__ st = lag_.st.data();
+        const double* __restrict__ c0 = lag_.c0.data();
+        const double* __restrict__ c1 = lag_.c1.data();
+        if (lag_.contiguous) {
+            // The usual case: the states lie one after the other.
+            const int32_t first = n > 0 ? st[0] : 0;
+            for (const auto& [b, e, unit] : lag_.inputRuns) {
+                if (e - b == 1)
+                    dx[first + b] = c0[b] * v[in[b]] - c1[b] * vs[first + b];
+                else if (unit)
+                    lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
+                else
+                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
+            }
+        } else {
+            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];
+        }
+    }
+    {
+        const std::size_t n = second_.in.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const int32_t s = second_.st[i];
+            dx[s] = vs[s + 1];
+            dx[s + 1] = second_.c0[i] * v[second_.in[i]] - second_.c1[i] * vs[s] - second_.c2[i] * vs[s + 1];
+        }
+    }
+}
+
+void Engine::runPost() {
+    const double* const v = v_.data();
+    for (const PostOp& op : postOps_) {
+        const double u = v[op.in];
+        switch (op.kind) {
+            case pQueue:
+                queues_[op.aux].push(static_cast<float>(u));
+                break;
+            case pStore:
+                disc_[op.aux] = u;
+                break;
+            case pRing: {
+                DeadRing& ring = rings_[op.aux];
+                ++ring.last;
+                ring.buf[static_cast<std::size_t>(ring.last % static_cast<int64_t>(ring.buf.size()))] = u;
+                break;
+            }
+            case pAnalogOut: {
+                const double value = std::round(op.c0 * u);
+                if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
+                    if (domain_.block < 0) domain_ = {op.block, "Überlauf des Ausgabewerts"};
+                    break;
+                }
+                driverRequest(TAVO_REQ_ANALOG_OUT, static_cast<unsigned>(op.aux), static_cast<int32_t>(value));
+                break;
+            }
+            case pDigitalOut:
+                driverRequest(TAVO_REQ_DIGITAL_OUT, static_cast<unsigned>(op.aux), u >= op.c0 ? 1 : 0);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+double Engine::driverRequest(unsigned code, unsigned channel, int32_t value) {
+    // A stepped run touches no driver: inputs read 0, outputs go nowhere.
+    if (!driver_.isOpen()) return 0;
+    return driver_.request(code, channel, value);
+}
+
+void Engine::recordFault(const std::vector<OutOp>& ops, double t) {
+    if (domain_.block >= 0) {
+        setFault(domain_.block, domain_.what, t);
+        return;
+    }
+    auto kindOf = [](double d) { return std::isnan(d) ? "ungültige Rechenoperation" : "Überlauf"; };
+    for (const OutOp& op : ops) {
+        for (int k = 0; k < outputsOf(op.kind); ++k) {
+            const double d = v_[op.out + k];
+            if (!inRange(d)) {
+                setFault(op.block, kindOf(d), t);
+                return;
+            }
+        }
+    }
+    // Outputs were all in range, so a state left the range on its own:
+    // the integration overflowed (a NaN there is what infinities make of each other).
+    for (int32_t i = 0; i < stateCount_; ++i) {
+        if (!inRange(v_[stateBase_ + i])) {
+            setFault(stateOwner_[i], "Überlauf", t);
+            return;
+        }
+    }
+    setFault(-1, "ungültige Rechenoperation", t);
+}
+
+void Engine::setFault(int block, const char* what, double t) {
+    std::string text = "Rechenfehler";
+    if (validIndex(block) && blocks_[block].type != nullptr) {
+        const Block& b = blocks_[block];
+        text += " in " + blockLabel(block) + " bei t = " + number(t) + " s: " + what + ".";
+        if (b.type->inCount == 0) {
+            text += " Keine Eingänge.";
+        } else {
+            text += " Eingänge:";
+            for (int k = 0; k < b.type->inCount; ++k)
+                text += (k == 0 ? " u" : ", u") + std::to_string(k + 1) + " = " + number(v_[b.inLoc[k]]);
+            text += ".";
+        }
+    } else {
+        text += std::string(" bei t = ") + number(t) + " s: " + what + ".";
+    }
+    fault_.set = true;
+    fault_.text = std::move(text);
+}
+
+}  // namespace tavo

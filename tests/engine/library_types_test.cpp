@@ -1,0 +1,77 @@
+// Every block type of the shipped DEFAULT.OBD, read by the program's own
+// reader, against the engine: the engine knows its code with the same ports,
+// parameter names and defaults, accepts its defaults, and computes it. A type
+// missing from any step of the engine fails here by its name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/model/block_model.h"
+#include "core/model/object_library.h"
+#include "engine/block_types.h"
+#include "engine/engine.h"
+
+namespace tavo {
+namespace {
+
+TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
+    Library library;
+    const ObjectLibraryReport report = LoadObjectLibrary(library, TAVO_LIBRARY_FILE);
+    ASSERT_TRUE(ObjectLibraryIsValid(report));
+    ASSERT_GE(library.RefObjectList().size(), 48u);
+    for (const auto& entry : library.RefObjectList()) {
+        const MRefObject& t = *entry;
+        SCOPED_TRACE(t.Name.str());
+        const BlockType* type = findBlockType(t.Number);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(t.Name.str(), type->name);
+        EXPECT_EQ(t.InCount(), type->inCount);
+        EXPECT_EQ(t.OutCount(), type->outCount);
+        ASSERT_EQ(t.ParCount(), type->parCount);
+        for (int p = 0; p < type->parCount; ++p) {
+            EXPECT_EQ(t.Params[static_cast<std::size_t>(p)].Name.str(), type->parNames[static_cast<std::size_t>(p)]);
+            EXPECT_EQ(static_cast<float>(type->defaults[static_cast<std::size_t>(p)]),
+                      t.Params[static_cast<std::size_t>(p)].Value);
+        }
+
+        // The block with 0.75 on every input (a potentiometer-free source for
+        // each) and every output ended, its parameters as the library has them.
+        const int in = type->inCount, out = type->outCount;
+        Engine engine;
+        ASSERT_TRUE(engine.init(1 + in + out));
+        ASSERT_TRUE(engine.defineBlock(0, t.Number, in, out, t.ParCount(), t.EngineInfo)) << engine.refusal();
+        for (int p = 0; p < t.ParCount(); ++p)
+            ASSERT_TRUE(engine.setParam(0, p, t.Params[static_cast<std::size_t>(p)].Value)) << engine.refusal();
+        for (int k = 0; k < in; ++k) {
+            ASSERT_TRUE(engine.defineBlock(1 + k, code(BlockCode::Konstante), 0, 1, 1, 0));
+            ASSERT_TRUE(engine.setParam(1 + k, 0, 0.75));
+            ASSERT_TRUE(engine.connect(1 + k, 0, 0, k));
+        }
+        for (int k = 0; k < out; ++k) {
+            ASSERT_TRUE(engine.defineBlock(1 + in + k, code(BlockCode::Abschluss), 1, 0, 0, 0));
+            ASSERT_TRUE(engine.connect(0, k, 1 + in + k, 0));
+        }
+        engine.start(0.01, false);
+        ASSERT_TRUE(engine.isStarted()) << engine.refusal();
+        for (int k = 0; k < 200; ++k) engine.computeSweep();
+        EXPECT_FALSE(engine.fault(nullptr));
+        EXPECT_NEAR(engine.time(), 1.99, 1e-9);
+        // An Abschluss does nothing and a voltmeter is read where it stands;
+        // everything else is evaluated or has work after the sweep.
+        const bool idle = type->code == BlockCode::Abschluss || type->code == BlockCode::Voltmeter;
+        EXPECT_EQ(engine.opsOf(0) > 0, !idle);
+        for (int k = 0; k < out; ++k) EXPECT_TRUE(std::isfinite(engine.readValue(0, k)));
+        if (type->code == BlockCode::Voltmeter) {
+            EXPECT_EQ(engine.readValue(0, 0), 0.75);
+        }
+        if (type->code == BlockCode::Plotter || type->code == BlockCode::Oszilloskop) {
+            float sample = 0;
+            ASSERT_TRUE(engine.readSample(0, sample));
+            EXPECT_EQ(sample, 0.75f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavo
