@@ -113,7 +113,7 @@ QString HelpPageOf(const QWidget* widget) {
 
 THelp::THelp(const QString& folder, QWidget* parent) : QMainWindow(parent), index_(folder) {
     setObjectName(QStringLiteral("Help"));
-    setWindowTitle(QStringLiteral("TAVO Hilfe"));
+    setWindowTitle(QStringLiteral("Hilfe"));
     resize(920, 640);
 
     // Left: contents and search on two tabs; right: the page.
@@ -217,8 +217,11 @@ void THelp::buildContents() {
 void THelp::present() {
     // A modal dialog blocks every window shown before it; the help window
     // comes above it as a modal window of its own while one is open.
-    QWidget* modal = QApplication::activeModalWidget();
-    const Qt::WindowModality wanted = modal && modal != this ? Qt::ApplicationModal : Qt::NonModal;
+    // Navigating inside the help window, modal itself, keeps it modal.
+    bool otherModal = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && w->isModal()) otherModal = true;
+    const Qt::WindowModality wanted = otherModal ? Qt::ApplicationModal : Qt::NonModal;
     if (windowModality() != wanted) {
         const bool wasVisible = isVisible();
         if (wasVisible) hide();
@@ -249,7 +252,7 @@ void THelp::showMissing(const QString& page) {
                                      "nicht vorhanden. Die Hilfeseiten gehören in den Ordner <i>help</i> neben "
                                      "dem Programm.</p>")
                           .arg(escaped(page), escaped(QDir::toNativeSeparators(index_.Folder()))));
-    setWindowTitle(QStringLiteral("TAVO Hilfe"));
+    setWindowTitle(QStringLiteral("Hilfe"));
     statusBar()->showMessage(QStringLiteral("Die Hilfeseite „%1“ fehlt.").arg(page));
 }
 
@@ -350,7 +353,7 @@ void THelp::pageChanged(const QUrl& source) {
     // Marks of a search belong to the page they were found on.
     browser_->setExtraSelections({});
     const QString page = QFileInfo(source.toLocalFile()).fileName();
-    setWindowTitle(QStringLiteral("TAVO Hilfe - %1").arg(index_.PageTitle(page)));
+    setWindowTitle(QStringLiteral("Hilfe - %1").arg(index_.PageTitle(page)));
     statusBar()->clearMessage();
     // Follow the page in the contents list.
     const QString target = source.hasFragment() ? page + QLatin1Char('#') + source.fragment() : page;

@@ -89,7 +89,7 @@ private slots:
         help_->ShowContext(context);
         QVERIFY(help_->isVisible());
         QCOMPARE(help_->CurrentPage(), page);
-        QCOMPARE(help_->windowTitle(), "TAVO Hilfe - " + title);
+        QCOMPARE(help_->windowTitle(), "Hilfe - " + title);
         QVERIFY(help_->Browser()->toPlainText().contains(title));
     }
 
@@ -280,13 +280,18 @@ private slots:
     void helpOfAModalDialogIsNotBlockedByIt() {
         QDialog dialog;
         Qt::WindowModality whileModal = Qt::NonModal;
+        Qt::WindowModality afterALink = Qt::NonModal;
         QTimer::singleShot(0, &dialog, [&] {
             help_->ShowContext(1053);
             whileModal = help_->windowModality();
+            // Following a link inside the help keeps it above the dialog.
+            help_->ShowPage(QStringLiteral("meldungen.html"));
+            afterALink = help_->windowModality();
             dialog.reject();
         });
         dialog.exec();
         QCOMPARE(whileModal, Qt::ApplicationModal);
+        QCOMPARE(afterALink, Qt::ApplicationModal);
         QVERIFY(help_->isVisible());
         help_->ShowContext(1000);
         QCOMPARE(help_->windowModality(), Qt::NonModal);
