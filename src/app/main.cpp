@@ -13,6 +13,8 @@
 #include "app/help/thelp.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
+#include "app/print/print_commands.h"
+#include "app/print/printing.h"
 #include "app/run/tsimparameter.h"
 #include "app/run/tsimulation.h"
 #include "app/shell/message_box_ui.h"
@@ -79,6 +81,10 @@ int main(int argc, char** argv) {
     setup.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
+
+    // The printer and the three printing items of "&Datei".
+    Printing printing(ui);
+    mainForm.SetPrinting(MakePrintCommands(printing, worksheet, diagram, plots, &mainForm));
 
     MainFormWindows windows;
     windows.worksheet = &worksheetView;

@@ -441,7 +441,12 @@ void PaintPlotPage(QPainter& painter, PlotView& view, int width, int height, int
     painter.setRenderHint(QPainter::Antialiasing, false);
     frameRect(painter, 2, 2, width - 2, height - 2, 0.5);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    const PlotRange asked = view.data().ViewRange;
     LayoutPlot(view, painter.device(), width, height, screenWidth);
+    // A zoom too deep for the larger page gave way to the view before it,
+    // which still needs the page's transform; when the page refuses that
+    // one too, the page shows everything.
+    if (view.data().ViewRange != asked && !view.Transform()) view.RightButtonDown();  // the full view
     painter.setBrush(Qt::white);
     if (view.data().curveVisible(0)) DrawAxes(painter, view, palette);
     DrawCurves(painter, view, Qt::white, palette);

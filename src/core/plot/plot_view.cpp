@@ -102,7 +102,7 @@ void PlotView::Layout(const TextMetrics& title, const TextMetrics& axis, int wid
     Transform();
 }
 
-void PlotView::Transform() {
+bool PlotView::Transform() {
     const PlotRange& d = data_.DataRange;
     if (d.XMin == d.XMax || d.YMin == d.YMax) data_.RescaleData();
 
@@ -131,12 +131,13 @@ void PlotView::Transform() {
     if (beyond) {
         ui_.message(MsgKind::Warning, "Warnung", kZoomLimitText, MsgButtons::Ok);
         data_.ViewRange = data_.PrevView;
-        return;
+        return false;
     }
     ScaleX = fsx;
     ScaleY = fsy;
     ShiftX = std::nearbyint(ox);
     ShiftY = std::nearbyint(oy);
+    return true;
 }
 
 int PlotView::TickLength() const { return std::min(roundInt(PlotRect.width() / 100.0), AxisMetrics.Height / 2); }

@@ -88,8 +88,8 @@ public:
     // The view (the data range while AutoScale) and the transform for
     // PlotRect. A view that would put a corner of the data beyond 32000
     // device units is refused with a warning: the view before the last zoom
-    // returns and the transform stays as it was.
-    void Transform();
+    // returns and the transform stays as it was; false then.
+    bool Transform();
 
     // ---- the transform -----------------------------------------------------
 
