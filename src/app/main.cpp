@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
 
+    // The printer and the three printing items of "&Datei".
+    Printing printing(ui);
+    mainForm.SetPrinting(MakePrintCommands(printing, worksheet, diagram, plots, &mainForm));
+
     MainFormWindows windows;
     windows.worksheet = &worksheetView;
     windows.worksheetMenu = worksheet.form3Menu();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/platform/io_error.h"
 #include "core/platform/ui.h"
@@ -69,7 +70,11 @@ TSimParameter::TSimParameter(SimParameters& parameters, Settings& settings, Ui& 
     cancelBtn_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbrechen"));
     helpBtn_ = new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("&Hilfe"));
     okBtn_->setDefault(true);
-    for (QPushButton* b : {okBtn_, cancelBtn_, helpBtn_}) b->setFixedSize(77, 27);
+    // 77 x 27 as the old buttons, wider where a picture and the text need it.
+    for (QPushButton* b : {okBtn_, cancelBtn_, helpBtn_}) {
+        b->setMinimumWidth(std::max(77, b->sizeHint().width()));
+        b->setFixedHeight(27);
+    }
     connect(okBtn_, &QPushButton::clicked, this, &TSimParameter::OKBtnClick);
     connect(cancelBtn_, &QPushButton::clicked, this, &TSimParameter::CancelBtnClick);
     connect(helpBtn_, &QPushButton::clicked, this, [this] {

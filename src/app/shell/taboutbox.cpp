@@ -20,7 +20,7 @@ QString TAboutBox::ProgramInfo() {
                "<p>Blockorientierte Simulation von Regelkreisen</p>"
                "<p>Aufgebaut auf:<br>"
                "Qt %2 (Fenster, Zeichnen, Drucken), unter der LGPL Version 3<br>"
-               "libkalkul %1, der Rechenkern von TAVO<br>"
+               "libkalkul, der Rechenkern von TAVO<br>"
                "DUMMY.DRV, der mitgelieferte IO-Interface Treiber<br>"
                "die C++-Standardbibliothek</p>")
         .arg(QStringLiteral(TAVO_VERSION), QString::fromLatin1(qVersion()));

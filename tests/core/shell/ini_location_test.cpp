@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "core/platform/profile.h"
+#include "core/settings/settings.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -36,6 +40,48 @@ TEST(ChooseIniFile, ConfigurationFolderWhenTheProgramFolderCannotBeWritten) {
         const std::string ini = ChooseIniFile(programDir, c.configHome, home);
         EXPECT_EQ(ini, c.expected) << c.name;
         EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(ini).parent_path())) << c.name;
+    }
+}
+
+// An installed copy: its folder belongs to someone else. The suite needs an
+// ordinary user; CTest runs it as one.
+class IniLocationAsUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+    }
+};
+
+TEST_F(IniLocationAsUser, ReadOnlyProgramFolderOrFileSendsTheSettingsToTheConfigurationFolder) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        fs::perms folder;
+        bool readOnlyFile;
+    };
+    const Case cases[] = {
+        {"folder without write permission", fs::perms::owner_read | fs::perms::owner_exec, false},
+        {"settings file without write permission", fs::perms::owner_all, true},
+    };
+    for (const Case& c : cases) {
+        const std::string programDir = dir.file(std::string("prog ") + c.name + "/");
+        const std::string config = dir.file(std::string("config ") + c.name);
+        fs::create_directories(programDir);
+        if (c.readOnlyFile) {
+            test::writeBytes(programDir + "TAVO.INI", "[Files]\r\nLast File=\r\n");
+            fs::permissions(programDir + "TAVO.INI", fs::perms::owner_read);
+        }
+        fs::permissions(programDir, c.folder);
+        const std::string ini = ChooseIniFile(programDir, config, dir.file("home"));
+        EXPECT_EQ(ini, config + "/TAVO/TAVO.INI") << c.name;
+        // Ending the program writes there without a failure.
+        Settings settings(programDir);
+        settings.SetIniFile(ini);
+        settings.ReadAtStart();
+        EXPECT_NO_THROW(settings.WriteAtEnd()) << c.name;
+        EXPECT_EQ(getProfileString(ini, "Path", "UseDataPath", ""), programDir + "DATA/") << c.name;
+        fs::permissions(programDir, fs::perms::owner_all);
     }
 }
 
