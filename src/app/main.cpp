@@ -95,9 +95,6 @@ int main(int argc, char** argv) {
     windows.setup = &setup;
     windows.about = &about;
     mainForm.Attach(windows);
-    // Both printouts share one printer and its page setup.
-    Printing printing(ui);
-    mainForm.SetPrinting(MakePrintCommands(printing, worksheet, diagram, plots, &mainForm));
 
     // 6. The main window, then the message loop.
     mainForm.show();
