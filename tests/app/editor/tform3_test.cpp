@@ -547,6 +547,27 @@ private slots:
         for (const MGraCon& s : w->Segments) QVERIFY(s.isHorizontal() || s.isVertical());
     }
 
+    // "Platz schaffen" twice: blocks, their controls and the wires move 200
+    // pixels right and down, and the scrollable area grows with them.
+    void platzSchaffenMovesTheControls() {
+        const MObject* src = place(kKonstante, 40, 40);
+        const MObject* dst = place(kPT1, 200, 120);
+        const MLogCon* w = wire(src, dst);
+        showForm(*form_);
+        const QSize range = form_->ScrollRange();
+        const QPoint start(w->Segments.front().X1, w->Segments.front().Y1);
+        form_->PlatzSchaffenAction()->trigger();
+        form_->PlatzSchaffenAction()->trigger();
+        for (const MObject* b : {src, dst}) {
+            QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
+        }
+        QCOMPARE(QPoint(src->X, src->Y), QPoint(240, 240));
+        QCOMPARE(QPoint(dst->X, dst->Y), QPoint(400, 320));
+        QCOMPARE(QPoint(w->Segments.front().X1, w->Segments.front().Y1), start + QPoint(200, 200));
+        QCOMPARE(form_->ScrollRange(), range + QSize(200, 200));
+        QCOMPARE(form_->Surface()->size().expandedTo(range + QSize(200, 200)), form_->Surface()->size());
+    }
+
     void popupMenuWithItsRules() {
         const MObject* a = place(kKonstante, 40, 40);
         const MObject* b = place(kPT1, 200, 40);
