@@ -741,6 +741,37 @@ private slots:
         QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
     }
 
+    // Undo and redo by their keys bring the block controls in line with the
+    // diagram: a deleted block comes back where it stood, with its name.
+    void undoAndRedoRebuildTheControls() {
+        const MObject* b = place(kPT1, 40, 40);
+        const std::int16_t n = b->Number;
+        showForm(*form_);
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        clickAt(*form_, QPoint(45, 45), Qt::RightButton);
+        clickAt(*form_, QPoint(200, 160));
+        QCOMPARE(control(b)->pos(), QPoint(200, 160));
+        clickAt(*form_, QPoint(205, 165));
+        closePopup();
+        QTest::keyClick(form_.get(), Qt::Key_Delete);
+        QVERIFY(!f_->diagram.FindObject(n));
+        QVERIFY(!form_->BlockControl(n));
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+        const MObject* back = f_->diagram.FindObject(n);
+        QVERIFY(back);
+        QVERIFY(form_->BlockControl(n));
+        QCOMPARE(form_->BlockControl(n)->pos(), QPoint(200, 160));
+        QCOMPARE(form_->BlockControl(n)->toolTip().toStdString(), back->Name.str());
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->BlockControl(n)->pos(), QPoint(40, 40));
+        QTest::keyClick(form_.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form_->BlockControl(n)->pos(), QPoint(200, 160));
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!form_->BlockControl(n));
+        QCOMPARE(form_->BlockControls().size(), std::size_t(0));
+    }
+
     void closeQuestion() {
         place(kPT1, 40, 40);
         showForm(*form_);
