@@ -12,9 +12,9 @@
 
 namespace tavo {
 
-// A placement from the settings file, kept as it is when the person can
-// see and reach the window; otherwise (a hand-edited file, a screen that is
-// gone) the smallest change that brings it fully onto a screen.
+// A placement from the settings file: at least 100 x 60 pixels, and kept
+// as it is when the person can see and reach the window; otherwise (a
+// hand-edited file, a screen that is gone) moved and cut to fit a screen.
 inline QRect ReachablePlacement(const WindowPlacement& p) {
     // Room for the frame and title bar the window system adds.
     constexpr int kFrameW = 8;

@@ -547,6 +547,27 @@ private slots:
         for (const MGraCon& s : w->Segments) QVERIFY(s.isHorizontal() || s.isVertical());
     }
 
+    // "Platz schaffen" twice: blocks, their controls and the wires move 200
+    // pixels right and down, and the scrollable area grows with them.
+    void platzSchaffenMovesTheControls() {
+        const MObject* src = place(kKonstante, 40, 40);
+        const MObject* dst = place(kPT1, 200, 120);
+        const MLogCon* w = wire(src, dst);
+        showForm(*form_);
+        const QSize range = form_->ScrollRange();
+        const QPoint start(w->Segments.front().X1, w->Segments.front().Y1);
+        form_->PlatzSchaffenAction()->trigger();
+        form_->PlatzSchaffenAction()->trigger();
+        for (const MObject* b : {src, dst}) {
+            QCOMPARE(control(b)->pos(), QPoint(b->X, b->Y));
+        }
+        QCOMPARE(QPoint(src->X, src->Y), QPoint(240, 240));
+        QCOMPARE(QPoint(dst->X, dst->Y), QPoint(400, 320));
+        QCOMPARE(QPoint(w->Segments.front().X1, w->Segments.front().Y1), start + QPoint(200, 200));
+        QCOMPARE(form_->ScrollRange(), range + QSize(200, 200));
+        QCOMPARE(form_->Surface()->size().expandedTo(range + QSize(200, 200)), form_->Surface()->size());
+    }
+
     void popupMenuWithItsRules() {
         const MObject* a = place(kKonstante, 40, 40);
         const MObject* b = place(kPT1, 200, 40);
@@ -718,6 +739,37 @@ private slots:
         QCOMPARE(form_->Core().EditMode(), EditState::esWireStart);
         QTest::keyClick(form_.get(), Qt::Key_Escape);
         QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
+    }
+
+    // Undo and redo by their keys bring the block controls in line with the
+    // diagram: a deleted block comes back where it stood, with its name.
+    void undoAndRedoRebuildTheControls() {
+        const MObject* b = place(kPT1, 40, 40);
+        const std::int16_t n = b->Number;
+        showForm(*form_);
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        clickAt(*form_, QPoint(45, 45), Qt::RightButton);
+        clickAt(*form_, QPoint(200, 160));
+        QCOMPARE(control(b)->pos(), QPoint(200, 160));
+        clickAt(*form_, QPoint(205, 165));
+        closePopup();
+        QTest::keyClick(form_.get(), Qt::Key_Delete);
+        QVERIFY(!f_->diagram.FindObject(n));
+        QVERIFY(!form_->BlockControl(n));
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+        const MObject* back = f_->diagram.FindObject(n);
+        QVERIFY(back);
+        QVERIFY(form_->BlockControl(n));
+        QCOMPARE(form_->BlockControl(n)->pos(), QPoint(200, 160));
+        QCOMPARE(form_->BlockControl(n)->toolTip().toStdString(), back->Name.str());
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form_->BlockControl(n)->pos(), QPoint(40, 40));
+        QTest::keyClick(form_.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(form_->BlockControl(n)->pos(), QPoint(200, 160));
+        QTest::keyClick(form_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!form_->BlockControl(n));
+        QCOMPARE(form_->BlockControls().size(), std::size_t(0));
     }
 
     void closeQuestion() {
