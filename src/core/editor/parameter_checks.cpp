@@ -1,10 +1,9 @@
 #include "core/editor/parameter_checks.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "core/model/block_model.h"
 #include "core/platform/number_format.h"
@@ -60,11 +59,12 @@ std::optional<char> NumberKeyPress(char key) {
 
 ParameterTextResult CheckParameterText(std::string_view text) {
     if (!isDecimalReal(text)) return {ParameterTextCheck::NotANumber, 0.0f};
-    const std::string copy(text);
-    errno = 0;
-    const double value = std::strtod(copy.c_str(), nullptr);
-    // An exponent far beyond the double range overflows to infinity; one far
-    // below it underflows to zero, which a float holds.
+    // Read with a point whatever the process locale says: the program runs
+    // under a German one. A text of the right form that gives no number has
+    // an exponent beyond the double range; one far below it gives zero,
+    // which a float holds.
+    const std::optional<double> parsed = parseReal(text);
+    const double value = parsed.value_or(std::numeric_limits<double>::infinity());
     if (std::isinf(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
         return {ParameterTextCheck::OutOfRange, 0.0f};
     }

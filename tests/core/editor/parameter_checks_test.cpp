@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <clocale>
 #include <cstdint>
 #include <limits>
 
@@ -60,6 +61,22 @@ TEST(ParameterDialog, TextChecks) {
             EXPECT_EQ(r.Value, c.value);
         }
     }
+}
+
+// The program runs under the user's locale; a German one reads "2.5" as 2 with
+// strtod. The fields take a point in every locale.
+TEST(ParameterDialog, TextChecksIgnoreTheProcessLocale) {
+    const char* set = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+        if ((set = std::setlocale(LC_ALL, name)) != nullptr) break;
+    }
+    ASSERT_NE(set, nullptr) << "the German locale is installed by scripts/install-deps";
+    const ParameterTextResult half = CheckParameterText("2.5");
+    const ParameterTextResult big = CheckParameterText("1.5E50");
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(half.Check, ParameterTextCheck::Ok);
+    EXPECT_EQ(half.Value, 2.5f);
+    EXPECT_EQ(big.Check, ParameterTextCheck::OutOfRange);
 }
 
 TEST(ParameterDialog, OkTakesGoodFieldsAndReportsEachBadOne) {
