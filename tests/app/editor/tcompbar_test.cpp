@@ -8,10 +8,11 @@
 #include <QWindow>
 #include <memory>
 
+#include "app/common/font_substitutes.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tcompbar.h"
-#include "app/common/font_substitutes.h"
 #include "editor_fixture.h"
+#include "support/numbered.h"
 
 namespace tavo {
 
@@ -131,7 +132,7 @@ private slots:
         for (int g : {5, 9, -1, 0}) {
             MRefObject* t = lib.NewRefObject();
             t->Group = static_cast<std::int16_t>(g);
-            t->Name = "T" + std::to_string(g);
+            t->Name = test::numbered("T", g);
             t->BitmapFile = "KONST.BMP";
         }
         TCompBar bar(lib, f_->settings, f_->pictures, f_->ui);

@@ -8,9 +8,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/editor/tparameter.h"
 #include "app/common/font_substitutes.h"
+#include "app/editor/tparameter.h"
 #include "core/model/block_model.h"
+#include "support/numbered.h"
 #include "support/recording_ui.h"
 
 namespace tavo {
@@ -22,7 +23,7 @@ MObject blockWith(int parCount) {
     b.Number = 1;
     b.Name = "Regler";
     b.AllocArrays(1, 1, parCount);
-    for (int i = 1; i <= parCount; ++i) b.SetParam(i, static_cast<float>(i), "P" + std::to_string(i));
+    for (int i = 1; i <= parCount; ++i) b.SetParam(i, static_cast<float>(i), test::numbered("P", i));
     return b;
 }
 
