@@ -19,6 +19,8 @@ constexpr long double kRealTimeLimit = 0.01L;
 
 // Points a plot may hold: Time / PlotStep must stay below this.
 constexpr double kMaxPoints = 16383.0;
+// Samples of the engine one recorded point may stand for.
+constexpr double kMaxStepsPerInterval = 32767.0;
 
 double parseField(const std::string& text) { return parseReal(text).value_or(0.0); }
 
@@ -118,6 +120,14 @@ bool SimParameters::FormCloseQuery(Ui& ui) {
         ui.message(MsgKind::Information, "Information",
                    "Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!", MsgButtons::Ok,
                    kSimParameterHelpContext);
+        return false;
+    }
+    // A run keeps every (PlotStep / Step)-th sample, rounded to the even, in
+    // a 16-bit count; a longer interval would record at the wrong times and
+    // end the run early.
+    if (v.PlotStep / v.Step >= kMaxStepsPerInterval + 0.5) {
+        ui.message(MsgKind::Information, "Information", "Das Meßintervall darf höchstens 32767 Abtastzeiten lang sein!",
+                   MsgButtons::Ok, kSimParameterHelpContext);
         return false;
     }
     // Time > PlotStep >= Step > 0 holds here, so the quotient is positive;
