@@ -19,8 +19,6 @@ constexpr long double kRealTimeLimit = 0.01L;
 
 // Points a plot may hold: Time / PlotStep must stay below this.
 constexpr double kMaxPoints = 16383.0;
-// Samples of the engine one recorded point may stand for.
-constexpr double kMaxStepsPerInterval = 32767.0;
 
 double parseField(const std::string& text) { return parseReal(text).value_or(0.0); }
 
@@ -122,10 +120,9 @@ bool SimParameters::FormCloseQuery(Ui& ui) {
                    kSimParameterHelpContext);
         return false;
     }
-    // A run keeps every (PlotStep / Step)-th sample, rounded to the even, in
-    // a 16-bit count; a longer interval would record at the wrong times and
-    // end the run early.
-    if (v.PlotStep / v.Step >= kMaxStepsPerInterval + 0.5) {
+    // A longer interval would record at the wrong times and end the run
+    // early.
+    if (!IntervalFitsItsCount(v.PlotStep, v.Step)) {
         ui.message(MsgKind::Information, "Information", "Das Meßintervall darf höchstens 32767 Abtastzeiten lang sein!",
                    MsgButtons::Ok, kSimParameterHelpContext);
         return false;
