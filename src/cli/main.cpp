@@ -132,6 +132,7 @@ int commandCheck(int argc, char** argv, Ui& ui, bool resave) {
 // Ctrl-C during a run presses "Simulation beenden".
 volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
+void onInterruptDuringSave(int sig) { std::signal(sig, SIG_DFL); }
 
 class InterruptPump : public MessagePump {
 public:
@@ -205,9 +206,11 @@ int commandRun(int argc, char** argv, Ui& ui) {
             if (!control.State().Idle) control.Timer1Timer();
         }
     }
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-
+    // Ctrl-C once the run has ended would lose the measurement half-way
+    // into its save: the first is let pass, a second ends the program (a
+    // pipe nobody reads may hold the save for ever).
+    std::signal(SIGINT, onInterruptDuringSave);
+    std::signal(SIGTERM, onInterruptDuringSave);
     if (!window.RunBecameActive()) {
         // The set-up failed; its windows close as "Simulation beenden" does.
         control.CancelButtonClick();
@@ -222,6 +225,8 @@ int commandRun(int argc, char** argv, Ui& ui) {
         if (!option(a, "plt").empty()) SavePlot(plot->Data(), option(a, "plt"));
         if (!option(a, "csv").empty()) SavePlotCsv(plot->Data(), option(a, "csv"));
     }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     return control.EndedByArithmeticError() ? kExitArithmetic : kExitOk;
 }
 

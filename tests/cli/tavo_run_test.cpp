@@ -195,6 +195,32 @@ TEST_F(TavoRunTest, CtrlCKeepsOnlyTheRowsThatWereComputed) {
     }
 }
 
+TEST_F(TavoRunTest, CtrlCWhileTheFilesAreWrittenLetsThemBeWrittenWhole) {
+    const std::string sim = writePt1("PT1.SIM");
+    // The plot file is a pipe nobody reads yet: after the run the save waits
+    // there, and Ctrl-C comes in the middle of it. Then the pipe is read.
+    const std::string fifo = dir.file("out.PLT");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string memo = dir.file("memo.txt");
+    const std::string got = dir.file("got.PLT");
+    std::string script = std::string(TAVO_RUN) + " run " + sim + " --lib " + lib + " --plt " + fifo;
+    script += " >" + memo + " 2>&1 &\npid=$!\nn=0\n";
+    script += "until grep -q 'Voltmeter schliessen' " + memo + " || [ $n -ge 1200 ]; do sleep 0.1; n=$((n+1)); done\n";
+    script += "sleep 0.3\nkill -INT $pid\n";
+    // A writer that died before opening the pipe leaves the reader waiting.
+    script += "timeout 20 cat " + fifo + " >" + got + "\nwait $pid\n";
+    test::writeBytes(dir.file("ctrl_c.sh"), script);
+    const Result r = test::runProgram("sh " + dir.file("ctrl_c.sh"), dir);
+    ASSERT_EQ(r.exitCode, 0) << test::readBytes(memo);
+    PlotData plot;
+    plot.ResetCurveNames();
+    test::RecordingUi ui;
+    LoadPlot(plot, got, ui);
+    EXPECT_TRUE(ui.messages.empty());
+    ASSERT_EQ(plot.PointCount(), 11) << "every row from 0 to 5 s";
+    EXPECT_NEAR(plot.point(0, 10), 5.0f, 1e-5f);
+}
+
 TEST_F(TavoRunTest, ALoopWithoutASourceSaysNoBlockCanBeCalculated) {
     Library l;
     LoadLibrary(l);

@@ -186,9 +186,13 @@ FileReplacement::FileReplacement(const std::string& target) {
     }
     if (direct >= 0) ::close(direct);
     if (exists) {
-        // Best effort: the content matters more than its bits. The group
-        // first, since changing it may clear the set-group bit.
-        if (old.st_gid != ::getegid()) (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        // Best effort: the content matters more than its bits. Owner and
+        // group first, since changing them may clear the set-group bit. Only
+        // the superuser may keep another owner (a file saved for someone
+        // stays theirs); anyone else keeps at least the group.
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+            if (::fchown(fd_, old.st_uid, old.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+        }
         (void)::fchmod(fd_, old.st_mode & 07777);
     }
 }

@@ -169,7 +169,8 @@ bool RunControl::timesAreUsable() {
     // the texts without it; a zero step would divide by zero below.
     const SimTimes& t = parameters_.Values();
     const bool usable = std::isfinite(t.Time) && std::isfinite(t.Delay) && std::isfinite(t.Step) &&
-                        std::isfinite(t.PlotStep) && t.Step > 0.0 && t.PlotStep > 0.0 && t.Time >= 0.0;
+                        std::isfinite(t.PlotStep) && t.Step > 0.0 && t.PlotStep > 0.0 && t.Time >= 0.0 &&
+                        IntervalFitsItsCount(t.PlotStep, t.Step);
     if (!usable) {
         ++state_.Errors;
         memo("Fehler: Ungültige Simulationsparameter.");

@@ -120,6 +120,13 @@ bool SimParameters::FormCloseQuery(Ui& ui) {
                    kSimParameterHelpContext);
         return false;
     }
+    // A longer interval would record at the wrong times and end the run
+    // early.
+    if (!IntervalFitsItsCount(v.PlotStep, v.Step)) {
+        ui.message(MsgKind::Information, "Information", "Das Meßintervall darf höchstens 32767 Abtastzeiten lang sein!",
+                   MsgButtons::Ok, kSimParameterHelpContext);
+        return false;
+    }
     // Time > PlotStep >= Step > 0 holds here, so the quotient is positive;
     // it may be infinite, which the comparison handles.
     if (std::floor(v.Time / v.PlotStep) + 1.0 > kMaxPoints) {

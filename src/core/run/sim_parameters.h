@@ -21,6 +21,13 @@ struct SimTimes {
     double PlotStep = 0.0;
 };
 
+// Engine samples one recorded point may stand for: a run keeps every
+// (PlotStep / Step)-th sample, that quotient rounded in a 16-bit count.
+inline constexpr double kMaxStepsPerInterval = 32767.0;
+
+// Whether PlotStep / Step rounds to a count the run can hold.
+inline bool IntervalFitsItsCount(double plotStep, double step) { return plotStep / step < kMaxStepsPerInterval + 0.5; }
+
 class SimParameters {
 public:
     enum class Field { SimTime, DelayTime, StepTime, PlotStepTime };

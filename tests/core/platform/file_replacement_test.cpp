@@ -23,6 +23,7 @@
 #include "core/platform/io_error.h"
 #include "core/platform/profile.h"
 #include "core/platform/text_file.h"
+#include "support/numbered.h"
 #include "support/temp_dir.h"
 
 namespace tavo {
@@ -82,8 +83,9 @@ TEST(FileReplacement, EveryNameThatFitsTheFolderCanBeSaved) {
     TempDir dir;
     for (const std::size_t length : {5u, 239u, 240u, 245u, 250u, 254u, 255u}) {
         const std::string name = std::string(length - 4, 'n') + ".PLT";
-        save(dir.file(name), "v" + std::to_string(length));
-        EXPECT_EQ(readBytes(dir.file(name)), "v" + std::to_string(length)) << length;
+        const std::string content = test::numbered("v", static_cast<long>(length));
+        save(dir.file(name), content);
+        EXPECT_EQ(readBytes(dir.file(name)), content) << length;
         save(dir.file(name), "again");  // over an existing file as well
         EXPECT_EQ(readBytes(dir.file(name)), "again") << length;
         fs::remove(dir.file(name));
@@ -237,16 +239,22 @@ gid_t anotherGroup() {
     return ::getegid();
 }
 
-TEST(FileReplacement, TheNewFileKeepsTheOldGroupWhereAllowed) {
+// An owner this process may give a file: any for the superuser (who saves
+// a person's file for them and must leave it theirs), else only its own.
+uid_t anotherOwner() { return ::geteuid() == 0 ? 4242 : ::geteuid(); }
+
+TEST(FileReplacement, TheNewFileKeepsTheOldOwnerAndGroupWhereAllowed) {
     TempDir dir;
     const std::string f = dir.file("DATA.PLT");
     writeBytes(f, "old");
+    const uid_t owner = anotherOwner();
     const gid_t group = anotherGroup();
-    ASSERT_EQ(::chown(f.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chown(f.c_str(), owner, group), 0);
     ASSERT_EQ(::chmod(f.c_str(), 02660), 0);
     save(f, "new");
     struct stat st {};
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, owner);
     EXPECT_EQ(st.st_gid, group);
     EXPECT_EQ(st.st_mode & 07777, 02660u) << "with the set-group bit";
     EXPECT_EQ(readBytes(f), "new");

@@ -383,6 +383,18 @@ TEST_F(RunControlTest, UnusableTimesAreRefused) {
     EXPECT_TRUE(run.State().Idle);
 }
 
+// A file's times pass no dialog: an interval of more than 32767 steps would
+// overflow the 16-bit sample count, record at the wrong times and end early.
+TEST_F(RunControlTest, AnIntervalOfMoreThan32767StepsIsRefused) {
+    sourceToPlotter();
+    times("1.0", "0.0", "0.000001", "0.1");
+    run.StartRun();
+    EXPECT_EQ(setupLines(),
+              concat({"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Ungültige Simulationsparameter."}, kAbort));
+    EXPECT_TRUE(run.State().Idle);
+    EXPECT_EQ(engine.sweepsOf(0), 0);
+}
+
 struct LimitCase {
     const char* name;
     std::int16_t type;

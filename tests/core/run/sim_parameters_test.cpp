@@ -14,6 +14,7 @@ using Field = SimParameters::Field;
 const char* const kOrderMessage = "Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!";
 const char* const kTooLongMessage =
     "Bei dieser Abtastzeit kann nicht so lange gemessen werden. Die Messdauer wird angepasst.";
+const char* const kDividerMessage = "Das Meßintervall darf höchstens 32767 Abtastzeiten lang sein!";
 
 class SimParametersTest : public ::testing::Test {
 protected:
@@ -118,18 +119,22 @@ TEST_P(SimParametersCloseTest, CloseCheck) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SimParametersCloseTest,
-                         ::testing::Values(CloseCase{"Defaults", "10.0", "0.1", "1.0", true, nullptr},
-                                           CloseCase{"TimeEqualsPlotStep", "1.0", "0.1", "1.0", false, kOrderMessage},
-                                           CloseCase{"PlotStepBelowStep", "10", "0.5", "0.4", false, kOrderMessage},
-                                           CloseCase{"PlotStepEqualsStep", "10", "0.5", "0.5", true, nullptr},
-                                           CloseCase{"StepZero", "10", "0", "0", false, kOrderMessage},
-                                           CloseCase{"StepNotANumber", "10", "x", "1", false, kOrderMessage},
-                                           CloseCase{"Exactly16383Points", "16382", "1", "1", true, nullptr},
-                                           CloseCase{"TooManyPoints", "20000", "1", "1", false, kTooLongMessage},
-                                           CloseCase{"HugeQuotient", "1e300", "1e-300", "1e-300", false,
-                                                     kTooLongMessage}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimParametersCloseTest,
+    ::testing::Values(CloseCase{"Defaults", "10.0", "0.1", "1.0", true, nullptr},
+                      CloseCase{"TimeEqualsPlotStep", "1.0", "0.1", "1.0", false, kOrderMessage},
+                      CloseCase{"PlotStepBelowStep", "10", "0.5", "0.4", false, kOrderMessage},
+                      CloseCase{"PlotStepEqualsStep", "10", "0.5", "0.5", true, nullptr},
+                      CloseCase{"StepZero", "10", "0", "0", false, kOrderMessage},
+                      CloseCase{"StepNotANumber", "10", "x", "1", false, kOrderMessage},
+                      CloseCase{"Exactly16383Points", "16382", "1", "1", true, nullptr},
+                      CloseCase{"TooManyPoints", "20000", "1", "1", false, kTooLongMessage},
+                      CloseCase{"HugeQuotient", "1e300", "1e-300", "1e-300", false, kTooLongMessage},
+                      // A run records every PlotStep / Step-th sample, a 16-bit count.
+                      CloseCase{"IntervalOf32767Steps", "10", "0.0001", "3.2767", true, nullptr},
+                      CloseCase{"IntervalRoundingTo32768Steps", "100000", "1", "32767.5", false, kDividerMessage},
+                      CloseCase{"IntervalOf100000Steps", "1", "0.000001", "0.1", false, kDividerMessage}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimParametersTest, TooLongMeasurementIsShortenedInTheField) {
     type("20000", "2.5", "1", "1");
