@@ -52,6 +52,9 @@ public:
     void SetRunActive(bool active) override {
         if (target) target->SetRunActive(active);
     }
+    void EndStep() override {
+        if (target) target->EndStep();
+    }
     WorksheetView* target = nullptr;
 };
 
@@ -256,6 +259,8 @@ void TMainForm::buildMenus() {
     });
     arbeitsflaecheDrucken_ = item(datei_, "&Arbeitsfläche drucken");
     connect(arbeitsflaecheDrucken_, &QAction::triggered, this, [this] {
+        // A half-drawn wire is no part of the diagram to print.
+        worksheetProxy_->EndStep();
         if (print_.printWorksheet) print_.printWorksheet();
     });
     messdatenDrucken_ = item(datei_, "&Messdaten drucken");

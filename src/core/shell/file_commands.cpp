@@ -162,6 +162,7 @@ void MainCommands::openSimulation(const std::string& name) {
 }
 
 void MainCommands::FileSave() {
+    p_.worksheet.EndStep();
     guarded([&] {
         SaveSimulation(p_.diagram, p_.parameters, p_.settings.LastFile());
         p_.worksheet.Saved();
@@ -171,6 +172,7 @@ void MainCommands::FileSave() {
 }
 
 void MainCommands::FileSaveAs() {
+    p_.worksheet.EndStep();
     const std::optional<std::string> chosen = p_.files.ChooseSave(saveDialog_);
     if (!chosen) return;
     const std::string& name = *chosen;
@@ -263,6 +265,7 @@ void MainCommands::Objekte2Click() {
 }
 
 void MainCommands::Start1Click() {
+    p_.worksheet.EndStep();
     MenuState starting = tavo::UpdateMenus(State());
     SetStarting(starting);
     if (menuSink_) menuSink_(starting);

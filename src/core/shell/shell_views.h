@@ -28,6 +28,10 @@ public:
     virtual void UpdateCaption() = 0;
     // While a run lasts the worksheet takes no edits.
     virtual void SetRunActive(bool active) = 0;
+    // Leaves a step in progress as Escape does: a wire being drawn is
+    // dropped, a block being moved goes back to its place. Half a step is in
+    // the diagram meanwhile and must reach neither a file nor the engine.
+    virtual void EndStep() = 0;
 };
 
 class PaletteView {

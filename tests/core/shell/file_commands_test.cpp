@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 
+#include "core/editor/worksheet.h"
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
 #include "core/platform/io_error.h"
@@ -27,15 +31,19 @@ using ::testing::ElementsAre;
 
 const std::string kData = TAVO_DATA_SOURCE_DIR;
 
-// The worksheet's close query as the worksheet asks it.
+// The worksheet's close query as the worksheet asks it, over the real
+// editing core, so that a step can be left half done.
 class FakeWorksheet : public WorksheetView {
 public:
-    FakeWorksheet(const Diagram& d, Ui& ui) : diagram(d), ui(ui) {}
+    FakeWorksheet(Diagram& d, const Library& library, Ui& ui) : diagram(d), ui(ui), core(d, library, ui) {}
     void Show() override {
         visible = true;
         ++shows;
     }
-    void Hide() override { visible = false; }
+    void Hide() override {
+        core.FormHide();
+        visible = false;
+    }
     bool IsVisible() const override { return visible; }
     bool CloseQuery() override {
         if (!modified || diagram.ObjectCount() == 0) return true;
@@ -53,9 +61,11 @@ public:
     }
     void UpdateCaption() override { ++captions; }
     void SetRunActive(bool active) override { runActive = active; }
+    void EndStep() override { core.KeyDown(EditorKey::Escape); }
 
     const Diagram& diagram;
     Ui& ui;
+    Worksheet core;
     bool visible = false;
     bool modified = false;
     int shows = 0;
@@ -78,6 +88,7 @@ public:
     explicit FakeRun(Ui& ui) : ui(ui) {}
     bool IsVisible() const override { return active; }
     void StartRun() override {
+        if (onStart) onStart();
         active = true;
         ++starts;
     }
@@ -91,6 +102,7 @@ public:
     Ui& ui;
     bool active = false;
     int starts = 0;
+    std::function<void()> onStart;
 };
 
 // Plot windows over the real plot file reader and writer.
@@ -156,7 +168,7 @@ protected:
     test::EventLog engineCalls;
     test::FakeEngine engine{engineCalls};
     test::RecordingUi ui;
-    FakeWorksheet worksheet{diagram, ui};
+    FakeWorksheet worksheet{diagram, library, ui};
     FakePalette palette;
     FakeRun run{ui};
     FakePlots plots{ui};
@@ -414,6 +426,95 @@ TEST_F(MainCommandsTest, SaveNeedsAFileAndChanges) {
     commands.FileNew();
     worksheet.modified = true;
     EXPECT_FALSE(commands.UpdateMenus().SaveEnabled) << "a new diagram has no file to save to";
+}
+
+// Blocks at their places and wires with their ends and corners.
+std::string layout(const Diagram& d) {
+    std::ostringstream s;
+    for (const auto& b : d.ObjectList()) s << "B" << b->Number << " " << b->X << "," << b->Y << "\n";
+    for (const auto& w : d.ConnectionList()) {
+        s << "W" << w->FromObject << "." << w->FromPort << ">" << w->ToObject << "." << w->ToPort;
+        for (const MGraCon& g : w->Segments) s << " " << g.X1 << "," << g.Y1 << "-" << g.X2 << "," << g.Y2;
+        s << "\n";
+    }
+    return s.str();
+}
+
+// Saving or starting while a wire is being drawn or a block is being moved:
+// the diagram written and run is the one before the step, and what was
+// written opens again.
+TEST_F(MainCommandsTest, SaveAndStartLeaveAStepInProgressFirst) {
+    const std::string copy = dir.file("DATA/Kopie.SIM");
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        std::string written;
+    } commandsToTry[] = {
+        {"save", [&] { commands.FileSave(); }, pid()},
+        {"save as",
+         [&] {
+             files.answers.push_back(copy);
+             commands.FileSaveAs();
+         },
+         copy},
+        {"start", [&] { commands.Start1Click(); }, ""},
+    };
+    // The wire starts at a block of its own: every output of the example is
+    // taken.
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> begin;
+    } steps[] = {
+        {"wire",
+         [&] {
+             const auto& types = library.RefObjectList();
+             const auto source =
+                 std::find_if(types.begin(), types.end(), [](const auto& t) { return !t->Outputs.empty(); });
+             ASSERT_NE(source, types.end());
+             ASSERT_TRUE(worksheet.core.FormDragDrop((*source)->Number, 600, 500));
+         },
+         [&] {
+             worksheet.core.Verbinden1Click();
+             worksheet.core.BlockMouseDown(diagram.ObjectList().back()->Number, {1, 1}, MouseButton::Left);
+             worksheet.core.FormMouseDown({700, 300}, MouseButton::Left);
+         }},
+        {"move", [] {},
+         [&] {
+             const int number = diagram.ObjectList().front()->Number;
+             worksheet.core.BlockMouseDown(number, {1, 1}, MouseButton::Right);
+             worksheet.core.BlockMouseMove(number, {120, 90});
+         }},
+    };
+    for (const auto& command : commandsToTry) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(command.name) + " during " + step.name);
+            run.active = false;
+            fs::copy_file(kData + "/DATA/PID.SIM", pid(), fs::copy_options::overwrite_existing);
+            openPid();
+            step.prepare();
+            const std::string before = layout(diagram);
+            step.begin();
+            ASSERT_NE(worksheet.core.EditMode(), EditState::esIdle);
+            ASSERT_NE(layout(diagram), before) << "the step shows in the diagram";
+            worksheet.modified = true;
+            std::string atStart;
+            run.onStart = [&] { atStart = layout(diagram); };
+            ui.messages.clear();
+
+            command.command();
+
+            EXPECT_EQ(worksheet.core.EditMode(), EditState::esIdle);
+            EXPECT_EQ(layout(diagram), before);
+            if (command.written.empty()) {
+                EXPECT_EQ(atStart, before);
+            } else {
+                open(command.written);
+                EXPECT_TRUE(ui.messages.empty()) << ui.texts().front();
+                EXPECT_EQ(layout(diagram), before);
+            }
+        }
+    }
 }
 
 TEST_F(MainCommandsTest, RecentFileThatIsGoneIsTakenOffWithAMessage) {
