@@ -87,7 +87,7 @@ public:
 class RegistryPlotWindows : public PlotWindows {
 public:
     RegistryPlotWindows(PlotRegistry& registry, const Settings& settings) : registry_(registry), settings_(settings) {}
-    void OpenPlotFile(const std::string& file) override {
+    bool OpenPlotFile(const std::string& file) override {
         auto* plot = new TXPlot(registry_, settings_.LastFile());
         plot->ResetCurveNames();
         try {
@@ -96,7 +96,12 @@ public:
             delete plot;
             throw;
         }
+        if (plot->data().CurveCount() == 0) {
+            delete plot;
+            return false;
+        }
         plot->show();
+        return true;
     }
     bool HasActivePlot() const override { return registry_.ActivePlot() != nullptr; }
     void SaveActivePlot(const std::string& file) override {

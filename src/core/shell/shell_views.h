@@ -58,8 +58,9 @@ class PlotWindows {
 public:
     virtual ~PlotWindows() = default;
     // A new window with the file's measurement, shown. Raises IoError when
-    // the file cannot be read; no window stays then.
-    virtual void OpenPlotFile(const std::string& file) = 0;
+    // the file cannot be read; no window stays then. False, and no window,
+    // when the file holds no curve (empty, or bytes of something else).
+    virtual bool OpenPlotFile(const std::string& file) = 0;
     virtual bool HasActivePlot() const = 0;
     // Writes ActivePlot and shows its window. Raises IoError.
     virtual void SaveActivePlot(const std::string& file) = 0;

@@ -109,11 +109,13 @@ public:
 class FakePlots : public PlotWindows {
 public:
     explicit FakePlots(Ui& ui) : ui(ui) {}
-    void OpenPlotFile(const std::string& file) override {
+    bool OpenPlotFile(const std::string& file) override {
         auto plot = std::make_unique<PlotData>();
         plot->ResetCurveNames();
         LoadPlot(*plot, file, ui);
+        if (plot->CurveCount() == 0) return false;
         windows.push_back(std::move(plot));
+        return true;
     }
     bool HasActivePlot() const override { return !windows.empty(); }
     void SaveActivePlot(const std::string& file) override { SavePlot(*windows.back(), file); }
@@ -331,6 +333,29 @@ TEST_F(MainCommandsTest, EveryPlotFileGetsAWindowOfItsOwnAndBadOnesNone) {
     EXPECT_EQ(plots.windows.size(), 2u);
     EXPECT_EQ(ui.messages.size(), 2u);
     for (const auto& m : ui.messages) EXPECT_EQ(m.caption, "TAVO");
+}
+
+// A library or measurement file that holds nothing usable (empty, or bytes
+// of something else) is refused like a broken one: the palette keeps its
+// types, no empty plot window opens.
+TEST_F(MainCommandsTest, LibraryAndPlotFilesWithNothingInThemAreRefused) {
+    const std::string binary("\x00\x01\xff\xfe[\x80\x00", 7);
+    const std::size_t types = library.RefObjectList().size();
+    ASSERT_GT(types, 0u);
+    for (const std::string& ext : {".OBD", ".PLT"}) {
+        for (const std::string& bytes : {std::string(), binary}) {
+            SCOPED_TRACE(ext + (bytes.empty() ? " empty" : " binary"));
+            const std::string name = dir.file("DATA/nichts" + ext);
+            test::writeBytes(name, bytes);
+            ui.messages.clear();
+            open(name);
+            EXPECT_THAT(ui.texts(), ElementsAre(kFaultyFile));
+            EXPECT_EQ(library.RefObjectList().size(), types);
+            EXPECT_EQ(settings.ObjectDatabase(), dir.file("LIB/DEFAULT.OBD"));
+            EXPECT_TRUE(plots.windows.empty());
+            EXPECT_EQ(test::readBytes(name), bytes);
+        }
+    }
 }
 
 TEST_F(MainCommandsTest, UnknownTypesAreRefused) {
