@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -177,6 +181,14 @@ protected:
     ScriptedChooser files;
     MainCommands commands{{settings, diagram, library, parameters, engine, ui, worksheet, palette, run, plots, files}};
     std::vector<MenuState> menus;
+};
+
+class MainCommandsAsUser : public MainCommandsTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+        MainCommandsTest::SetUp();
+    }
 };
 
 TEST_F(MainCommandsTest, StartUpLoadsTheLibraryShowsAnEmptyWorksheetAndThePalette) {
@@ -421,6 +433,56 @@ TEST_F(MainCommandsTest, FailedSaveKeepsTheOldFileAndName) {
     EXPECT_TRUE(worksheet.modified);
     EXPECT_EQ(worksheet.saves, 0);
     EXPECT_EQ(test::readBytes(pid()), old);
+}
+
+// The file system refuses everything past a few bytes, as a full disk does:
+// one message each, the old files as they were, the diagram still unsaved.
+TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
+    openPid();
+    const std::string oldSim = test::readBytes(pid());
+    const std::string plotFile = dir.file("DATA/alt.PLT");
+    test::writeBytes(plotFile, "alt");
+    plots.windows.push_back(std::make_unique<PlotData>());
+    plots.windows.back()->AllocCurves(3, 200, ui);
+    worksheet.modified = true;
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    commands.FileSave();
+    files.answers.push_back(plotFile);
+    commands.FileSaveAs();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_THAT(ui.texts(), ElementsAre("Schreibfehler", "Schreibfehler"));
+    EXPECT_EQ(test::readBytes(pid()), oldSim);
+    EXPECT_EQ(test::readBytes(plotFile), "alt");
+    EXPECT_TRUE(worksheet.modified);
+    EXPECT_TRUE(commands.UpdateMenus().SaveEnabled);
+    EXPECT_EQ(settings.LastFile(), pid());
+}
+
+// Files this user may not read, of every type: one message each, nothing
+// replaced, the files untouched.
+TEST_F(MainCommandsAsUser, UnreadableFilesOfEveryTypeGiveOneMessage) {
+    openPid();
+    const std::size_t types = library.RefObjectList().size();
+    for (const std::string& name : {"DATA/gesperrt.SIM", "LIB/gesperrt.OBD", "DATA/gesperrt.PLT"}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(pid(), dir.file(name), fs::copy_options::overwrite_existing);
+        fs::permissions(dir.file(name), fs::perms::none);
+        ui.messages.clear();
+        open(dir.file(name));
+        EXPECT_THAT(ui.texts(), ElementsAre("Zugriff verweigert"));
+        EXPECT_EQ(library.RefObjectList().size(), types);
+        EXPECT_TRUE(plots.windows.empty());
+        fs::permissions(dir.file(name), fs::perms::owner_read);
+        EXPECT_EQ(test::readBytes(dir.file(name)), test::readBytes(pid()));
+    }
 }
 
 TEST_F(MainCommandsTest, SaveAsPlotWritesTheActivePlotOrNothing) {
