@@ -147,12 +147,18 @@ void TSimParameter::showEvent(QShowEvent* event) {
 }
 
 void TSimParameter::OKBtnClick() {
+    // The keys are written only once the check passed: a refused value in
+    // the settings file would outlive a Cancel and come back at the next
+    // start.
+    const bool ok = parameters_.FormCloseQuery(ui_);
+    Refresh();
+    if (!ok) return;
     try {
         parameters_.OKBtnClick(settings_.IniFile());
     } catch (const IoError& e) {
         ui_.message(MsgKind::Error, "TAVO", e.what());
     }
-    closeIfValid(QDialog::Accepted);
+    done(QDialog::Accepted);
 }
 
 void TSimParameter::CancelBtnClick() {

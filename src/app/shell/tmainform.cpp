@@ -52,6 +52,9 @@ public:
     void SetRunActive(bool active) override {
         if (target) target->SetRunActive(active);
     }
+    void EndStep() override {
+        if (target) target->EndStep();
+    }
     WorksheetView* target = nullptr;
 };
 
@@ -84,7 +87,7 @@ public:
 class RegistryPlotWindows : public PlotWindows {
 public:
     RegistryPlotWindows(PlotRegistry& registry, const Settings& settings) : registry_(registry), settings_(settings) {}
-    void OpenPlotFile(const std::string& file) override {
+    bool OpenPlotFile(const std::string& file) override {
         auto* plot = new TXPlot(registry_, settings_.LastFile());
         plot->ResetCurveNames();
         try {
@@ -93,7 +96,12 @@ public:
             delete plot;
             throw;
         }
+        if (plot->data().CurveCount() == 0) {
+            delete plot;
+            return false;
+        }
         plot->show();
+        return true;
     }
     bool HasActivePlot() const override { return registry_.ActivePlot() != nullptr; }
     void SaveActivePlot(const std::string& file) override {
@@ -256,6 +264,8 @@ void TMainForm::buildMenus() {
     });
     arbeitsflaecheDrucken_ = item(datei_, "&Arbeitsfläche drucken");
     connect(arbeitsflaecheDrucken_, &QAction::triggered, this, [this] {
+        // A half-drawn wire is no part of the diagram to print.
+        worksheetProxy_->EndStep();
         if (print_.printWorksheet) print_.printWorksheet();
     });
     messdatenDrucken_ = item(datei_, "&Messdaten drucken");

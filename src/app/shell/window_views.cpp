@@ -1,5 +1,8 @@
 #include "app/shell/window_views.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "app/editor/tform3.h"
 
 namespace tavo {
@@ -18,6 +21,13 @@ void WorksheetWindow::DiagramReplaced() { form_.ResetHistory(); }
 void WorksheetWindow::Saved() { form_.MarkSaved(); }
 void WorksheetWindow::UpdateCaption() { form_.UpdateCaption(); }
 void WorksheetWindow::SetRunActive(bool active) { form_.Core().SetRunActive(active); }
+
+// Through the window's own Escape, so that its pictures follow the core.
+void WorksheetWindow::EndStep() {
+    if (form_.Core().EditMode() == EditState::esIdle) return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form_, &escape);
+}
 
 void ToggledWindow::Show() {
     if (!window_) return;

@@ -23,6 +23,7 @@ public:
     void Saved() override;
     void UpdateCaption() override;
     void SetRunActive(bool active) override;
+    void EndStep() override;
 
 private:
     TForm3& form_;

@@ -84,7 +84,11 @@ void MainCommands::loadLibrary(const std::string& name, bool atStart) {
     Library fresh;
     try {
         requireFile(name);
-        const ObjectLibraryReport report = LoadObjectLibrary(fresh, name);
+        ObjectLibraryReport report = LoadObjectLibrary(fresh, name);
+        // The reader takes an empty file, or one of something else, as a
+        // library without types; used, it would empty the palette without a
+        // word.
+        if (fresh.RefObjectList().empty() && report.faults.empty()) report.faults.emplace_back("Keine Typen");
         if (!CheckObjectLibrary(fresh, report, atStart ? LibraryCheckContext::StartUp : LibraryCheckContext::FileOpen,
                                 p_.ui)) {
             if (atStart) p_.library = std::move(fresh);
@@ -127,7 +131,7 @@ void MainCommands::openChosen(const std::string& name) {
     } else if (ext == ".PLT") {
         guarded([&] {
             requireFile(name);
-            p_.plots.OpenPlotFile(name);
+            if (!p_.plots.OpenPlotFile(name)) p_.ui.message(MsgKind::Error, "Fehler", kFaultyFile);
         });
     } else {
         p_.ui.message(MsgKind::Error, "Fehler", kUnsupportedType);
@@ -162,6 +166,7 @@ void MainCommands::openSimulation(const std::string& name) {
 }
 
 void MainCommands::FileSave() {
+    p_.worksheet.EndStep();
     guarded([&] {
         SaveSimulation(p_.diagram, p_.parameters, p_.settings.LastFile());
         p_.worksheet.Saved();
@@ -171,6 +176,7 @@ void MainCommands::FileSave() {
 }
 
 void MainCommands::FileSaveAs() {
+    p_.worksheet.EndStep();
     const std::optional<std::string> chosen = p_.files.ChooseSave(saveDialog_);
     if (!chosen) return;
     const std::string& name = *chosen;
@@ -263,6 +269,7 @@ void MainCommands::Objekte2Click() {
 }
 
 void MainCommands::Start1Click() {
+    p_.worksheet.EndStep();
     MenuState starting = tavo::UpdateMenus(State());
     SetStarting(starting);
     if (menuSink_) menuSink_(starting);

@@ -28,6 +28,10 @@ public:
     virtual void UpdateCaption() = 0;
     // While a run lasts the worksheet takes no edits.
     virtual void SetRunActive(bool active) = 0;
+    // Leaves a step in progress as Escape does: a wire being drawn is
+    // dropped, a block being moved goes back to its place. Half a step is in
+    // the diagram meanwhile and must reach neither a file nor the engine.
+    virtual void EndStep() = 0;
 };
 
 class PaletteView {
@@ -54,8 +58,9 @@ class PlotWindows {
 public:
     virtual ~PlotWindows() = default;
     // A new window with the file's measurement, shown. Raises IoError when
-    // the file cannot be read; no window stays then.
-    virtual void OpenPlotFile(const std::string& file) = 0;
+    // the file cannot be read; no window stays then. False, and no window,
+    // when the file holds no curve (empty, or bytes of something else).
+    virtual bool OpenPlotFile(const std::string& file) = 0;
     virtual bool HasActivePlot() const = 0;
     // Writes ActivePlot and shows its window. Raises IoError.
     virtual void SaveActivePlot(const std::string& file) = 0;

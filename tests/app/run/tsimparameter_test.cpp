@@ -111,8 +111,10 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(ui->texts(),
                  std::vector<std::string>{"Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!"});
-        // Written before the check, as the old dialog did.
-        QCOMPARE(key("Time"), std::string("1"));
+        // A refused value does not reach the settings file: a Cancel now
+        // would otherwise leave it there for the next start.
+        QCOMPARE(key("Time"), std::string("<fehlt>"));
+        QCOMPARE(key("Step"), std::string("<fehlt>"));
 
         ui->messages.clear();
         retype(dialog->SimTime(), QStringLiteral("20000"));
@@ -120,8 +122,24 @@ private slots:
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->SimTime()->text(), QStringLiteral("16382.000"));
         QCOMPARE(ui->messages.size(), size_t(1));
+        QCOMPARE(key("Time"), std::string("<fehlt>"));
         QTest::mouseClick(dialog->OKBtn(), Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
+        // What was written is the shortened time that passed the check.
+        QCOMPARE(key("Time"), std::string("16382.000"));
+    }
+
+    void refusedOkThenCancelKeepsTheSettingsFile() {
+        retype(dialog->StepTime(), QStringLiteral("0"));
+        QTest::mouseClick(dialog->OKBtn(), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QTest::mouseClick(dialog->CancelBtn(), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(params->Values().Step, 0.1);
+        QCOMPARE(key("Step"), std::string("<fehlt>"));
+        SimParameters next;
+        next.FormCreate(settings->IniFile());
+        QCOMPARE(next.Values().Step, 0.1);
     }
 
     void closeBoxRunsTheCheckWithoutPuttingBack() {

@@ -10,9 +10,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/editor/mtmimage.h"
+#include "app/editor/tform3.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
 #include "app/shell/tmainform.h"
+#include "app/shell/window_views.h"
+#include "core/editor/worksheet.h"
 #include "core/model/block_model.h"
 #include "core/run/run_fakes.h"
 #include "core/run/sim_parameters.h"
@@ -186,6 +190,42 @@ private slots:
         QCOMPARE(form->menuBar()->actions().at(5)->text(), QStringLiteral("&Hilfe"));
         delete plot;
         QTRY_COMPARE(form->menuBar()->actions().size(), 5);
+    }
+
+    // A run started while a wire is being drawn runs without it, and the
+    // worksheet is out of the step as after Escape.
+    void startEndsTheWorksheetsStepFirst() {
+        MRefObject* source = library.NewRefObject();
+        source->Name = "Quelle";
+        source->AllocArrays(0, 1, 0);
+        source->Outputs[0] = {32, 16, 0};
+        PictureCache pictures;
+        TForm3 sheet(diagram, library, *settings, *ui, pictures);
+        WorksheetWindow sheetView(sheet);
+        MainFormWindows w;
+        w.run = run.get();
+        w.worksheet = &sheetView;
+        form->Attach(w);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        sheet.show();
+        Worksheet& core = sheet.Core();
+        QVERIFY(core.FormDragDrop(source->Number, 40, 40));
+        core.Verbinden1Click();
+        core.BlockMouseDown(diagram.ObjectList().front()->Number, {1, 1}, MouseButton::Left);
+        QCOMPARE(core.EditMode(), EditState::esWireEnd);
+        QCOMPARE(diagram.ConnectionList().size(), size_t(1));
+        runEventLoop(50);
+        QVERIFY(form->Start1()->isEnabled());
+
+        form->Start1()->trigger();
+        QVERIFY(run->active);
+        QCOMPARE(core.EditMode(), EditState::esIdle);
+        QVERIFY(diagram.ConnectionList().empty());
+        QCOMPARE(diagram.ObjectCount(), 1);
+        form->Attach(MainFormWindows{.run = run.get()});
+        diagram.ClearDiagram();
+        library = Library();
     }
 };
 

@@ -3,10 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 
+#include "core/editor/worksheet.h"
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
 #include "core/platform/io_error.h"
@@ -27,15 +35,19 @@ using ::testing::ElementsAre;
 
 const std::string kData = TAVO_DATA_SOURCE_DIR;
 
-// The worksheet's close query as the worksheet asks it.
+// The worksheet's close query as the worksheet asks it, over the real
+// editing core, so that a step can be left half done.
 class FakeWorksheet : public WorksheetView {
 public:
-    FakeWorksheet(const Diagram& d, Ui& ui) : diagram(d), ui(ui) {}
+    FakeWorksheet(Diagram& d, const Library& library, Ui& ui) : diagram(d), ui(ui), core(d, library, ui) {}
     void Show() override {
         visible = true;
         ++shows;
     }
-    void Hide() override { visible = false; }
+    void Hide() override {
+        core.FormHide();
+        visible = false;
+    }
     bool IsVisible() const override { return visible; }
     bool CloseQuery() override {
         if (!modified || diagram.ObjectCount() == 0) return true;
@@ -53,9 +65,11 @@ public:
     }
     void UpdateCaption() override { ++captions; }
     void SetRunActive(bool active) override { runActive = active; }
+    void EndStep() override { core.KeyDown(EditorKey::Escape); }
 
     const Diagram& diagram;
     Ui& ui;
+    Worksheet core;
     bool visible = false;
     bool modified = false;
     int shows = 0;
@@ -78,6 +92,7 @@ public:
     explicit FakeRun(Ui& ui) : ui(ui) {}
     bool IsVisible() const override { return active; }
     void StartRun() override {
+        if (onStart) onStart();
         active = true;
         ++starts;
     }
@@ -91,17 +106,20 @@ public:
     Ui& ui;
     bool active = false;
     int starts = 0;
+    std::function<void()> onStart;
 };
 
 // Plot windows over the real plot file reader and writer.
 class FakePlots : public PlotWindows {
 public:
     explicit FakePlots(Ui& ui) : ui(ui) {}
-    void OpenPlotFile(const std::string& file) override {
+    bool OpenPlotFile(const std::string& file) override {
         auto plot = std::make_unique<PlotData>();
         plot->ResetCurveNames();
         LoadPlot(*plot, file, ui);
+        if (plot->CurveCount() == 0) return false;
         windows.push_back(std::move(plot));
+        return true;
     }
     bool HasActivePlot() const override { return !windows.empty(); }
     void SaveActivePlot(const std::string& file) override { SavePlot(*windows.back(), file); }
@@ -156,13 +174,21 @@ protected:
     test::EventLog engineCalls;
     test::FakeEngine engine{engineCalls};
     test::RecordingUi ui;
-    FakeWorksheet worksheet{diagram, ui};
+    FakeWorksheet worksheet{diagram, library, ui};
     FakePalette palette;
     FakeRun run{ui};
     FakePlots plots{ui};
     ScriptedChooser files;
     MainCommands commands{{settings, diagram, library, parameters, engine, ui, worksheet, palette, run, plots, files}};
     std::vector<MenuState> menus;
+};
+
+class MainCommandsAsUser : public MainCommandsTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser; CTest runs this as nobody";
+        MainCommandsTest::SetUp();
+    }
 };
 
 TEST_F(MainCommandsTest, StartUpLoadsTheLibraryShowsAnEmptyWorksheetAndThePalette) {
@@ -321,6 +347,29 @@ TEST_F(MainCommandsTest, EveryPlotFileGetsAWindowOfItsOwnAndBadOnesNone) {
     for (const auto& m : ui.messages) EXPECT_EQ(m.caption, "TAVO");
 }
 
+// A library or measurement file that holds nothing usable (empty, or bytes
+// of something else) is refused like a broken one: the palette keeps its
+// types, no empty plot window opens.
+TEST_F(MainCommandsTest, LibraryAndPlotFilesWithNothingInThemAreRefused) {
+    const std::string binary("\x00\x01\xff\xfe[\x80\x00", 7);
+    const std::size_t types = library.RefObjectList().size();
+    ASSERT_GT(types, 0u);
+    for (const std::string& ext : {".OBD", ".PLT"}) {
+        for (const std::string& bytes : {std::string(), binary}) {
+            SCOPED_TRACE(ext + (bytes.empty() ? " empty" : " binary"));
+            const std::string name = dir.file("DATA/nichts" + ext);
+            test::writeBytes(name, bytes);
+            ui.messages.clear();
+            open(name);
+            EXPECT_THAT(ui.texts(), ElementsAre(kFaultyFile));
+            EXPECT_EQ(library.RefObjectList().size(), types);
+            EXPECT_EQ(settings.ObjectDatabase(), dir.file("LIB/DEFAULT.OBD"));
+            EXPECT_TRUE(plots.windows.empty());
+            EXPECT_EQ(test::readBytes(name), bytes);
+        }
+    }
+}
+
 TEST_F(MainCommandsTest, UnknownTypesAreRefused) {
     for (const std::string& name : {dir.file("DATA/notiz.txt"), dir.file("DATA/ohne"), dir.file("DATA.d/x")}) {
         ui.messages.clear();
@@ -386,6 +435,56 @@ TEST_F(MainCommandsTest, FailedSaveKeepsTheOldFileAndName) {
     EXPECT_EQ(test::readBytes(pid()), old);
 }
 
+// The file system refuses everything past a few bytes, as a full disk does:
+// one message each, the old files as they were, the diagram still unsaved.
+TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
+    openPid();
+    const std::string oldSim = test::readBytes(pid());
+    const std::string plotFile = dir.file("DATA/alt.PLT");
+    test::writeBytes(plotFile, "alt");
+    plots.windows.push_back(std::make_unique<PlotData>());
+    plots.windows.back()->AllocCurves(3, 200, ui);
+    worksheet.modified = true;
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    commands.FileSave();
+    files.answers.push_back(plotFile);
+    commands.FileSaveAs();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_THAT(ui.texts(), ElementsAre("Schreibfehler", "Schreibfehler"));
+    EXPECT_EQ(test::readBytes(pid()), oldSim);
+    EXPECT_EQ(test::readBytes(plotFile), "alt");
+    EXPECT_TRUE(worksheet.modified);
+    EXPECT_TRUE(commands.UpdateMenus().SaveEnabled);
+    EXPECT_EQ(settings.LastFile(), pid());
+}
+
+// Files this user may not read, of every type: one message each, nothing
+// replaced, the files untouched.
+TEST_F(MainCommandsAsUser, UnreadableFilesOfEveryTypeGiveOneMessage) {
+    openPid();
+    const std::size_t types = library.RefObjectList().size();
+    for (const std::string& name : {"DATA/gesperrt.SIM", "LIB/gesperrt.OBD", "DATA/gesperrt.PLT"}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(pid(), dir.file(name), fs::copy_options::overwrite_existing);
+        fs::permissions(dir.file(name), fs::perms::none);
+        ui.messages.clear();
+        open(dir.file(name));
+        EXPECT_THAT(ui.texts(), ElementsAre("Zugriff verweigert"));
+        EXPECT_EQ(library.RefObjectList().size(), types);
+        EXPECT_TRUE(plots.windows.empty());
+        fs::permissions(dir.file(name), fs::perms::owner_read);
+        EXPECT_EQ(test::readBytes(dir.file(name)), test::readBytes(pid()));
+    }
+}
+
 TEST_F(MainCommandsTest, SaveAsPlotWritesTheActivePlotOrNothing) {
     openPid();
     files.answers.push_back(dir.file("DATA/a.PLT"));
@@ -414,6 +513,95 @@ TEST_F(MainCommandsTest, SaveNeedsAFileAndChanges) {
     commands.FileNew();
     worksheet.modified = true;
     EXPECT_FALSE(commands.UpdateMenus().SaveEnabled) << "a new diagram has no file to save to";
+}
+
+// Blocks at their places and wires with their ends and corners.
+std::string layout(const Diagram& d) {
+    std::ostringstream s;
+    for (const auto& b : d.ObjectList()) s << "B" << b->Number << " " << b->X << "," << b->Y << "\n";
+    for (const auto& w : d.ConnectionList()) {
+        s << "W" << w->FromObject << "." << w->FromPort << ">" << w->ToObject << "." << w->ToPort;
+        for (const MGraCon& g : w->Segments) s << " " << g.X1 << "," << g.Y1 << "-" << g.X2 << "," << g.Y2;
+        s << "\n";
+    }
+    return s.str();
+}
+
+// Saving or starting while a wire is being drawn or a block is being moved:
+// the diagram written and run is the one before the step, and what was
+// written opens again.
+TEST_F(MainCommandsTest, SaveAndStartLeaveAStepInProgressFirst) {
+    const std::string copy = dir.file("DATA/Kopie.SIM");
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        std::string written;
+    } commandsToTry[] = {
+        {"save", [&] { commands.FileSave(); }, pid()},
+        {"save as",
+         [&] {
+             files.answers.push_back(copy);
+             commands.FileSaveAs();
+         },
+         copy},
+        {"start", [&] { commands.Start1Click(); }, ""},
+    };
+    // The wire starts at a block of its own: every output of the example is
+    // taken.
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> begin;
+    } steps[] = {
+        {"wire",
+         [&] {
+             const auto& types = library.RefObjectList();
+             const auto source =
+                 std::find_if(types.begin(), types.end(), [](const auto& t) { return !t->Outputs.empty(); });
+             ASSERT_NE(source, types.end());
+             ASSERT_TRUE(worksheet.core.FormDragDrop((*source)->Number, 600, 500));
+         },
+         [&] {
+             worksheet.core.Verbinden1Click();
+             worksheet.core.BlockMouseDown(diagram.ObjectList().back()->Number, {1, 1}, MouseButton::Left);
+             worksheet.core.FormMouseDown({700, 300}, MouseButton::Left);
+         }},
+        {"move", [] {},
+         [&] {
+             const int number = diagram.ObjectList().front()->Number;
+             worksheet.core.BlockMouseDown(number, {1, 1}, MouseButton::Right);
+             worksheet.core.BlockMouseMove(number, {120, 90});
+         }},
+    };
+    for (const auto& command : commandsToTry) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(command.name) + " during " + step.name);
+            run.active = false;
+            fs::copy_file(kData + "/DATA/PID.SIM", pid(), fs::copy_options::overwrite_existing);
+            openPid();
+            step.prepare();
+            const std::string before = layout(diagram);
+            step.begin();
+            ASSERT_NE(worksheet.core.EditMode(), EditState::esIdle);
+            ASSERT_NE(layout(diagram), before) << "the step shows in the diagram";
+            worksheet.modified = true;
+            std::string atStart;
+            run.onStart = [&] { atStart = layout(diagram); };
+            ui.messages.clear();
+
+            command.command();
+
+            EXPECT_EQ(worksheet.core.EditMode(), EditState::esIdle);
+            EXPECT_EQ(layout(diagram), before);
+            if (command.written.empty()) {
+                EXPECT_EQ(atStart, before);
+            } else {
+                open(command.written);
+                EXPECT_TRUE(ui.messages.empty()) << ui.texts().front();
+                EXPECT_EQ(layout(diagram), before);
+            }
+        }
+    }
 }
 
 TEST_F(MainCommandsTest, RecentFileThatIsGoneIsTakenOffWithAMessage) {
