@@ -354,7 +354,7 @@ TEST_F(MainCommandsTest, LibraryAndPlotFilesWithNothingInThemAreRefused) {
     const std::string binary("\x00\x01\xff\xfe[\x80\x00", 7);
     const std::size_t types = library.RefObjectList().size();
     ASSERT_GT(types, 0u);
-    for (const std::string& ext : {".OBD", ".PLT"}) {
+    for (const std::string ext : {".OBD", ".PLT"}) {
         for (const std::string& bytes : {std::string(), binary}) {
             SCOPED_TRACE(ext + (bytes.empty() ? " empty" : " binary"));
             const std::string name = dir.file("DATA/nichts" + ext);
@@ -471,7 +471,7 @@ TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
 TEST_F(MainCommandsAsUser, UnreadableFilesOfEveryTypeGiveOneMessage) {
     openPid();
     const std::size_t types = library.RefObjectList().size();
-    for (const std::string& name : {"DATA/gesperrt.SIM", "LIB/gesperrt.OBD", "DATA/gesperrt.PLT"}) {
+    for (const std::string name : {"DATA/gesperrt.SIM", "LIB/gesperrt.OBD", "DATA/gesperrt.PLT"}) {
         SCOPED_TRACE(name);
         fs::copy_file(pid(), dir.file(name), fs::copy_options::overwrite_existing);
         fs::permissions(dir.file(name), fs::perms::none);
