@@ -59,6 +59,15 @@ protected:
         return Lines(it, window.memo.end());
     }
 
+    // Times the set-up refuses: it stops before the engine sweeps.
+    void expectTimesRefused() {
+        EXPECT_EQ(setupLines(),
+                  (Lines{"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Ungültige Simulationsparameter.",
+                         "0 Warnungen. ", "1 Fehler. ", "... Abbruch."}));
+        EXPECT_TRUE(run.State().Idle);
+        EXPECT_EQ(engine.sweepsOf(0), 0);
+    }
+
     Lines engineCalls() const {
         Lines calls;
         for (const auto& e : log) {
@@ -378,9 +387,7 @@ TEST_F(RunControlTest, UnusableTimesAreRefused) {
     sourceToPlotter();
     times("10.0", "0.0", "0", "1.0");
     run.StartRun();
-    EXPECT_EQ(setupLines(),
-              concat({"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Ungültige Simulationsparameter."}, kAbort));
-    EXPECT_TRUE(run.State().Idle);
+    expectTimesRefused();
 }
 
 // A file's times pass no dialog: an interval of more than 32767 steps would
@@ -389,10 +396,7 @@ TEST_F(RunControlTest, AnIntervalOfMoreThan32767StepsIsRefused) {
     sourceToPlotter();
     times("1.0", "0.0", "0.000001", "0.1");
     run.StartRun();
-    EXPECT_EQ(setupLines(),
-              concat({"Speicher für 2 Blöcke wird vorbereitet.", "Fehler: Ungültige Simulationsparameter."}, kAbort));
-    EXPECT_TRUE(run.State().Idle);
-    EXPECT_EQ(engine.sweepsOf(0), 0);
+    expectTimesRefused();
 }
 
 struct LimitCase {
