@@ -3,11 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -24,6 +22,7 @@
 #include "core/run/run_fakes.h"
 #include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
+#include "support/full_disk.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -354,7 +353,7 @@ TEST_F(MainCommandsTest, LibraryAndPlotFilesWithNothingInThemAreRefused) {
     const std::string binary("\x00\x01\xff\xfe[\x80\x00", 7);
     const std::size_t types = library.RefObjectList().size();
     ASSERT_GT(types, 0u);
-    for (const std::string& ext : {".OBD", ".PLT"}) {
+    for (const std::string ext : {".OBD", ".PLT"}) {
         for (const std::string& bytes : {std::string(), binary}) {
             SCOPED_TRACE(ext + (bytes.empty() ? " empty" : " binary"));
             const std::string name = dir.file("DATA/nichts" + ext);
@@ -446,17 +445,12 @@ TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
     plots.windows.back()->AllocCurves(3, 200, ui);
     worksheet.modified = true;
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    commands.FileSave();
-    files.answers.push_back(plotFile);
-    commands.FileSaveAs();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    {
+        const test::FullDisk full(64);
+        commands.FileSave();
+        files.answers.push_back(plotFile);
+        commands.FileSaveAs();
+    }
 
     EXPECT_THAT(ui.texts(), ElementsAre("Schreibfehler", "Schreibfehler"));
     EXPECT_EQ(test::readBytes(pid()), oldSim);
@@ -471,7 +465,7 @@ TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
 TEST_F(MainCommandsAsUser, UnreadableFilesOfEveryTypeGiveOneMessage) {
     openPid();
     const std::size_t types = library.RefObjectList().size();
-    for (const std::string& name : {"DATA/gesperrt.SIM", "LIB/gesperrt.OBD", "DATA/gesperrt.PLT"}) {
+    for (const std::string name : {"DATA/gesperrt.SIM", "LIB/gesperrt.OBD", "DATA/gesperrt.PLT"}) {
         SCOPED_TRACE(name);
         fs::copy_file(pid(), dir.file(name), fs::copy_options::overwrite_existing);
         fs::permissions(dir.file(name), fs::perms::none);
