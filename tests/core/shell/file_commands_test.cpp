@@ -3,11 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -24,6 +22,7 @@
 #include "core/run/run_fakes.h"
 #include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
+#include "support/full_disk.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -446,17 +445,12 @@ TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
     plots.windows.back()->AllocCurves(3, 200, ui);
     worksheet.modified = true;
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    commands.FileSave();
-    files.answers.push_back(plotFile);
-    commands.FileSaveAs();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    {
+        const test::FullDisk full(64);
+        commands.FileSave();
+        files.answers.push_back(plotFile);
+        commands.FileSaveAs();
+    }
 
     EXPECT_THAT(ui.texts(), ElementsAre("Schreibfehler", "Schreibfehler"));
     EXPECT_EQ(test::readBytes(pid()), oldSim);
