@@ -56,7 +56,8 @@ public:
     // field, or nothing when the key is swallowed.
     static std::optional<char> KeyPress(char key);
 
-    // OK: writes the six keys, before the close check runs.
+    // OK: writes the six keys. The dialog calls it once the close check has
+    // passed, so a refused value never reaches the settings file.
     void OKBtnClick(const std::string& iniFile) const;
     // Cancel: puts back the saved times; the check boxes stay as they are.
     void CancelBtnClick();
