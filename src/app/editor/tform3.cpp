@@ -404,6 +404,11 @@ void TForm3::MarkSaved() {
     applyFeedback();
 }
 
+void TForm3::LeaveMode() {
+    core_.KeyDown(EditorKey::Escape);
+    applyFeedback();
+}
+
 void TForm3::ResetHistory() {
     core_.ResetHistory();
     applyFeedback();

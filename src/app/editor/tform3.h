@@ -87,6 +87,8 @@ public:
     bool Modified() const { return core_.Modified(); }
     // After a save: not Modified, and undoing back to here clears it again.
     void MarkSaved();
+    // Leaves a wire being drawn or a block being moved as Escape does.
+    void LeaveMode();
     // After File New or Open: the history is emptied.
     void ResetHistory();
     // The close question; true when the diagram may be replaced or closed.

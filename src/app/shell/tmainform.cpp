@@ -46,6 +46,9 @@ public:
     void Saved() override {
         if (target) target->Saved();
     }
+    void FinishEditing() override {
+        if (target) target->FinishEditing();
+    }
     void UpdateCaption() override {
         if (target) target->UpdateCaption();
     }

@@ -16,6 +16,7 @@ bool WorksheetWindow::CloseQuery() { return form_.FormCloseQuery(); }
 bool WorksheetWindow::Modified() const { return form_.Modified(); }
 void WorksheetWindow::DiagramReplaced() { form_.ResetHistory(); }
 void WorksheetWindow::Saved() { form_.MarkSaved(); }
+void WorksheetWindow::FinishEditing() { form_.LeaveMode(); }
 void WorksheetWindow::UpdateCaption() { form_.UpdateCaption(); }
 void WorksheetWindow::SetRunActive(bool active) { form_.Core().SetRunActive(active); }
 

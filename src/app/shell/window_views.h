@@ -21,6 +21,7 @@ public:
     bool Modified() const override;
     void DiagramReplaced() override;
     void Saved() override;
+    void FinishEditing() override;
     void UpdateCaption() override;
     void SetRunActive(bool active) override;
 

@@ -163,6 +163,7 @@ void MainCommands::openSimulation(const std::string& name) {
 
 void MainCommands::FileSave() {
     guarded([&] {
+        p_.worksheet.FinishEditing();
         SaveSimulation(p_.diagram, p_.parameters, p_.settings.LastFile());
         p_.worksheet.Saved();
         remember(p_.settings.LastFile());
@@ -178,6 +179,7 @@ void MainCommands::FileSaveAs() {
     if (ext == ".SIM") {
         guarded([&] {
             requireFile(name);
+            p_.worksheet.FinishEditing();
             SaveSimulation(p_.diagram, p_.parameters, name);
             // Only a file that was written becomes the diagram's name.
             p_.settings.SetLastFile(name);

@@ -25,6 +25,10 @@ public:
     virtual void DiagramReplaced() = 0;
     // The diagram was written to its file: not modified from here on.
     virtual void Saved() = 0;
+    // A step half done (a wire being drawn, a block being moved) is left as
+    // Escape leaves it: the model holds it unfinished, and a file written
+    // from that would not open again.
+    virtual void FinishEditing() = 0;
     virtual void UpdateCaption() = 0;
     // While a run lasts the worksheet takes no edits.
     virtual void SetRunActive(bool active) = 0;

@@ -5,10 +5,13 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "core/editor/worksheet.h"
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/simulation_file.h"
 #include "core/platform/io_error.h"
 #include "core/platform/profile.h"
 #include "core/plot/plot_data.h"
@@ -51,6 +54,9 @@ public:
         modified = false;
         ++saves;
     }
+    void FinishEditing() override {
+        if (finishEditing) finishEditing();
+    }
     void UpdateCaption() override { ++captions; }
     void SetRunActive(bool active) override { runActive = active; }
 
@@ -63,6 +69,8 @@ public:
     int replaced = 0;
     int saves = 0;
     bool runActive = false;
+    // What the window does: its editing core leaves the step in progress.
+    std::function<void()> finishEditing;
 };
 
 class FakePalette : public PaletteView {
@@ -355,6 +363,45 @@ TEST_F(MainCommandsTest, SaveAsWritesTheSimulationAndNamesTheDiagram) {
     open(target);
     EXPECT_EQ(diagram.ObjectCount(), blocks);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// Saving in the middle of a step writes the diagram as it was before the
+// step began, so the file opens again: a wire being drawn is not yet a wire,
+// and a moving block's wire ends are stretched only on the screen.
+TEST_F(MainCommandsTest, SaveInTheMiddleOfAStepWritesAFileThatOpensAgain) {
+    enum class Half { Wire, Move };
+    for (const Half half : {Half::Wire, Half::Move}) {
+        SCOPED_TRACE(half == Half::Wire ? "wire being drawn" : "block being moved");
+        openPid();
+        Worksheet sheet(diagram, library, ui);
+        worksheet.finishEditing = [&] { sheet.KeyDown(EditorKey::Escape); };
+        const int block = diagram.ObjectList().front()->Number;
+        const std::size_t wires = diagram.ConnectionList().size();
+        if (half == Half::Wire) {
+            // A fresh constant has a free output; one corner, no destination.
+            ASSERT_TRUE(sheet.FormDragDrop(1, 400, 400));
+            sheet.Verbinden1Click();
+            sheet.BlockMouseDown(diagram.ObjectList().back()->Number, {1, 1}, MouseButton::Left);
+            sheet.FormMouseDown({520, 560}, MouseButton::Left);
+            ASSERT_EQ(sheet.EditMode(), EditState::esWireEnd);
+        } else {
+            sheet.BlockMouseDown(block, {2, 2}, MouseButton::Right);
+            sheet.FormMouseMove({600, 500});
+            ASSERT_EQ(sheet.EditMode(), EditState::esMove);
+        }
+        const int blocks = diagram.ObjectCount();
+        const std::string target = dir.file("DATA/halb.SIM");
+        files.answers.push_back(target);
+        commands.FileSaveAs();
+        EXPECT_EQ(sheet.EditMode(), EditState::esIdle);
+        EXPECT_TRUE(ui.messages.empty());
+
+        open(target);
+        EXPECT_TRUE(DiagramIsConsistent(diagram, library));
+        EXPECT_EQ(diagram.ObjectCount(), blocks);
+        EXPECT_EQ(diagram.ConnectionList().size(), wires);
+        EXPECT_TRUE(ui.messages.empty());
+    }
 }
 
 TEST_F(MainCommandsTest, SaveAsWithoutExtensionOrUnknownOneWritesNothing) {
