@@ -265,6 +265,8 @@ void MainCommands::Objekte2Click() {
 }
 
 void MainCommands::Start1Click() {
+    // The run takes the diagram as it is now: no half-made wire in it.
+    p_.worksheet.FinishEditing();
     MenuState starting = tavo::UpdateMenus(State());
     SetStarting(starting);
     if (menuSink_) menuSink_(starting);

@@ -26,8 +26,8 @@ public:
     // The diagram was written to its file: not modified from here on.
     virtual void Saved() = 0;
     // A step half done (a wire being drawn, a block being moved) is left as
-    // Escape leaves it: the model holds it unfinished, and a file written
-    // from that would not open again.
+    // Escape leaves it: the model holds it unfinished, and neither a file
+    // written from that nor a run started on it would work.
     virtual void FinishEditing() = 0;
     virtual void UpdateCaption() = 0;
     // While a run lasts the worksheet takes no edits.

@@ -88,6 +88,7 @@ public:
     void StartRun() override {
         active = true;
         ++starts;
+        if (onStart) onStart();
     }
     void StopRun() override { active = false; }
     bool FormCloseQuery() override {
@@ -97,6 +98,7 @@ public:
         return false;
     }
     Ui& ui;
+    std::function<void()> onStart;
     bool active = false;
     int starts = 0;
 };
@@ -529,6 +531,26 @@ TEST_F(MainCommandsTest, StartDisablesStartBeforeTheRunAndClosingDuringARunIsRef
     EXPECT_FALSE(worksheet.runActive);
     EXPECT_TRUE(commands.FormCloseQuery());
     EXPECT_TRUE(menus.back().StartEnabled);
+}
+
+// A run takes the diagram at its start; a wire still being drawn would be
+// handed to the engine as a wire to nowhere.
+TEST_F(MainCommandsTest, StartLeavesAWireBeingDrawnFirst) {
+    openPid();
+    Worksheet sheet(diagram, library, ui);
+    worksheet.finishEditing = [&] { sheet.KeyDown(EditorKey::Escape); };
+    const std::size_t wires = diagram.ConnectionList().size();
+    ASSERT_TRUE(sheet.FormDragDrop(1, 400, 400));
+    sheet.Verbinden1Click();
+    sheet.BlockMouseDown(diagram.ObjectList().back()->Number, {1, 1}, MouseButton::Left);
+    ASSERT_EQ(sheet.EditMode(), EditState::esWireEnd);
+    bool consistentAtStart = false;
+    run.onStart = [&] { consistentAtStart = DiagramIsConsistent(diagram, library); };
+    commands.Start1Click();
+    EXPECT_EQ(run.starts, 1);
+    EXPECT_TRUE(consistentAtStart);
+    EXPECT_EQ(diagram.ConnectionList().size(), wires);
+    EXPECT_EQ(sheet.EditMode(), EditState::esIdle);
 }
 
 TEST_F(MainCommandsTest, ClosingWithUnsavedChangesAsksAndTheRunIsNotAskedAfterNo) {
