@@ -74,7 +74,7 @@ public:
     QMenu* form3Menu() const { return form3Menu_; }
     QMenu* LineMenu() const { return lineMenu_; }
 
-    // --- the Part's operations ---
+    // --- the worksheet's operations ---
     std::int16_t GridSize() const { return static_cast<std::int16_t>(core_.GridSize()); }
     void SetGridSize(int gridSize) { core_.SetGridSize(gridSize); }
     QPoint SnapToGrid(QPoint p) const;

@@ -5,9 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <charconv>
-#include <clocale>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,35 +24,6 @@ constexpr int kMinHeight = 160;
 constexpr int kMinWidth = kButtonWidth + 250;
 constexpr int kRowPitch = 56;
 constexpr int kHelpContext = 1001;
-
-// Every digit of a float: its double, which converts back to the same
-// float, in 17 significant digits, with a point whatever the locale says.
-std::string exactText(float value) {
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 17);
-    return std::string(buf, r.ptr);
-}
-
-// The fields take a point as decimal separator whatever the person's
-// locale; the checks convert with the C library, so the C numbers are
-// switched in for this thread while they run.
-class CNumericScope {
-public:
-    CNumericScope() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
-        if (c_) old_ = uselocale(c_);
-    }
-    ~CNumericScope() {
-        if (!c_) return;
-        uselocale(old_);
-        freelocale(c_);
-    }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
-
-private:
-    locale_t c_;
-    locale_t old_ = LC_GLOBAL_LOCALE;
-};
 
 }  // namespace
 
@@ -204,18 +172,14 @@ void TParameter::keyPressEvent(QKeyEvent* event) {
 
 void TParameter::BtnOkClick() {
     if (block_) {
+        // The core keeps the exact value of a field left as it was shown, and
+        // reads the others with a point whatever the locale says.
         std::vector<std::string> values;
         for (int i = 1; i <= block_->ParCount() && i < kFirstUntakenParameter; ++i) {
             const QLineEdit* edit = EditAt(i);
-            const float old = block_->Params[i - 1].Value;
-            const std::string shown = FormatParameterValue(old);
-            const std::string text = edit ? edit->text().toStdString() : shown;
-            // A field left as shown keeps its value to the last digit; its
-            // four decimals would round it.
-            values.push_back(text == shown && std::isfinite(old) ? exactText(old) : text);
+            values.push_back(edit ? edit->text().toStdString() : FormatParameterValue(block_->Params[i - 1].Value));
         }
         const QLineEdit* name = EditAt(0);
-        const CNumericScope cNumbers;
         ApplyParameterTexts(*block_, name ? name->text().toStdString() : block_->Name.str(), values, ui_);
     }
     accept();

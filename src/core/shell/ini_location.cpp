@@ -28,7 +28,7 @@ std::string ChooseIniFile(const std::string& programDir, const std::string& conf
     // it, so the folder itself must be writable, and an existing file too.
     if (writable(dir) && (!exists || writable(inProgramDir))) return inProgramDir;
 
-    // The base directory specification: a relative value is to be ignored.
+    // XDG_CONFIG_HOME counts only as an absolute path; a relative one is ignored.
     std::string base = (!configHome.empty() && configHome.front() == '/') ? configHome : std::string();
     if (base.empty()) base = withSlash(home.empty() ? std::string("/tmp") : home) + ".config";
     const std::string folder = withSlash(base) + "TAVO/";

@@ -29,7 +29,7 @@ public:
         ui.messages.clear();
     }
 
-    // The Part's handlers by block number, in worksheet pixels.
+    // The worksheet's handlers by block number, in worksheet pixels.
     void select(int block) { sheet.BlockMouseDown(block, {2, 2}, MouseButton::Left); }
     void moveBlock(int block, WPoint to) {
         sheet.BlockMouseDown(block, {2, 2}, MouseButton::Right);
