@@ -2,6 +2,7 @@
 // and the German messages for what fails on the way.
 #include "app/print/printing.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -11,15 +12,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
-#include <cerrno>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "core/platform/file_replacement.h"
 #include "core/platform/io_error.h"
 #include "core/platform/ui.h"
 
@@ -49,66 +45,45 @@ private:
     QPrinter& printer_;
 };
 
-// A PDF file written beside the old one and renamed over it when complete
-// (following a link, keeping the old file's permissions); where the folder
-// takes no new file but the old file may be written, it is written in
-// place.
+// A PDF file through the save every writer of the program uses: the page
+// is drawn into memory and the file replaced only when it is complete. The
+// target is checked when the target is opened, before anything is drawn.
 class PdfTarget : public PageTarget {
 public:
-    PdfTarget(const QString& file, const QPageLayout& layout, const QString& title) : file_(file) {
-        file_.setDirectWriteFallback(true);
-        if (!file_.open(QIODevice::WriteOnly)) return;
-        writer_ = std::make_unique<QPdfWriter>(&file_);
+    PdfTarget(const QString& file, const QPageLayout& layout, const QString& title)
+        : out_(QFile::encodeName(file).toStdString()), name_(file) {
+        buffer_.open(QIODevice::WriteOnly);
+        writer_ = std::make_unique<QPdfWriter>(&buffer_);
         writer_->setResolution(kPdfResolution);
         writer_->setPageLayout(layout);
         writer_->setTitle(title);
         writer_->setCreator(QStringLiteral("TAVO"));
     }
-    ~PdfTarget() override {
-        writer_.reset();
-        if (file_.isOpen()) file_.cancelWriting();
-    }
 
-    bool opened() const { return writer_ != nullptr; }
     QString refusal() const override {
-        return fromUtf8(kPdfNotWritableText)
-            .arg(QDir::toNativeSeparators(file_.fileName()), fromUtf8(ioErrorText(IoErrorCode::WriteError)));
+        return fromUtf8(kPdfNotWritableText).arg(QDir::toNativeSeparators(name_), QString::fromStdString(failure_));
     }
     QPaintDevice* device() override { return writer_.get(); }
     bool finish() override {
         writer_.reset();  // the writer flushes nothing more once its painter has ended
-        return file_.commit();
+        const QByteArray& bytes = buffer_.data();
+        try {
+            out_.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            out_.commit();
+        } catch (const IoError& e) {
+            failure_ = e.what();
+            return false;
+        }
+        return true;
     }
 
 private:
-    QSaveFile file_;
+    FileReplacement out_;
+    QString name_;
+    QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;
+    std::string failure_ = ioErrorText(IoErrorCode::WriteError);
 };
-
-// What the run-time would have said about a file that could not be
-// created: asked of the system again, since the permission bits alone do
-// not tell (a read-only mount, a folder that takes no files even from the
-// administrator).
-IoErrorCode whyNotWritable(const QString& file) {
-    const QFileInfo info(file);
-    const QFileInfo folder(info.absolutePath());
-    if (!folder.exists() || !folder.isDir()) return IoErrorCode::PathNotFound;
-    if (info.isDir()) return IoErrorCode::AccessDenied;
-    if (info.exists()) {
-        // Not blocking on a pipe that nobody reads.
-        const int fd =
-            ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return ioErrorFromErrno(errno, IoErrorCode::WriteError);
-        ::close(fd);
-        return IoErrorCode::WriteError;
-    }
-    QByteArray probe = QFile::encodeName(QDir(folder.absoluteFilePath()).filePath(QStringLiteral(".tavo-XXXXXX")));
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return errno == ENOENT ? IoErrorCode::PathNotFound : ioErrorFromErrno(errno, IoErrorCode::WriteError);
-    ::close(fd);
-    ::unlink(probe.constData());
-    return IoErrorCode::WriteError;
-}
 
 QString withPdfSuffix(QString name) {
     if (name.isEmpty()) name = QStringLiteral("TAVO");
@@ -169,11 +144,12 @@ std::unique_ptr<PageTarget> Printing::printerTarget(QPrinter& printer) {
 std::unique_ptr<PageTarget> Printing::openPdf(const QString& file) {
     QPageLayout layout = printer_->pageLayout();
     layout.setOrientation(QPageLayout::Landscape);
-    auto target = std::make_unique<PdfTarget>(file, layout, printer_->docName());
-    if (target->opened()) return target;
-    fail(
-        fromUtf8(kPdfNotWritableText).arg(QDir::toNativeSeparators(file), fromUtf8(ioErrorText(whyNotWritable(file)))));
-    return nullptr;
+    try {
+        return std::make_unique<PdfTarget>(file, layout, printer_->docName());
+    } catch (const IoError& e) {
+        fail(fromUtf8(kPdfNotWritableText).arg(QDir::toNativeSeparators(file), QString::fromUtf8(e.what())));
+        return nullptr;
+    }
 }
 
 std::unique_ptr<PageTarget> Printing::openTarget(QPrinter& printer) {
