@@ -344,9 +344,9 @@ void Engine::runDerivatives() {
         if (lag_.contiguous) {
             // The usual case: the states lie one after the other.
             const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e, unit] : lag_.inputRuns) {
-                if (e - b == 1)
-                    dx[first + b] = c0[b] * v[in[b]] - c1[b] * vs[first + b];
+            for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+                if (scattered)
+                    for (std::size_t i = b; i < e; ++i) dx[first + i] = c0[i] * v[in[i]] - c1[i] * vs[first + i];
                 else if (unit)
                     lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
                 else

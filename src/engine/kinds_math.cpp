@@ -22,6 +22,22 @@ void runLinear(Stage& s, const OutOp* ops, std::size_t n) {
     }
 }
 
+void runLinear2(Stage& s, const OutOp* ops, std::size_t n) {
+    double* const v = s.v;
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        v[op.out] = op.c[0] * v[op.in[0]] + op.c[1] * v[op.in[1]] + op.c[3];
+    }
+}
+
+void runLinear1(Stage& s, const OutOp* ops, std::size_t n) {
+    double* const v = s.v;
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        v[op.out] = op.c[0] * v[op.in[0]] + op.c[3];
+    }
+}
+
 void runProduct(Stage& s, const OutOp* ops, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) s.v[ops[i].out] = s.v[ops[i].in[0]] * s.v[ops[i].in[1]];
 }
@@ -206,6 +222,8 @@ const BlockType kRows[] = {
 
 namespace engine_detail {
 const OpType kLinearOp{runLinear, nullptr, false, false, false, false, 1};
+const OpType kLinear2Op{runLinear2, nullptr, false, false, false, false, 1};
+const OpType kLinear1Op{runLinear1, nullptr, false, false, false, false, 1};
 }  // namespace engine_detail
 
 std::span<const BlockType> mathKinds() { return kRows; }

@@ -95,9 +95,11 @@ struct LagOps {
     // Runs [begin, end) whose inputs lie in consecutive slots, as in a
     // chain of lags each fed by the one before; unit: c0 == c1 all along
     // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
+    // scattered: a stretch of single entries, each read where it lies.
     struct InputRun {
         std::size_t begin, end;
         bool unit;
+        bool scattered;
     };
     std::vector<InputRun> inputRuns;
     void clear();
@@ -208,10 +210,20 @@ struct PlanBuilder {
 
 // The ops more than one family uses.
 extern const OpType kLinearOp;  // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
+extern const OpType kLinear2Op;  // the same with in2 the zero slot: y = c0*v[in0] + c1*v[in1] + c3
+extern const OpType kLinear1Op;  // the same with in1 and in2 the zero slot: y = c0*v[in0] + c3
 extern const OpType kHeldOp;    // y = a value kept from the previous sweep
 
+// A term that reads the zero slot adds c*0, a zero of c's sign (or a NaN);
+// added as the constant c3 its sum comes out bit for bit as the term would.
 inline void PlanBuilder::linear(int32_t a, double ca, int32_t b, double cb, int32_t c, double cc) {
-    out(kLinearOp, {a, b, c}, 0, {ca, cb, cc, 0});
+    const double zero = 0.0;
+    if (b == 0 && c == 0)
+        out(kLinear1Op, {a, 0, 0}, 0, {ca, cb, cc, cb * zero + cc * zero});
+    else if (c == 0)
+        out(kLinear2Op, {a, b, 0}, 0, {ca, cb, cc, cc * zero});
+    else
+        out(kLinearOp, {a, b, c}, 0, {ca, cb, cc, 0});
 }
 
 }  // namespace tavo::engine_detail
