@@ -181,6 +181,7 @@ private:
     void resetAll();
     bool prepareRun(double step);
     void buildPlan();
+    void layOutByPlan();
     bool isPassThrough(int i) const;
     void markPassThrough();
     void collectPassThroughWires();
@@ -199,6 +200,7 @@ private:
     bool advance(double t0, double t1, bool lastOfSegment);
     bool rungeKuttaStep(double t0, double t1);
     void batch(OpList& list, bool (*keep)(const engine_detail::OpType&));
+    static void markConsecutive(const OpList& list, engine_detail::OpBatch& b);
     bool evaluate(const OpList& ops, const EvalTime& et);
     bool runOutputs(const OpList& ops, const EvalTime& et);
     void runDerivatives();
@@ -278,6 +280,7 @@ private:
     std::vector<int64_t> opKey_;                         // per op of sweepOps_: its level, then its type
     std::vector<const engine_detail::OpType*> opTypes_;  // the op types of the plan, by first appearance
     std::vector<uint32_t> opOrder_;                      // sorting sweepOps_ into batches
+    std::vector<int32_t> kindOrder_;                     // the blocks with states, by kind
 
     DriverLink driver_;
     std::thread thread_;

@@ -261,8 +261,33 @@ void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
         list.outs.push_back(op.out);
         list.batches.back().end = at + 1;
     }
+    for (std::size_t k = 0; k < 4; ++k) {
+        list.c[k].clear();
+        for (const OutOp& op : list.ops) list.c[k].push_back(op.c[k]);
+    }
+    for (OpBatch& b : list.batches) markConsecutive(list, b);
     // A scan reads four slots in the time a scattered read takes one.
     list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(stateBase_);
+}
+
+// A batch whose type has a loop for it and whose ops write and read
+// consecutive slots (an input that reads the zero slot throughout is never
+// read by that loop) runs as one loop over columns.
+void Engine::markConsecutive(const OpList& list, OpBatch& b) {
+    b.out = -1;
+    if (b.type->runConsecutive == nullptr || b.end - b.begin < 2) return;
+    const OutOp& first = list.ops[b.begin];
+    for (uint32_t i = b.begin; i < b.end; ++i) {
+        const OutOp& op = list.ops[i];
+        const auto offset = static_cast<int32_t>(i - b.begin);
+        if (op.out != first.out + offset * op.type->outputs) return;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t start = first.in[static_cast<std::size_t>(k)];
+            if (op.in[static_cast<std::size_t>(k)] != (start == 0 ? 0 : start + offset)) return;
+        }
+    }
+    b.out = first.out;
+    b.in = first.in;
 }
 
 // The work after a sweep: queues, driver outputs and the values that cut
