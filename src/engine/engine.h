@@ -146,9 +146,10 @@ private:
         std::array<int32_t, kMaxInputs> cutDisc{-1, -1, -1};
         // Plan, rebuilt when parameters change.
         bool feedthrough = false;
-        bool alias = false;  // output 0 is the block's first state
+        bool alias = false;  // every output is at outLoc: the block's first state, or a branch's input
         int32_t outLoc = 0;
         int32_t prevOutLoc = 0;  // outLoc of the plan before the last rebuild
+        bool prevAlias = false;  // alias of that plan
         std::array<int32_t, kMaxInputs> inLoc{0, 0, 0};
         std::array<bool, kMaxInputs> cut{};
     };
@@ -187,6 +188,8 @@ private:
     void collectPassThroughWires();
     void findLoops();
     void cutLoops();
+    void aliasBranches();
+    void placeInputs();
     void orderPassThrough();
     void emitSweepOps();
     void emitPostOps();
@@ -232,6 +235,7 @@ private:
 
     AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
     AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
+    int32_t outputsEnd_ = 1;        // the slots of outputs are 1 .. outputsEnd_ - 1
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
     AlignedDoubles x_, dx_, acc_;

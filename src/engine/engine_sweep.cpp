@@ -330,10 +330,10 @@ bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
     guard_ = stage.guard;
     // Once for all outputs, not op by op; where the list writes most of them,
     // every output slot (those it did not write passed when they were
-    // written). The outputs of a branch are copies of its input, checked at
-    // its source.
+    // written, and the held copies of cut wires are copies of outputs). The outputs of a branch are copies of its
+    // input, checked at its source.
     const double* const v = v_.data();
-    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(stateBase_) - 1, v + 1) == 0;
+    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(outputsEnd_) - 1, v + 1) == 0;
     uint64_t bad = 0;
     for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;

@@ -1,5 +1,5 @@
 // The arithmetic blocks without branches: sums, products, gains, powers and
-// the branchings that copy a signal to several wires.
+// the branchings that pass a signal to several wires.
 #include <cmath>
 
 #include "engine/block_types.h"
@@ -102,22 +102,6 @@ void runRoot(Stage& s, const OutOp* ops, std::size_t n) {
     }
 }
 const OpType kRootOp{runRoot, nullptr, false, false, false, false, 1};
-
-void runBranch2(Stage& s, const OutOp* ops, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const OutOp& op = ops[i];
-        s.v[op.out] = s.v[op.out + 1] = s.v[op.in[0]];
-    }
-}
-const OpType kBranch2Op{runBranch2, nullptr, false, false, false, false, 2};
-
-void runBranch3(Stage& s, const OutOp* ops, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const OutOp& op = ops[i];
-        s.v[op.out] = s.v[op.out + 1] = s.v[op.out + 2] = s.v[op.in[0]];
-    }
-}
-const OpType kBranch3Op{runBranch3, nullptr, false, false, false, false, 3};
 
 const BlockType kRows[] = {
     {.code = C::Summe,
@@ -230,10 +214,7 @@ const BlockType kRows[] = {
      .defaults = defs(),
      .stateCount = 0,
      .discreteCount = 0,
-     .emit =
-         [](PlanBuilder& b) {
-             b.out(kBranch2Op, {b.u, 0, 0}, 0, {});
-         }},
+     .passesInput = true},
     {.code = C::Verzweigung3,
      .name = "Verzweigung 3",
      .group = 2,
@@ -244,10 +225,7 @@ const BlockType kRows[] = {
      .defaults = defs(),
      .stateCount = 0,
      .discreteCount = 0,
-     .emit =
-         [](PlanBuilder& b) {
-             b.out(kBranch3Op, {b.u, 0, 0}, 0, {});
-         }},
+     .passesInput = true},
 };
 
 }  // namespace
