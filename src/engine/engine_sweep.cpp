@@ -324,7 +324,10 @@ bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
         const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
         b.type->runConsecutive(stage, {values + b.out,
                                        {values + b.in[0], values + b.in[1], values + b.in[2]},
+                                       b.stride,
                                        {column(0), column(1), column(2), column(3)},
+                                       disc_.data() + b.held,
+                                       ops.ops.data() + b.begin,
                                        n});
     }
     guard_ = stage.guard;

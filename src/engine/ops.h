@@ -20,12 +20,15 @@ namespace tavo::engine_detail {
 struct OutOp;
 struct Stage;
 
-// A batch whose ops write consecutive slots and read consecutive slots
-// (input k of op i at u[k][i]), with the coefficients as columns.
+// A batch whose ops write consecutive slots and read evenly spaced ones
+// (input k of op i at u[k][i * stride[k]]), with the coefficients as columns.
 struct ConsecutiveBatch {
     double* y;
     std::array<const double*, 3> u;
+    std::array<int32_t, 3> stride;
     std::array<const double*, 4> c;
+    double* held;      // the held value of a switching op i at held[i]
+    const OutOp* ops;  // the ops themselves, for what the loop leaves to run
     std::size_t n;
 };
 
@@ -52,7 +55,7 @@ struct OpType {
     int outputs;
     // The same as run for a batch laid out consecutively; nullptr where the
     // type has no such loop.
-    void (*runConsecutive)(const Stage& stage, const ConsecutiveBatch& b) = nullptr;
+    void (*runConsecutive)(Stage& stage, const ConsecutiveBatch& b) = nullptr;
 };
 
 struct OutOp {
@@ -68,10 +71,12 @@ struct OutOp {
 struct OpBatch {
     const OpType* type;
     uint32_t begin, end;
-    // Where the outputs and inputs start when they are consecutive (-1 when
-    // not, or when the type has no loop for it).
+    // Where the outputs and inputs start when they are evenly spaced (out -1
+    // when not, or when the type has no loop for it), and the spacing.
     int32_t out = -1;
     std::array<int32_t, 3> in{};
+    std::array<int32_t, 3> stride{};
+    int32_t held = 0;
 };
 
 // An op list as the sweep evaluates it: grouped into batches of one type at
