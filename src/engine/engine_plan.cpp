@@ -25,6 +25,7 @@ void Engine::buildPlan() {
     emitSweepOps();
     emitPostOps();
     lag_.sortByState();
+    second_.sortByState();
     computeSubsteps();
 }
 

@@ -39,10 +39,10 @@ void runLinear1(Stage& s, const OutOp* ops, std::size_t n) {
 }
 
 // The same over consecutive slots.
-TAVO_WIDE_LOOP void linear3Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ u1, const double* __restrict__ u2,
-                               const double* __restrict__ c0, const double* __restrict__ c1,
-                               const double* __restrict__ c2) {
+TAVO_WIDE_EXACT void linear3Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ u1, const double* __restrict__ u2,
+                                const double* __restrict__ c0, const double* __restrict__ c1,
+                                const double* __restrict__ c2) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c1[i] * u1[i] + c2[i] * u2[i];
 }
 void runLinearConsecutive(Stage&, const ConsecutiveBatch& b) {
@@ -57,9 +57,9 @@ void runLinearConsecutive(Stage&, const ConsecutiveBatch& b) {
                  b.c[2][i] * b.u[2][static_cast<std::ptrdiff_t>(i) * s2];
 }
 
-TAVO_WIDE_LOOP void linear2Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ u1, const double* __restrict__ c0,
-                               const double* __restrict__ c1, const double* __restrict__ c3) {
+TAVO_WIDE_EXACT void linear2Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ u1, const double* __restrict__ c0,
+                                const double* __restrict__ c1, const double* __restrict__ c3) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c1[i] * u1[i] + c3[i];
 }
 void runLinear2Consecutive(Stage&, const ConsecutiveBatch& b) {
@@ -73,8 +73,8 @@ void runLinear2Consecutive(Stage&, const ConsecutiveBatch& b) {
                  b.c[1][i] * b.u[1][static_cast<std::ptrdiff_t>(i) * s1] + b.c[3][i];
 }
 
-TAVO_WIDE_LOOP void linear1Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ c0, const double* __restrict__ c3) {
+TAVO_WIDE_EXACT void linear1Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ c0, const double* __restrict__ c3) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c3[i];
 }
 void runLinear1Consecutive(Stage&, const ConsecutiveBatch& b) {
@@ -86,8 +86,8 @@ void runLinear1Consecutive(Stage&, const ConsecutiveBatch& b) {
     for (std::size_t i = 0; i < b.n; ++i) b.y[i] = b.c[0][i] * b.u[0][static_cast<std::ptrdiff_t>(i) * s0] + b.c[3][i];
 }
 
-TAVO_WIDE_LOOP void productRun(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ u1) {
+TAVO_WIDE_EXACT void productRun(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ u1) {
     for (std::size_t i = 0; i < n; ++i) y[i] = u0[i] * u1[i];
 }
 void runProductConsecutive(Stage&, const ConsecutiveBatch& b) {

@@ -133,7 +133,15 @@ struct LagOps {
 struct SecondOps {
     std::vector<int32_t> in, st;
     std::vector<double> c0, c1, c2;
+    // Runs [begin, end) of pairs one after the other whose inputs are evenly
+    // spaced, as the pairs of one kind fed by one batch are.
+    struct Run {
+        std::size_t begin, end;
+        int32_t inputStride;
+    };
+    std::vector<Run> runs;
     void clear();
+    void sortByState();
 };
 
 struct DeadRing {
