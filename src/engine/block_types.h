@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/block_codes.h"
+#include "kalkul/block_codes.h"
 
 namespace tavo {
 

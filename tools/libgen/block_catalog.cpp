@@ -1,6 +1,6 @@
 #include "libgen/block_catalog.h"
 
-#include "engine/block_codes.h"
+#include "kalkul/block_codes.h"
 
 namespace tavo::libgen {
 
