@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
 
     Settings settings(CurrentProgramDir());
     settings.SetIniFile(ChooseIniFile(settings.ProgramDir()));
+    settings.SetDefaultUseDataPath(ChooseUseDataPath(settings.ProgramDir()));
     Diagram diagram;
     Library library;
     SimParameters parameters;
