@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     if (!folderOrNothing) return 2;
     const QDir& folder = *folderOrNothing;
 
-    tavo::test::StderrUi ui;
+    tavo::test::UnattendedUi ui(stderr);
     tavo::PlotRegistry registry(ui);
     auto* plot = new tavo::TXPlot(registry, "PID.SIM");
     plot->ResetCurveNames();
