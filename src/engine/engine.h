@@ -244,7 +244,7 @@ private:
     void runDerivatives();
     void runPost();
     double delayedValue(const DeadRing& ring, double pos, double present) const;
-    void recordFault(const std::vector<OutOp>& ops, double t);
+    void recordFault(const std::vector<OutOp>& ops);
     void setFault(int block, const char* what, double t);
     void realTimeLoop();
     double driverRequest(unsigned code, unsigned channel, int32_t value);
@@ -262,7 +262,8 @@ private:
     bool planDirty_ = false;
     double step_ = 0;
     int substeps_ = 1;
-    int64_t sweep_ = -1;  // last computed sweep
+    int64_t sweep_ = -1;     // last computed sweep
+    int64_t computing_ = 0;  // the sweep being computed
     double lastTime_ = 0;
     static constexpr int kNoStepYet = 0x7FFFFFFF;
     int lastStepIndex_ = kNoStepYet;

@@ -104,6 +104,7 @@ void Engine::computeSweep() {
 
 void Engine::computeSweepLocked() {
     if (!started_ || fault_.set) return;
+    computing_ = sweep_ + 1;
     if (planDirty_) beforeRebuild_ = v_;
     const bool integrated = sweep_ >= 0;
     if (integrated) {
@@ -290,7 +291,7 @@ bool Engine::rungeKuttaStep(double t0, double t1) {
     // A state that stops being finite at a stage also spoils the states at
     // the end of the step, so checking those (and every output) suffices.
     if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
-        recordFault({}, t1);
+        recordFault({});
         return false;
     }
     return true;
@@ -363,7 +364,7 @@ bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et) {
     const bool finite = runOutputs(ops, et);
     runDerivatives();
     if (domain_.block >= 0 || !finite) {
-        recordFault(ops, et.t);
+        recordFault(ops);
         return false;
     }
     return true;
@@ -635,28 +636,41 @@ double Engine::driverRequest(unsigned code, unsigned channel, int32_t value) {
     return driver_.request(code, channel, value);
 }
 
-void Engine::recordFault(const std::vector<OutOp>& ops, double t) {
+// A fault is told at the time of the sweep being computed, the first one
+// that cannot be shown, whichever stage between sweeps found it; and it names
+// the block whose own value left the range, not one that passed it on.
+void Engine::recordFault(const std::vector<OutOp>& ops) {
+    const double t = static_cast<double>(computing_) * step_;
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
         return;
     }
     auto kindOf = [](double d) { return std::isnan(d) ? "ungültige Rechenoperation" : "Überlauf"; };
-    for (const OutOp& op : ops) {
-        for (int k = 0; k < outputsOf(op.kind); ++k) {
-            const double d = v_[op.out + k];
-            if (!inRange(d)) {
-                setFault(op.block, kindOf(d), t);
-                return;
-            }
-        }
-    }
-    // Outputs were all in range, so a state left the range on its own:
-    // the integration overflowed (a NaN there is what infinities make of each other).
+    // States are written before the outputs that read them, so a state out of
+    // range came first (a NaN there is what infinities make of each other).
     for (int32_t i = 0; i < stateCount_; ++i) {
         if (!inRange(v_[stateBase_ + i])) {
             setFault(stateOwner_[i], "Überlauf", t);
             return;
         }
+    }
+    // The outputs in evaluation order: the first whose inputs were all in
+    // range made the value; a branch or any block behind it only copied it.
+    const OutOp* copied = nullptr;
+    for (const OutOp& op : ops) {
+        int k = 0;
+        while (k < outputsOf(op.kind) && inRange(v_[op.out + k])) ++k;
+        if (k == outputsOf(op.kind)) continue;
+        const bool ownValue = std::all_of(op.in.begin(), op.in.end(), [&](int32_t slot) { return inRange(v_[slot]); });
+        if (ownValue) {
+            setFault(op.block, kindOf(v_[op.out + k]), t);
+            return;
+        }
+        if (copied == nullptr) copied = &op;
+    }
+    if (copied != nullptr) {
+        setFault(copied->block, kindOf(v_[copied->out]), t);
+        return;
     }
     setFault(-1, "ungültige Rechenoperation", t);
 }
