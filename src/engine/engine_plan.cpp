@@ -24,6 +24,7 @@ void Engine::buildPlan() {
     emitPostOps();
     lag_.sortByState();
     computeSubsteps();
+    planDelays();
 }
 
 bool Engine::isPassThrough(int i) const { return blocks_[i].type != nullptr && blocks_[i].feedthrough; }

@@ -133,11 +133,15 @@ Engine::EvalTime Engine::at(double t, int side, bool natural) const {
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
     for (const OutOp& op : edgeOps_) {
-        for (double e = op.type->nextEdge(op, from, step_); e < to; e = op.type->nextEdge(op, e, step_)) {
+        double e = op.type->nextEdge(op, from, step_);
+        for (; e < to; e = op.type->nextEdge(op, e, step_)) {
             if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
             segmentEnds_.push_back(e);
+            if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
         }
+        if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
     }
+    collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
     segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
     segmentEnds_.push_back(to);
@@ -148,7 +152,9 @@ void Engine::integrate() {
     const double tk1 = static_cast<double>(sweep_ + 1) * step_;
     const double hs = step_ / substeps_;
     switchesThisSweep_ = 0;
-    if (edgeOps_.empty() && !hasSwitches_) {
+    edgeInstants_.clear();
+    sweepInstants_.clear();
+    if (edgeOps_.empty() && !hasSwitches_ && !delayEdgesWithin(tk, tk1)) {
         // Nothing to split at and nothing to locate: plain steps.
         const int m = substeps_;
         for (int j = 0; j < m; ++j) {
@@ -157,6 +163,7 @@ void Engine::integrate() {
             if (j > 0 && !evaluate(stageOps_, at(t0, 1, true))) return;
             if (!rungeKuttaStep(t0, t1)) return;
         }
+        if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
         return;
     }
     collectEdges(tk, tk1);
@@ -165,15 +172,24 @@ void Engine::integrate() {
         const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
         // edge the sources are seen from its right.
-        if (s > 0 && !evaluate(stageOps_, at(a, 1, true))) return;
+        if (s > 0) {
+            if (!evaluate(stageOps_, at(a, 1, true))) return;
+            if (watchDelays_) recordDelayEdges(a);
+        }
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
             const double t0 = a + (b - a) * j / steps;
             const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
+        // Dead times that an edge at b reaches keep their input just before it.
+        if (watchDelays_ && s + 1 < segmentEnds_.size()) {
+            if (!hasSwitches_ && !evaluate(stageOps_, at(b, -1, false))) return;
+            captureDelayLeft(b, false);
+        }
         a = b;
     }
+    if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
 }
 
 // One classic Runge-Kutta step from t0 (state in x_, its slope in dx_) to t1,
@@ -250,9 +266,12 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
             }
             bisect = hi - lo > 0.5 * width;
         }
-        // Just past the crossing: switch and go on from there.
+        // Just past the crossing: switch and go on from there. A dead time
+        // behind a switching block has an edge there.
         if (!stepTo(hi)) return false;
+        if (watchDelays_) captureDelayLeft(hi, true);
         if (!evaluate(stageOps_, at(hi, -1, true))) return false;
+        if (watchDelays_) recordDelayEdges(hi);
         ++switchesThisSweep_;
         if (hi >= t1) {
             // The crossing is the end of the step; a segment's end is
@@ -274,29 +293,6 @@ bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et) {
         return false;
     }
     return true;
-}
-
-double Engine::delayedValue(const DeadRing& ring, double pos, double present) const {
-    double q = pos - ring.delay;
-    const double whole = std::round(q);
-    if (std::fabs(q - whole) < kSnap) q = whole;
-    if (q < 0) return 0;
-    const int64_t last = ring.last;
-    const auto cap = static_cast<int64_t>(ring.buf.size());
-    if (q > static_cast<double>(last) && std::isnan(present))
-        q = static_cast<double>(last);  // no pass-through: never newer than the ring
-    if (q <= static_cast<double>(last)) {
-        const auto j = static_cast<int64_t>(std::floor(q));
-        const double f = q - static_cast<double>(j);
-        const double a = ring.buf[static_cast<std::size_t>(j % cap)];
-        if (f == 0 || j + 1 > last) return a;
-        const double b = ring.buf[static_cast<std::size_t>((j + 1) % cap)];
-        return a + f * (b - a);
-    }
-    // Between the newest stored sweep and the present input.
-    const double a = last >= 0 ? ring.buf[static_cast<std::size_t>(last % cap)] : 0.0;
-    const double w = (q - static_cast<double>(last)) / (pos - static_cast<double>(last));
-    return a + w * (present - a);
 }
 
 bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
@@ -358,12 +354,9 @@ void Engine::runPost() {
             case PostKind::store:
                 disc_[op.aux] = u;
                 break;
-            case PostKind::ring: {
-                DeadRing& ring = rings_[op.aux];
-                ++ring.last;
-                ring.buf[static_cast<std::size_t>(ring.last % static_cast<int64_t>(ring.buf.size()))] = u;
+            case PostKind::ring:
+                storeDelaySweep(rings_[op.aux], u);
                 break;
-            }
             case PostKind::analogOut: {
                 const double value = std::round(op.c0 * u);
                 if (!(value >= -2147483648.0 && value <= 2147483647.0)) {

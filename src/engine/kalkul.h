@@ -30,7 +30,10 @@
    sweeps splits the integration there. A switching block (limiter, dead
    zone, absolute value, sign, minimum, maximum, switch, relay) keeps its
    branch through a step and switches where its input crosses, located
-   within the step.
+   within the step. A dead time passes edges on: an edge or switch of its
+   input at t0 is an edge of its output at t0 + Tt, located there in the
+   same way, and between edges its output follows the input's curve to the
+   integration's order, not a straight line between sweeps.
 
    Real time: the thread runs first-in-first-out and locks the process's
    memory where the system permits it, and runs with ordinary scheduling
