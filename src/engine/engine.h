@@ -126,6 +126,7 @@ public:
 
 private:
     using OutOp = engine_detail::OutOp;
+    using OpList = engine_detail::OpList;
     using PostOp = engine_detail::PostOp;
     using LagOps = engine_detail::LagOps;
     using SecondOps = engine_detail::SecondOps;
@@ -195,11 +196,13 @@ private:
     void computeSweepLocked();
     EvalTime at(double t, int side, bool natural) const;
     void integrate();
+    double nextEdge(std::size_t edgeOp, double after);
     void collectEdges(double from, double to);
     bool advance(double t0, double t1, bool lastOfSegment);
     bool rungeKuttaStep(double t0, double t1);
-    bool evaluate(const std::vector<OutOp>& ops, const EvalTime& et);
-    bool runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
+    void batch(OpList& list, bool (*keep)(const engine_detail::OpType&));
+    bool evaluate(const OpList& ops, const EvalTime& et);
+    bool runOutputs(const OpList& ops, const EvalTime& et);
     void runDerivatives();
     void runPost();
     void planDelays();
@@ -247,12 +250,17 @@ private:
     std::vector<NoiseGenerator> noise_;
     std::vector<SampleQueue> queues_;
 
-    std::vector<OutOp> sweepOps_;       // every output, in evaluation order
-    std::vector<OutOp> stageOps_;       // the outputs that move between sweeps
-    std::vector<OutOp> repeatOps_;      // stageOps_ without sources: a stage at the same time again
-    std::vector<OutOp> afterStageOps_;  // sweepOps_ without smooth sources, right after the stage at that time
-    std::vector<OutOp> edgeOps_;        // the sources (and samplers) whose output jumps or kinks at set instants
-    bool hasSwitches_ = false;          // some op switches between branches
+    std::vector<OutOp> sweepOps_;  // every output, in evaluation order
+    OpList sweepList_;             // the same in batches
+    OpList stageOps_;              // the outputs that move between sweeps
+    OpList repeatOps_;             // stageOps_ without sources: a stage at the same time again
+    OpList afterStageOps_;         // sweepOps_ without smooth sources, right after the stage at that time
+    std::vector<OutOp> edgeOps_;   // the sources (and samplers) whose output jumps or kinks at set instants
+    struct KeptEdge {
+        double from, next;  // the first edge after `from` is `next`
+    };
+    std::vector<KeptEdge> keptEdges_;  // per op of edgeOps_
+    bool hasSwitches_ = false;         // some op switches between branches
     double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
     int switchesThisSweep_ = 0;
     std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
@@ -270,19 +278,23 @@ private:
     std::vector<PostOp> postOps_;
 
     // Scratch of buildPlan, kept to avoid allocating on every rebuild.
-    std::vector<Edge> edges_;                        // wires between pass-through blocks
-    std::vector<int32_t> wireStart_;                 // per block: its first wire in wiresBySource_
-    std::vector<int32_t> wiresBySource_;             // indices into edges_, grouped by source block
-    std::vector<int32_t> nextFree_;                  // filling wiresBySource_
-    std::vector<int32_t> loopId_;                    // per block: its strongly connected component
-    std::vector<int32_t> visitOrder_;                // per block: Tarjan's visiting number
-    std::vector<int32_t> lowLink_;                   // per block: Tarjan's low link
-    std::vector<uint8_t> onStack_;                   // per block: on Tarjan's stack
-    std::vector<int32_t> stack_;                     // Tarjan's stack
-    std::vector<std::pair<int32_t, int32_t>> walk_;  // depth-first walk: block, next wire
-    std::vector<int32_t> inDegree_;                  // per block: wires not cut that still wait
-    std::vector<int32_t> ready_;                     // heap of blocks whose inputs are all placed
-    std::vector<int32_t> passThroughOrder_;          // the pass-through blocks in evaluation order
+    std::vector<Edge> edges_;                            // wires between pass-through blocks
+    std::vector<int32_t> wireStart_;                     // per block: its first wire in wiresBySource_
+    std::vector<int32_t> wiresBySource_;                 // indices into edges_, grouped by source block
+    std::vector<int32_t> nextFree_;                      // filling wiresBySource_
+    std::vector<int32_t> loopId_;                        // per block: its strongly connected component
+    std::vector<int32_t> visitOrder_;                    // per block: Tarjan's visiting number
+    std::vector<int32_t> lowLink_;                       // per block: Tarjan's low link
+    std::vector<uint8_t> onStack_;                       // per block: on Tarjan's stack
+    std::vector<int32_t> stack_;                         // Tarjan's stack
+    std::vector<std::pair<int32_t, int32_t>> walk_;      // depth-first walk: block, next wire
+    std::vector<int32_t> inDegree_;                      // per block: wires not cut that still wait
+    std::vector<int32_t> ready_;                         // heap of blocks whose inputs are all placed
+    std::vector<int32_t> passThroughOrder_;              // the pass-through blocks in evaluation order
+    std::vector<int32_t> levelOfSlot_;                   // per value slot: the level of the op that writes it, plus 1
+    std::vector<int64_t> opKey_;                         // per op of sweepOps_: its level, then its type
+    std::vector<const engine_detail::OpType*> opTypes_;  // the op types of the plan, by first appearance
+    std::vector<uint32_t> opOrder_;                      // sorting sweepOps_ into batches
 
     DriverLink driver_;
     std::thread thread_;

@@ -107,6 +107,7 @@ void Engine::resetAll() {
     noise_.clear();
     queues_.clear();
     sweepOps_.clear();
+    sweepList_.clear();
     stageOps_.clear();
     repeatOps_.clear();
     afterStageOps_.clear();

@@ -52,6 +52,12 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
     return bad;
 }
 
+TAVO_WIDE_LOOP uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
+    uint64_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[i]);
+    return bad;
+}
+
 // The same with the inputs in consecutive slots (they may be the states themselves).
 // A run starts anywhere; the first few go one by one so the stores of the
 // rest fall on whole cache lines.
@@ -116,7 +122,7 @@ void Engine::computeSweepLocked() {
     const bool rebuild = planDirty_;
     if (rebuild) buildPlan();
     const double t = static_cast<double>(sweep_) * step_;
-    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepOps_, at(t, 1, true))) return;
+    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepList_, at(t, 1, true))) return;
     runPost();
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
@@ -130,11 +136,23 @@ Engine::EvalTime Engine::at(double t, int side, bool natural) const {
     return EvalTime{t, static_cast<double>(sweep_) + (t - tk) / step_, side, natural};
 }
 
+// The first edge after `after` of edge op i. Each op's is kept with the
+// instant it was found from and holds for every instant up to it, so it is
+// searched once and kept until it passes.
+double Engine::nextEdge(std::size_t i, double after) {
+    KeptEdge& kept = keptEdges_[i];
+    if (after >= kept.from && after < kept.next) return kept.next;
+    const OutOp& op = edgeOps_[i];
+    kept = {after, op.type->nextEdge(op, after, step_)};
+    return kept.next;
+}
+
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
-    for (const OutOp& op : edgeOps_) {
-        double e = op.type->nextEdge(op, from, step_);
-        for (; e < to; e = op.type->nextEdge(op, e, step_)) {
+    for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
+        const OutOp& op = edgeOps_[i];
+        double e = nextEdge(i, from);
+        for (; e < to; e = nextEdge(i, e)) {
             if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
             segmentEnds_.push_back(e);
             if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
@@ -282,29 +300,32 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
     }
 }
 
-bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et) {
+bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
     ++evaluations_;
     guard_ = -HUGE_VAL;
     // States are checked where the integration writes them; here the outputs.
     const bool finite = runOutputs(ops, et);
     runDerivatives();
     if (domain_.block >= 0 || !finite) {
-        recordFault(ops);
+        recordFault(ops.inOrder);
         return false;
     }
     return true;
 }
 
-bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
+bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
     Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
                 step_,     guard_,       &domain_, this,   &switchObserver_};
-    uint64_t bad = 0;
-    for (const OutOp& op : ops) {
-        op.type->run(stage, &op, 1);
-        // The outputs of a branch are copies of its input, checked at its source.
-        bad |= outOfRange(stage.v[op.out]);
-    }
+    for (const OpBatch& b : ops.batches) b.type->run(stage, ops.ops.data() + b.begin, b.end - b.begin);
     guard_ = stage.guard;
+    // Once for all outputs, not op by op; where the list writes most of them,
+    // every output slot (those it did not write passed when they were
+    // written). The outputs of a branch are copies of its input, checked at
+    // its source.
+    const double* const v = v_.data();
+    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(stateBase_) - 1, v + 1) == 0;
+    uint64_t bad = 0;
+    for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;
 }
 

@@ -53,6 +53,30 @@ struct OutOp {
     std::array<double, 4> c;
 };
 
+// Consecutive ops of one type, evaluated by one call of its run function.
+struct OpBatch {
+    const OpType* type;
+    uint32_t begin, end;
+};
+
+// An op list as the sweep evaluates it: grouped into batches of one type at
+// one level of the order (every op of a level reads only what earlier levels,
+// states and held values give), and in the plan's own order for naming the
+// first block whose output left the range.
+struct OpList {
+    std::vector<OutOp> ops;
+    std::vector<OpBatch> batches;
+    std::vector<OutOp> inOrder;
+    std::vector<int32_t> outs;  // the first output slot of every op: what the range check reads
+    bool scanAll = false;       // cheaper to check every output slot in one sweep of memory
+    void clear() {
+        ops.clear();
+        batches.clear();
+        inOrder.clear();
+        outs.clear();
+    }
+};
+
 enum class PostKind : uint8_t { queue, store, ring, analogOut, digitalOut };
 
 struct PostOp {
