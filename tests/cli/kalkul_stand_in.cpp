@@ -1,6 +1,6 @@
 // A libkalkul of another major version, only for telling the programs so:
 // the whole C interface, computing nothing, and EngVersion saying 2.0.0.
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 extern "C" {
 

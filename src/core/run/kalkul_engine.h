@@ -10,7 +10,7 @@
 
 #include "core/run/engine_api.h"
 #include "core/run/engine_version.h"
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 // Weak, so that a library from before EngVersion still lets the program
 // start and be told apart (it is 1.0.0) instead of failing in the loader.
