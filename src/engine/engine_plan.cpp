@@ -24,6 +24,7 @@ void Engine::buildPlan() {
     emitPostOps();
     lag_.sortByState();
     computeSubsteps();
+    planDelays();
 }
 
 bool Engine::isPassThrough(int i) const { return blocks_[i].type != nullptr && blocks_[i].feedthrough; }
@@ -200,7 +201,6 @@ void Engine::orderPassThrough() {
 void Engine::emitSweepOps() {
     const int n = blockCount();
     sweepOps_.clear();
-    stageOps_.clear();
     lag_.clear();
     second_.clear();
     postOps_.clear();
@@ -215,18 +215,55 @@ void Engine::emitSweepOps() {
     for (int i = 0; i < n; ++i)
         if (blocks_[i].type != nullptr && !blocks_[i].feedthrough && blocks_[i].type->outCount > 0) emitOps(i);
     for (int32_t i : passThroughOrder_) emitOps(i);
-    repeatOps_.clear();
-    afterStageOps_.clear();
     edgeOps_.clear();
     hasSwitches_ = false;
     for (const OutOp& op : sweepOps_) {
-        const OpType& type = *op.type;
-        if (!type.sweepOnly) stageOps_.push_back(op);
-        if (!type.sweepOnly && !type.timeSource) repeatOps_.push_back(op);
-        if (!type.smooth) afterStageOps_.push_back(op);
-        if (type.nextEdge != nullptr) edgeOps_.push_back(op);
-        hasSwitches_ = hasSwitches_ || type.switching;
+        if (op.type->nextEdge != nullptr) edgeOps_.push_back(op);
+        hasSwitches_ = hasSwitches_ || op.type->switching;
     }
+    keptEdges_.assign(edgeOps_.size(), KeptEdge{NAN, NAN});
+    // The level of an op: 0 when it reads only states, held values and the
+    // zero slot, else one above the highest level it reads from.
+    levelOfSlot_.assign(v_.size(), 0);
+    opKey_.resize(sweepOps_.size());
+    opTypes_.clear();
+    for (std::size_t i = 0; i < sweepOps_.size(); ++i) {
+        const OutOp& op = sweepOps_[i];
+        int32_t level = 0;
+        for (int32_t in : op.in) level = std::max(level, levelOfSlot_[static_cast<std::size_t>(in)]);
+        for (int k = 0; k < op.type->outputs; ++k) levelOfSlot_[static_cast<std::size_t>(op.out + k)] = level + 1;
+        auto type = std::find(opTypes_.begin(), opTypes_.end(), op.type);
+        if (type == opTypes_.end()) type = opTypes_.insert(type, op.type);
+        opKey_[i] = static_cast<int64_t>(level) * 1024 + (type - opTypes_.begin());
+    }
+    batch(sweepList_, [](const OpType&) { return true; });
+    batch(stageOps_, [](const OpType& t) { return !t.sweepOnly; });
+    batch(repeatOps_, [](const OpType& t) { return !t.sweepOnly && !t.timeSource; });
+    batch(afterStageOps_, [](const OpType& t) { return !t.smooth; });
+}
+
+// The ops of sweepOps_ that `keep` takes, level by level and within a level
+// by type, each type in the plan's order.
+void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
+    list.clear();
+    opOrder_.clear();
+    for (std::size_t i = 0; i < sweepOps_.size(); ++i) {
+        if (!keep(*sweepOps_[i].type)) continue;
+        opOrder_.push_back(static_cast<uint32_t>(i));
+        list.inOrder.push_back(sweepOps_[i]);
+    }
+    std::stable_sort(opOrder_.begin(), opOrder_.end(), [&](uint32_t a, uint32_t b) { return opKey_[a] < opKey_[b]; });
+    for (uint32_t i : opOrder_) {
+        const OutOp& op = sweepOps_[i];
+        const auto at = static_cast<uint32_t>(list.ops.size());
+        if (list.batches.empty() || opKey_[i] != opKey_[opOrder_[at - 1]])
+            list.batches.push_back(OpBatch{op.type, at, at});
+        list.ops.push_back(op);
+        list.outs.push_back(op.out);
+        list.batches.back().end = at + 1;
+    }
+    // A scan reads four slots in the time a scattered read takes one.
+    list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(stateBase_);
 }
 
 // The work after a sweep: queues, driver outputs and the values that cut

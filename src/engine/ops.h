@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -52,6 +53,30 @@ struct OutOp {
     std::array<double, 4> c;
 };
 
+// Consecutive ops of one type, evaluated by one call of its run function.
+struct OpBatch {
+    const OpType* type;
+    uint32_t begin, end;
+};
+
+// An op list as the sweep evaluates it: grouped into batches of one type at
+// one level of the order (every op of a level reads only what earlier levels,
+// states and held values give), and in the plan's own order for naming the
+// first block whose output left the range.
+struct OpList {
+    std::vector<OutOp> ops;
+    std::vector<OpBatch> batches;
+    std::vector<OutOp> inOrder;
+    std::vector<int32_t> outs;  // the first output slot of every op: what the range check reads
+    bool scanAll = false;       // cheaper to check every output slot in one sweep of memory
+    void clear() {
+        ops.clear();
+        batches.clear();
+        inOrder.clear();
+        outs.clear();
+    }
+};
+
 enum class PostKind : uint8_t { queue, store, ring, analogOut, digitalOut };
 
 struct PostOp {
@@ -87,10 +112,41 @@ struct SecondOps {
     void clear();
 };
 
+// An instant where a dead time's input jumps or kinks, with its values on
+// both sides: the output has the same edge a delay later, and the curve on
+// either side is interpolated from that side alone.
+struct DelayEdge {
+    double t;      // in the input's time
+    double out;    // when the output shows it: t + Tt, on the sweep where that lies on one
+    double left;   // the input just before t
+    double right;  // the input from t on
+};
+
+// A dead time's memory: its input at every sweep (a ring) and every edge of
+// its input since the oldest sweep the ring holds.
 struct DeadRing {
+    // Sweeps the ring holds beyond the delay: the interpolation's nodes
+    // reach two sweeps past either side of the delayed instant.
+    static constexpr int kMargin = 6;
     std::vector<double> buf;
     int64_t last = -1;  // sweep whose input was stored last
     double delay = 0;   // in sweeps
+    double tt = 0;      // in seconds
+    std::deque<DelayEdge> edges;
+    // From the plan: the block, where its input reads, and what before it
+    // makes edges: the blocks whose instants are edges of the input (sources
+    // with edges, dead times; sorted), whether a switching block or one that
+    // changes at sweeps (noise, unit delay, inputs, a cut wire) feeds it.
+    int32_t block = -1;
+    int32_t in = 0;
+    std::vector<int32_t> upstream;
+    bool switching = false;
+    bool changing = false;
+    // The input just before an edge being passed, and whether the sweep
+    // being computed is an edge.
+    double left = 0;
+    bool leftKnown = false;
+    bool edgeAtSweep = false;
 };
 
 // What an op found wrong beyond a non-finite result.
