@@ -44,7 +44,11 @@ void engine_detail::LagOps::sortByState() {
         const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
         while (e < in.size() && in[e] == in[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
-        inputRuns.push_back(InputRun{b, e, unit});
+        // Single entries one after the other go together, read where they lie.
+        if (e - b == 1 && !inputRuns.empty() && inputRuns.back().scattered && inputRuns.back().end == b)
+            inputRuns.back().end = e;
+        else
+            inputRuns.push_back(InputRun{b, e, unit, e - b == 1});
         b = e;
     }
 }
