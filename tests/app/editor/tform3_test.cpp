@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDrag>
 #include <QLineEdit>
 #include <QMenu>
@@ -391,9 +392,15 @@ private slots:
         QCOMPARE(f_->diagram.ObjectCount(), 2);
         QVERIFY(consistent());
         QCOMPARE(h->value(), 0);
+        // Zooming by menu or key keeps the point at the view's centre.
+        const QPoint centre = form_->viewport()->rect().center();
+        const WPoint middle = form_->Core().View().ToWorksheet(centre.x(), centre.y());
         form_->SetZoomPercent(200);
         QVERIFY(consistent());
-        QCOMPARE(h->value(), 0);
+        const WPoint after = form_->Core().View().ToView(middle);
+        QVERIFY2(std::abs(after.x - centre.x()) <= 1 && std::abs(after.y - centre.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(after.x).arg(after.y)));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Arbeitsoberfläche -  (200 %)"));
         h->setValue(h->maximum());
         QVERIFY(consistent());
         form_->SetZoomPercent(100);
@@ -772,7 +779,10 @@ private slots:
         QCOMPARE(form_->BlockControls().size(), std::size_t(0));
     }
 
-    void closeQuestion() {
+    // A close box some window managers add hides the worksheet as the
+    // window menu does: no question, the diagram and its changes kept; the
+    // close question belongs to replacing the diagram and ending the program.
+    void closeBoxHidesAndKeepsTheDiagram() {
         place(kPT1, 40, 40);
         showForm(*form_);
         QSignalSpy modified(form_.get(), &TForm3::ModifiedChanged);
@@ -780,13 +790,18 @@ private slots:
         QVERIFY(form_->Modified());
         QCOMPARE(modified.count(), 1);
         QCOMPARE(modified.takeFirst().at(0).toBool(), true);
-        f_->ui.answers = {MsgAnswer::No};
-        QVERIFY(!form_->close());
-        QCOMPARE(f_->ui.messages.back().text, std::string("Schließen ohne zu sichern ?"));
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form_.get(), &close);
+        QVERIFY(!close.isAccepted());
+        QVERIFY(!form_->isVisible());
+        QVERIFY(f_->ui.messages.empty());
         QCOMPARE(f_->diagram.ObjectCount(), 1);
-        f_->ui.answers = {MsgAnswer::Yes};
-        QVERIFY(form_->close());
-        QCOMPARE(f_->diagram.ObjectCount(), 0);
+        QVERIFY(form_->Modified());
+        showForm(*form_);
+        QCOMPARE(form_->BlockControls().size(), std::size_t(1));
+        f_->ui.answers = {MsgAnswer::No};
+        QVERIFY(!form_->FormCloseQuery());
+        QCOMPARE(f_->ui.messages.back().text, std::string("Schließen ohne zu sichern ?"));
     }
 
     // The second press of a double click is a press like any other: while
