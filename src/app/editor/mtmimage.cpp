@@ -182,6 +182,7 @@ void MTMImage::paintEvent(QPaintEvent*) {
 }
 
 void MTMImage::mousePressEvent(QMouseEvent* event) {
+    pressModifiers_ = event->modifiers();
     if (OnMouseDown) {
         OnMouseDown(this, event->button(), event->position().toPoint());
         event->accept();

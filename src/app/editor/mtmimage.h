@@ -87,6 +87,9 @@ public:
     std::function<void(MTMImage*, Qt::MouseButton, QPoint)> OnMouseDown;
     std::function<void(MTMImage*, QPoint)> OnMouseMove;
     std::function<void(MTMImage*, Qt::MouseButton, QPoint)> OnMouseUp;
+    // The keys held with the press OnMouseDown was called for (Shift and
+    // Ctrl add to or take from the selection).
+    Qt::KeyboardModifiers PressModifiers() const { return pressModifiers_; }
 
     // The picture made smaller for a zoom below 100 %: averaged, with its
     // dark lines kept dark, so a thin-lined picture stays recognisable at
@@ -115,6 +118,7 @@ private:
     QPixmap box_;
     QSize natural_;
     double scale_ = 1.0;
+    Qt::KeyboardModifiers pressModifiers_;
     // The reduced picture for the present size, made when first painted.
     QPixmap reduced_;
 };

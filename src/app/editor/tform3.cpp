@@ -7,7 +7,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -610,7 +609,7 @@ void TForm3::surfaceDoubleClick() {
 // the port at the block's edge, itself. During a drag the pressed block may
 // be hidden or the pointer far from it; the position still counts.
 void TForm3::blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel) {
-    surfaceMouseDown(block->pos() + rel, button, QGuiApplication::keyboardModifiers());
+    surfaceMouseDown(block->pos() + rel, button, block->PressModifiers());
 }
 
 void TForm3::blockMouseMove(MTMImage* block, QPoint rel) { surfaceMouseMove(block->pos() + rel); }

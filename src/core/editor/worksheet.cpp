@@ -1351,33 +1351,31 @@ std::string Worksheet::StatusHint() const {
     switch (mode_) {
         case EditState::esIdle:
             if (press_.kind == PressKind::Sheet && press_.dragging) {
-                return "Rahmen um die Blöcke aufziehen, die ausgewählt werden sollen";
+                return "Rahmen aufziehen: Blöcke darin auswählen";
             }
-            if (portMark_) return "Ausgang: ziehen und über einem freien Eingang loslassen, um zu verbinden";
+            if (portMark_) return "Ausgang auf einen freien Eingang ziehen";
             if (selection_.Size() > 1) {
-                return std::to_string(selection_.Size()) +
-                       " Blöcke ausgewählt: ziehen oder Pfeiltasten verschieben, Entf löscht, Strg+C kopiert";
+                return std::to_string(selection_.Size()) + " Blöcke ausgewählt: ziehen, Pfeiltasten, Entf";
             }
             if (selection_.Size() == 1) {
-                return "Block ausgewählt: anklicken öffnet das Menü, ziehen oder Pfeiltasten verschieben, Entf "
-                       "löscht";
+                return "Block ausgewählt: ziehen, Pfeiltasten, Entf";
             }
-            return "Block anklicken öffnet das Menü; Ausgang ziehen verbindet; Rahmen aufziehen wählt aus";
+            return "Klick: Menü · Ausgang ziehen: verbinden";
         case EditState::esWireStart:
-            return "Ausgang anklicken oder ziehen, um die Verbindung zu beginnen; Esc bricht ab";
+            return "Ausgang anklicken oder ziehen; Esc bricht ab";
         case EditState::esWireEnd:
             if (press_.kind == PressKind::Wire && press_.dragging) {
-                return "Über einem freien Eingang loslassen; anderswo loslassen verwirft die Verbindung";
+                return "Über einem freien Eingang loslassen";
             }
-            return "Eckpunkt setzen oder Block mit freiem Eingang anklicken; Esc verwirft die Verbindung";
+            return "Eckpunkt oder freien Eingang anklicken";
         case EditState::esDisconnect:
-            if (selected_) return "Zielblock der Verbindung anklicken; Esc bricht ab";
-            return "Quellblock der Verbindung anklicken, dann den Zielblock; Esc bricht ab";
+            if (selected_) return "Zielblock der Verbindung anklicken";
+            return "Quellblock der Verbindung anklicken";
         case EditState::esMove:
             if (press_.kind == PressKind::Block && press_.dragging) {
-                return "Loslassen setzt die Blöcke ab; Esc bringt sie zurück";
+                return "Loslassen setzt die Blöcke ab; Esc bricht ab";
             }
-            return "Klicken setzt den Block ab; Esc bringt ihn zurück";
+            return "Klicken setzt die Blöcke ab; Esc bricht ab";
     }
     return {};
 }
