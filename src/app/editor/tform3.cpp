@@ -643,7 +643,9 @@ void TForm3::applyFeedback() {
     if (fb.RepaintAll) {
         overlay_->update();
     } else {
-        for (const WRect& r : fb.Repaint) overlay_->update(toSurface(r).adjusted(-2, -2, 2, 2));
+        // The frames and the port mark keep their width in view pixels at
+        // any zoom; the margin covers them.
+        for (const WRect& r : fb.Repaint) overlay_->update(toSurface(r).adjusted(-6, -6, 6, 6));
     }
     // The blocks being moved are hidden; their frames stand in for them.
     std::vector<QPointer<MTMImage>> shouldHide;

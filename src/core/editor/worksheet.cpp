@@ -319,6 +319,22 @@ void Worksheet::MouseMove(int viewX, int viewY) {
     } else {
         FormMouseMove(p);
     }
+    // The port a click would take is marked: a free output while the source
+    // is chosen, the free input the band runs to while the wire is drawn.
+    std::optional<WPoint> mark;
+    if (mode_ == EditState::esWireStart) {
+        if (const PortNear out = freePortNear(p, true); out.block) mark = out.at;
+    } else if (mode_ == EditState::esWireEnd && rubberShown_ && blockAtShown(p)) {
+        mark = rubberEnd_;
+    }
+    markPort(mark);
+}
+
+void Worksheet::markPort(std::optional<WPoint> mark) {
+    if (mark == portMark_) return;
+    if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
+    portMark_ = mark;
+    if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
 }
 
 void Worksheet::MouseUp(int viewX, int viewY, MouseButton button) {
@@ -350,12 +366,7 @@ void Worksheet::MouseUp(int viewX, int viewY, MouseButton button) {
 
 void Worksheet::hoverAt(WPoint p) {
     const PortNear port = freePortNear(p, true);
-    const std::optional<WPoint> mark = port.block ? std::optional<WPoint>(port.at) : std::nullopt;
-    if (mark != portMark_) {
-        if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-        portMark_ = mark;
-        if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-    }
+    markPort(port.block ? std::optional<WPoint>(port.at) : std::nullopt);
     cursor_ = portMark_ ? EditorCursor::Kolben : EditorCursor::Arrow;
 }
 
@@ -408,12 +419,7 @@ void Worksheet::dragTo(WPoint p) {
                 const PortHit hit = block->NearestFreeInput(diagram_, p.x - block->X, p.y - block->Y);
                 if (hit.Port != 0) in = {block, hit.Port, {block->X + hit.DX, block->Y + hit.DY}};
             }
-            const std::optional<WPoint> mark = in.block ? std::optional<WPoint>(in.at) : std::nullopt;
-            if (mark != portMark_) {
-                if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-                portMark_ = mark;
-                if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-            }
+            markPort(in.block ? std::optional<WPoint>(in.at) : std::nullopt);
             if (!currentWire_ || currentWire_->Segments.empty()) break;
             if (in.block) {
                 rubberTo(in.at, true);
@@ -642,12 +648,14 @@ void Worksheet::finishWire(MObject* block, std::int16_t number, WPoint rel) {
             currentWire_ = nullptr;
         }
     }
+    markPort(std::nullopt);
     cursor_ = EditorCursor::Arrow;
     mode_ = EditState::esIdle;
     repaintAll();
 }
 
 void Worksheet::discardWire() {
+    markPort(std::nullopt);
     if (currentWire_) diagram_.DeleteConnection(currentWire_);
     currentWire_ = nullptr;
     rubberShown_ = false;

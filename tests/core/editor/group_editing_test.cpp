@@ -494,6 +494,18 @@ TEST_F(WireDrag, APortUnderThePointerIsMarkedAndAClickOnItIsAClick) {
     down(848, 416);
     EXPECT_TRUE(sheet.TakeFeedback().OpenLineMenu);
     EXPECT_EQ(selected(), (Numbers{15}));
+    // After "Verbinden" the free output is marked, and once the wire is
+    // drawn by clicks, the free input the band runs to.
+    down(300, 600);
+    sheet.Verbinden1Click();
+    move(846, 418);
+    EXPECT_EQ(sheet.Overlay().PortMark, (WPoint{848, 416}));
+    EXPECT_EQ(sheet.Cursor(), EditorCursor::KolbenA);
+    down(846, 418);
+    move(1010, 500);
+    EXPECT_EQ(sheet.Overlay().PortMark, (WPoint{1000, 504}));
+    sheet.KeyDown(EditorKey::Escape);
+    EXPECT_FALSE(sheet.Overlay().PortMark.has_value());
     EXPECT_EQ(simBytes(), placed);
 }
 
