@@ -551,6 +551,14 @@ void TForm3::overlayPaint(QPainter& painter) const {
                      QPoint(at(r.right) - 1 + margin, at(r.bottom) - 1 + margin));
     };
     painter.setBrush(Qt::NoBrush);
+    // The wires between selected blocks belong to the selection (they are
+    // copied, moved and deleted with it): drawn over in its colour.
+    if (core_.EditMode() == EditState::esIdle) {
+        painter.setPen(QPen(kSelectionBlue, 2));
+        for (const MLogCon* w : core_.SelectedWires()) {
+            for (const MGraCon& g : w->Segments) painter.drawLine(at(g.X1), at(g.Y1), at(g.X2), at(g.Y2));
+        }
+    }
     // Around the picture, not over it, so the block's name stays readable.
     painter.setPen(QPen(kSelectionBlue, 2));
     for (const WRect& r : o.SelectionFrames) painter.drawRect(shown(r, kSelectionMargin - 1));

@@ -1104,6 +1104,8 @@ void Worksheet::repaintSelection() {
     for (const std::int16_t n : selection_.Numbers()) {
         if (const MObject* b = diagram_.FindObject(n)) repaint(sizes_.BlockRect(*b).inflated(kSelectionMargin + 1));
     }
+    // The wires between selected blocks are drawn as selected too.
+    for (const MLogCon* w : SelectedWires()) repaint(WireBounds(*w));
 }
 
 void Worksheet::setSelection(BlockSelection s) {
