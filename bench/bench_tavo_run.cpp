@@ -16,7 +16,7 @@
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
 #include "core/model/simulation_file.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "engine_shapes.h"
 #include "hand_loops.h"
 

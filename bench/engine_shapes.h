@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/block_codes.h"
+#include "kalkul/block_codes.h"
 #include "engine/block_types.h"
 #include "engine/engine.h"
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "engine/block_codes.h"
+#include "kalkul/block_codes.h"
 
 namespace tavo {
 

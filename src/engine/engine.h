@@ -119,7 +119,9 @@ public:
     NoiseGenerator& noiseGenerator(int32_t i) { return noise_[static_cast<std::size_t>(i)]; }
     double parameter(int32_t block, int param) const { return blocks_[static_cast<std::size_t>(block)].par[param]; }
     const engine_detail::DeadRing& ring(int32_t i) const { return rings_[static_cast<std::size_t>(i)]; }
-    double delayedValue(const engine_detail::DeadRing& ring, double pos, double present) const;
+    // The delayed value at t seen from `side` (as sources are); present is the
+    // input now for a delay shorter than a sweep, else NaN.
+    double delayedValue(const engine_detail::DeadRing& ring, double t, int side, double present) const;
     double driverRequest(unsigned code, unsigned channel, int32_t value);
 
 private:
@@ -208,7 +210,15 @@ private:
     bool runOutputs(const OpList& ops, const EvalTime& et);
     void runDerivatives();
     void runPost();
-    void recordFault(const std::vector<OutOp>& ops, double t);
+    void planDelays();
+    bool delayEdgesWithin(double from, double to) const;
+    void collectDelayEdges(double from, double to);
+    bool ringSees(const DeadRing& ring, double t) const;
+    void captureDelayLeft(double t, bool atSwitch);
+    void recordDelayEdges(double t);
+    bool finishDelayInterval(double t);
+    void storeDelaySweep(DeadRing& ring, double u);
+    void recordFault(const std::vector<OutOp>& ops);
     void setFault(int block, const char* what, double t);
     void realTimeLoop();
 
@@ -225,7 +235,8 @@ private:
     bool planDirty_ = false;
     double step_ = 0;
     int substeps_ = 1;
-    int64_t sweep_ = -1;  // last computed sweep
+    int64_t sweep_ = -1;     // last computed sweep
+    int64_t computing_ = 0;  // the sweep being computed
     double lastTime_ = 0;
     static constexpr int kNoStepYet = 0x7FFFFFFF;
     int lastStepIndex_ = kNoStepYet;
@@ -259,6 +270,12 @@ private:
     double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
     int switchesThisSweep_ = 0;
     std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
+    // The instants of the interval's edges and the blocks they are of; those
+    // on its end (the sweep) apart. Kept only while some dead time watches them.
+    std::vector<std::pair<double, int32_t>> edgeInstants_, sweepInstants_;
+    bool watchDelays_ = false;         // some dead time's input has edges
+    std::vector<int32_t> delayStamp_;  // per block: the last dead time whose inputs' walk passed it
+    std::vector<uint8_t> edgeKinds_;   // per block: 1 edges, 2 switches, 4 changes at sweeps
     AlignedDoubles x0_, dx0_;          // state and slope at the start of a step that may be cut short
     std::function<void(int, double)> switchObserver_;
     int64_t evaluations_ = 0;

@@ -27,6 +27,7 @@ void Engine::buildPlan() {
     lag_.sortByState();
     second_.sortByState();
     computeSubsteps();
+    planDelays();
 }
 
 bool Engine::isPassThrough(int i) const { return blocks_[i].type != nullptr && blocks_[i].feedthrough; }

@@ -213,7 +213,7 @@ bool Engine::setParam(int index, int param, double value) {
     if (started_ && type.pool == BlockPool::ring) {
         const double delay = value / step_;
         const DeadRing& ring = rings_[b.extra];
-        if (std::ceil(delay) + 2 > static_cast<double>(ring.buf.size()))
+        if (std::ceil(delay) + DeadRing::kMargin > static_cast<double>(ring.buf.size()))
             return refuse(blockLabel(index) + ": die Totzeit kann während der Simulation nicht vergrößert werden.");
     }
     b.par[param] = value;

@@ -49,7 +49,7 @@ bool Engine::prepareRun(double step) {
         if (b.type == nullptr) continue;
         const std::string bad = checkCombination(*b.type, b.par.data());
         if (!bad.empty()) return refuse(blockLabel(i) + ": " + bad + ".");
-        if (b.type->pool == BlockPool::ring && std::ceil(b.par[0] / step) + 2 > kMaxDeadTimeSweeps)
+        if (b.type->pool == BlockPool::ring && std::ceil(b.par[0] / step) + DeadRing::kMargin > kMaxDeadTimeSweeps)
             return refuse(blockLabel(i) + ": die Totzeit ist für die Abtastzeit zu lang.");
     }
     step_ = step;
@@ -133,7 +133,7 @@ bool Engine::prepareRun(double step) {
         }
         if (b.type->pool == BlockPool::ring) {
             DeadRing& ring = rings_[b.extra];
-            ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + 2, 0.0);
+            ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + DeadRing::kMargin, 0.0);
             ring.last = -1;
         }
     }

@@ -118,6 +118,7 @@ void Engine::computeSweep() {
 
 void Engine::computeSweepLocked() {
     if (!started_ || fault_.set) return;
+    computing_ = sweep_ + 1;
     if (planDirty_) beforeRebuild_ = v_;
     const bool integrated = sweep_ >= 0;
     if (integrated) {
@@ -158,11 +159,16 @@ double Engine::nextEdge(std::size_t i, double after) {
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
     for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
-        for (double e = nextEdge(i, from); e < to; e = nextEdge(i, e)) {
+        const OutOp& op = edgeOps_[i];
+        double e = nextEdge(i, from);
+        for (; e < to; e = nextEdge(i, e)) {
             if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
             segmentEnds_.push_back(e);
+            if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
         }
+        if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
     }
+    collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
     segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
     segmentEnds_.push_back(to);
@@ -173,7 +179,9 @@ void Engine::integrate() {
     const double tk1 = static_cast<double>(sweep_ + 1) * step_;
     const double hs = step_ / substeps_;
     switchesThisSweep_ = 0;
-    if (edgeOps_.empty() && !hasSwitches_) {
+    edgeInstants_.clear();
+    sweepInstants_.clear();
+    if (edgeOps_.empty() && !hasSwitches_ && !delayEdgesWithin(tk, tk1)) {
         // Nothing to split at and nothing to locate: plain steps.
         const int m = substeps_;
         for (int j = 0; j < m; ++j) {
@@ -182,6 +190,7 @@ void Engine::integrate() {
             if (j > 0 && !evaluate(stageOps_, at(t0, 1, true))) return;
             if (!rungeKuttaStep(t0, t1)) return;
         }
+        if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
         return;
     }
     collectEdges(tk, tk1);
@@ -190,15 +199,24 @@ void Engine::integrate() {
         const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
         // edge the sources are seen from its right.
-        if (s > 0 && !evaluate(stageOps_, at(a, 1, true))) return;
+        if (s > 0) {
+            if (!evaluate(stageOps_, at(a, 1, true))) return;
+            if (watchDelays_) recordDelayEdges(a);
+        }
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
             const double t0 = a + (b - a) * j / steps;
             const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
+        // Dead times that an edge at b reaches keep their input just before it.
+        if (watchDelays_ && s + 1 < segmentEnds_.size()) {
+            if (!hasSwitches_ && !evaluate(stageOps_, at(b, -1, false))) return;
+            captureDelayLeft(b, false);
+        }
         a = b;
     }
+    if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
 }
 
 // One classic Runge-Kutta step from t0 (state in x_, its slope in dx_) to t1,
@@ -222,7 +240,7 @@ bool Engine::rungeKuttaStep(double t0, double t1) {
     // A state that stops being finite at a stage also spoils the states at
     // the end of the step, so checking those (and every output) suffices.
     if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
-        recordFault({}, t1);
+        recordFault({});
         return false;
     }
     return true;
@@ -275,9 +293,12 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
             }
             bisect = hi - lo > 0.5 * width;
         }
-        // Just past the crossing: switch and go on from there.
+        // Just past the crossing: switch and go on from there. A dead time
+        // behind a switching block has an edge there.
         if (!stepTo(hi)) return false;
+        if (watchDelays_) captureDelayLeft(hi, true);
         if (!evaluate(stageOps_, at(hi, -1, true))) return false;
+        if (watchDelays_) recordDelayEdges(hi);
         ++switchesThisSweep_;
         if (hi >= t1) {
             // The crossing is the end of the step; a segment's end is
@@ -295,33 +316,10 @@ bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
     const bool finite = runOutputs(ops, et);
     runDerivatives();
     if (domain_.block >= 0 || !finite) {
-        recordFault(ops.inOrder, et.t);
+        recordFault(ops.inOrder);
         return false;
     }
     return true;
-}
-
-double Engine::delayedValue(const DeadRing& ring, double pos, double present) const {
-    double q = pos - ring.delay;
-    const double whole = std::round(q);
-    if (std::fabs(q - whole) < kSnap) q = whole;
-    if (q < 0) return 0;
-    const int64_t last = ring.last;
-    const auto cap = static_cast<int64_t>(ring.buf.size());
-    if (q > static_cast<double>(last) && std::isnan(present))
-        q = static_cast<double>(last);  // no pass-through: never newer than the ring
-    if (q <= static_cast<double>(last)) {
-        const auto j = static_cast<int64_t>(std::floor(q));
-        const double f = q - static_cast<double>(j);
-        const double a = ring.buf[static_cast<std::size_t>(j % cap)];
-        if (f == 0 || j + 1 > last) return a;
-        const double b = ring.buf[static_cast<std::size_t>((j + 1) % cap)];
-        return a + f * (b - a);
-    }
-    // Between the newest stored sweep and the present input.
-    const double a = last >= 0 ? ring.buf[static_cast<std::size_t>(last % cap)] : 0.0;
-    const double w = (q - static_cast<double>(last)) / (pos - static_cast<double>(last));
-    return a + w * (present - a);
 }
 
 bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
@@ -402,12 +400,9 @@ void Engine::runPost() {
             case PostKind::store:
                 disc_[op.aux] = u;
                 break;
-            case PostKind::ring: {
-                DeadRing& ring = rings_[op.aux];
-                ++ring.last;
-                ring.buf[static_cast<std::size_t>(ring.last % static_cast<int64_t>(ring.buf.size()))] = u;
+            case PostKind::ring:
+                storeDelaySweep(rings_[op.aux], u);
                 break;
-            }
             case PostKind::analogOut: {
                 const double value = std::round(op.c0 * u);
                 if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
@@ -430,28 +425,41 @@ double Engine::driverRequest(unsigned code, unsigned channel, int32_t value) {
     return driver_.request(code, channel, value);
 }
 
-void Engine::recordFault(const std::vector<OutOp>& ops, double t) {
+// A fault is told at the time of the sweep being computed, the first one
+// that cannot be shown, whichever stage between sweeps found it; and it names
+// the block whose own value left the range, not one that passed it on.
+void Engine::recordFault(const std::vector<OutOp>& ops) {
+    const double t = static_cast<double>(computing_) * step_;
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
         return;
     }
     auto kindOf = [](double d) { return std::isnan(d) ? "ungültige Rechenoperation" : "Überlauf"; };
-    for (const OutOp& op : ops) {
-        for (int k = 0; k < op.type->outputs; ++k) {
-            const double d = v_[op.out + k];
-            if (!inRange(d)) {
-                setFault(op.block, kindOf(d), t);
-                return;
-            }
-        }
-    }
-    // Outputs were all in range, so a state left the range on its own:
-    // the integration overflowed (a NaN there is what infinities make of each other).
+    // States are written before the outputs that read them, so a state out of
+    // range came first (a NaN there is what infinities make of each other).
     for (int32_t i = 0; i < stateCount_; ++i) {
         if (!inRange(v_[stateBase_ + i])) {
             setFault(stateOwner_[i], "Überlauf", t);
             return;
         }
+    }
+    // The outputs in evaluation order: the first whose inputs were all in
+    // range made the value; a branch or any block behind it only copied it.
+    const OutOp* copied = nullptr;
+    for (const OutOp& op : ops) {
+        int k = 0;
+        while (k < op.type->outputs && inRange(v_[op.out + k])) ++k;
+        if (k == op.type->outputs) continue;
+        const bool ownValue = std::all_of(op.in.begin(), op.in.end(), [&](int32_t slot) { return inRange(v_[slot]); });
+        if (ownValue) {
+            setFault(op.block, kindOf(v_[op.out + k]), t);
+            return;
+        }
+        if (copied == nullptr) copied = &op;
+    }
+    if (copied != nullptr) {
+        setFault(copied->block, kindOf(v_[copied->out]), t);
+        return;
     }
     setFault(-1, "ungültige Rechenoperation", t);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -144,10 +145,41 @@ struct SecondOps {
     void sortByState();
 };
 
+// An instant where a dead time's input jumps or kinks, with its values on
+// both sides: the output has the same edge a delay later, and the curve on
+// either side is interpolated from that side alone.
+struct DelayEdge {
+    double t;      // in the input's time
+    double out;    // when the output shows it: t + Tt, on the sweep where that lies on one
+    double left;   // the input just before t
+    double right;  // the input from t on
+};
+
+// A dead time's memory: its input at every sweep (a ring) and every edge of
+// its input since the oldest sweep the ring holds.
 struct DeadRing {
+    // Sweeps the ring holds beyond the delay: the interpolation's nodes
+    // reach two sweeps past either side of the delayed instant.
+    static constexpr int kMargin = 6;
     std::vector<double> buf;
     int64_t last = -1;  // sweep whose input was stored last
     double delay = 0;   // in sweeps
+    double tt = 0;      // in seconds
+    std::deque<DelayEdge> edges;
+    // From the plan: the block, where its input reads, and what before it
+    // makes edges: the blocks whose instants are edges of the input (sources
+    // with edges, dead times; sorted), whether a switching block or one that
+    // changes at sweeps (noise, unit delay, inputs, a cut wire) feeds it.
+    int32_t block = -1;
+    int32_t in = 0;
+    std::vector<int32_t> upstream;
+    bool switching = false;
+    bool changing = false;
+    // The input just before an edge being passed, and whether the sweep
+    // being computed is an edge.
+    double left = 0;
+    bool leftKnown = false;
+    bool edgeAtSweep = false;
 };
 
 // What an op found wrong beyond a non-finite result.
