@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -266,6 +267,8 @@ private:
         double from, next;  // the first edge after `from` is `next`
     };
     std::vector<KeptEdge> keptEdges_;  // per op of edgeOps_
+    double earliestEdge_ = NAN;        // the earliest of keptEdges_ after the last search
+    double edgesSearchedTo_ = NAN;     // the end of the interval that search was for
     bool hasSwitches_ = false;         // some op switches between branches
     double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
     int switchesThisSweep_ = 0;

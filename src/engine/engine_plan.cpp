@@ -250,6 +250,8 @@ void Engine::emitSweepOps() {
         hasSwitches_ = hasSwitches_ || op.type->switching;
     }
     keptEdges_.assign(edgeOps_.size(), KeptEdge{NAN, NAN});
+    earliestEdge_ = NAN;
+    edgesSearchedTo_ = NAN;
     // The level of an op: 0 when it reads only states, held values and the
     // zero slot, else one above the highest level it reads from.
     levelOfSlot_.assign(v_.size(), 0);

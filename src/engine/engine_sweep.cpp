@@ -158,15 +158,25 @@ double Engine::nextEdge(std::size_t i, double after) {
 
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
-    for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
-        const OutOp& op = edgeOps_[i];
-        double e = nextEdge(i, from);
-        for (; e < to; e = nextEdge(i, e)) {
-            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
-            segmentEnds_.push_back(e);
-            if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+    // The earliest kept edge lies at or after `to`, so no op has one in
+    // between (unless dead times want to know of edges at the sweep itself).
+    const bool noneBefore = !watchDelays_ && from >= edgesSearchedTo_ && to <= earliestEdge_;
+    if (!noneBefore) {
+        for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
+            const OutOp& op = edgeOps_[i];
+            double e = nextEdge(i, from);
+            for (; e < to; e = nextEdge(i, e)) {
+                if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+                segmentEnds_.push_back(e);
+                if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+            }
+            if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
         }
-        if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
+        earliestEdge_ = HUGE_VAL;
+        // An op the search broke off before has nothing kept: search again next time.
+        for (const KeptEdge& kept : keptEdges_)
+            earliestEdge_ = std::isnan(kept.next) ? -HUGE_VAL : std::min(earliestEdge_, kept.next);
+        edgesSearchedTo_ = to;
     }
     collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
