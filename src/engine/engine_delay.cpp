@@ -134,12 +134,20 @@ void Engine::captureDelayLeft(double t, bool atSwitch) {
     }
 }
 
+// Room for an edge at every sweep the ring holds (an input that changes at
+// sweeps) and for one sweep's worth of source edges beyond: only an input
+// with edges far faster than the sweeps fills it, and its further edges are
+// then left out, as the integration leaves out source edges beyond its limit.
+bool Engine::roomForEdge(const DeadRing& ring) const {
+    return ring.edges.size() < ring.buf.size() + static_cast<std::size_t>(kMaxEdgesPerSweep);
+}
+
 // From the edge on (the values evaluated from its right).
 void Engine::recordDelayEdges(double t) {
     for (DeadRing& ring : rings_) {
         if (!ring.leftKnown) continue;
         ring.leftKnown = false;
-        ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]});
+        if (roomForEdge(ring)) ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]});
     }
 }
 
@@ -170,7 +178,7 @@ void Engine::storeDelaySweep(DeadRing& ring, double u) {
         // The output is 0 until the delay has passed: the start is an edge.
         ring.edges.clear();
         ring.edges.push_back(DelayEdge{0, onGrid(ring.tt, step_), 0, u});
-    } else if (ring.leftKnown && (ring.edgeAtSweep || ring.left != u)) {
+    } else if (ring.leftKnown && (ring.edgeAtSweep || ring.left != u) && roomForEdge(ring)) {
         ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, u});
     }
     ring.leftKnown = false;
