@@ -20,7 +20,6 @@ namespace tavo {
 namespace {
 
 using bench::addType;
-using bench::SilentUi;
 using bench::wire;
 
 void buildLibrary(Library& lib) {
@@ -70,7 +69,7 @@ void BM_LoadAndCheck(benchmark::State& state) {
     const std::string file = chainFile(blocks);
     Library lib;
     buildLibrary(lib);
-    SilentUi ui;
+    test::UnattendedUi ui;
     for (auto _ : state) {
         Diagram d;
         SimParameters params;

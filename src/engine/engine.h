@@ -148,9 +148,10 @@ private:
         std::array<int32_t, kMaxInputs> cutDisc{-1, -1, -1};
         // Plan, rebuilt when parameters change.
         bool feedthrough = false;
-        bool alias = false;  // output 0 is the block's first state
+        bool alias = false;  // every output is at outLoc: the block's first state, or a branch's input
         int32_t outLoc = 0;
         int32_t prevOutLoc = 0;  // outLoc of the plan before the last rebuild
+        bool prevAlias = false;  // alias of that plan
         std::array<int32_t, kMaxInputs> inLoc{0, 0, 0};
         std::array<bool, kMaxInputs> cut{};
     };
@@ -183,11 +184,14 @@ private:
     void resetAll();
     bool prepareRun(double step);
     void buildPlan();
+    void layOutByPlan();
     bool isPassThrough(int i) const;
     void markPassThrough();
     void collectPassThroughWires();
     void findLoops();
     void cutLoops();
+    void aliasBranches();
+    void placeInputs();
     void orderPassThrough();
     void emitSweepOps();
     void emitPostOps();
@@ -201,6 +205,7 @@ private:
     bool advance(double t0, double t1, bool lastOfSegment);
     bool rungeKuttaStep(double t0, double t1);
     void batch(OpList& list, bool (*keep)(const engine_detail::OpType&));
+    static void markConsecutive(const OpList& list, engine_detail::OpBatch& b);
     bool evaluate(const OpList& ops, const EvalTime& et);
     bool runOutputs(const OpList& ops, const EvalTime& et);
     void runDerivatives();
@@ -243,6 +248,7 @@ private:
 
     AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
     AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
+    int32_t outputsEnd_ = 1;        // the slots of outputs are 1 .. outputsEnd_ - 1
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
     AlignedDoubles x_, dx_, acc_;
@@ -297,6 +303,7 @@ private:
     std::vector<int64_t> opKey_;                         // per op of sweepOps_: its level, then its type
     std::vector<const engine_detail::OpType*> opTypes_;  // the op types of the plan, by first appearance
     std::vector<uint32_t> opOrder_;                      // sorting sweepOps_ into batches
+    std::vector<int32_t> kindOrder_;                     // the blocks with states, by kind
 
     DriverLink driver_;
     std::thread thread_;

@@ -20,9 +20,12 @@ void Engine::buildPlan() {
     findLoops();
     cutLoops();
     orderPassThrough();
+    aliasBranches();
+    placeInputs();
     emitSweepOps();
     emitPostOps();
     lag_.sortByState();
+    second_.sortByState();
     computeSubsteps();
     planDelays();
 }
@@ -39,6 +42,7 @@ void Engine::markPassThrough() {
         const bool alias = b.type->outputIsState != nullptr && b.type->outputIsState(p);
         b.feedthrough = ft && b.type->outCount > 0;
         b.prevOutLoc = b.outLoc;
+        b.prevAlias = b.alias;
         b.alias = alias;
         b.outLoc = alias ? stateBase_ + b.stateOff : b.outSlot;
     }
@@ -115,8 +119,7 @@ void Engine::findLoops() {
 
 // Inside a loop of pass-through blocks the wires that run from a later list
 // position back to an earlier one (or to the block itself) read the previous
-// sweep: that is where the calculation order cuts the loop. Then every input
-// learns where it reads.
+// sweep: that is where the calculation order cuts the loop.
 void Engine::cutLoops() {
     const int n = blockCount();
     for (int i = 0; i < n; ++i) {
@@ -131,11 +134,36 @@ void Engine::cutLoops() {
             if (cut && !wasCut) {
                 // A wire cut from now on starts from its source's last sweep value.
                 const Block& sb = blocks_[s / 4];
-                const std::size_t at = static_cast<std::size_t>(sb.prevOutLoc + s % 4);
+                const std::size_t at = static_cast<std::size_t>(sb.prevOutLoc + (sb.prevAlias ? 0 : s % 4));
                 disc_[b.cutDisc[k]] = at < beforeRebuild_.size() ? beforeRebuild_[at] : 0.0;
             }
         }
     }
+}
+
+// A branch's outputs are where its input reads, in the order of the
+// pass-through blocks, so that a branch behind a branch finds its source's
+// place already set.
+void Engine::aliasBranches() {
+    for (int32_t i : passThroughOrder_) {
+        Block& b = blocks_[i];
+        if (!b.type->passesInput) continue;
+        const int32_t s = b.src[0];
+        if (s < 0) {
+            b.outLoc = 0;
+        } else if (b.cut[0]) {
+            b.outLoc = b.cutSlot[0];
+        } else {
+            const Block& sb = blocks_[s / 4];
+            b.outLoc = sb.outLoc + (sb.alias ? 0 : s % 4);
+        }
+        b.alias = true;
+    }
+}
+
+// Where every input reads.
+void Engine::placeInputs() {
+    const int n = blockCount();
     for (int i = 0; i < n; ++i) {
         Block& b = blocks_[i];
         if (b.type == nullptr) continue;
@@ -262,8 +290,37 @@ void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
         list.outs.push_back(op.out);
         list.batches.back().end = at + 1;
     }
+    for (std::size_t k = 0; k < 4; ++k) {
+        list.c[k].clear();
+        for (const OutOp& op : list.ops) list.c[k].push_back(op.c[k]);
+    }
+    for (OpBatch& b : list.batches) markConsecutive(list, b);
     // A scan reads four slots in the time a scattered read takes one.
-    list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(stateBase_);
+    list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(outputsEnd_);
+}
+
+// A batch whose type has a loop for it, whose ops write consecutive slots
+// and read evenly spaced ones (and hold consecutive values, if they switch)
+// runs as one loop over columns.
+void Engine::markConsecutive(const OpList& list, OpBatch& b) {
+    b.out = -1;
+    if (b.type->runConsecutive == nullptr || b.end - b.begin < 2) return;
+    const OutOp& first = list.ops[b.begin];
+    const OutOp& second = list.ops[b.begin + 1];
+    std::array<int32_t, 3> stride{};
+    for (std::size_t k = 0; k < 3; ++k) stride[k] = second.in[k] - first.in[k];
+    for (uint32_t i = b.begin; i < b.end; ++i) {
+        const OutOp& op = list.ops[i];
+        const auto offset = static_cast<int32_t>(i - b.begin);
+        if (op.out != first.out + offset) return;
+        if (op.type->switching && op.aux != first.aux + offset) return;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (op.in[k] != first.in[k] + offset * stride[k]) return;
+    }
+    b.out = first.out;
+    b.in = first.in;
+    b.stride = stride;
+    b.held = first.aux;
 }
 
 // The work after a sweep: queues, driver outputs and the values that cut

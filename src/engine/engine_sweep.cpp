@@ -14,14 +14,6 @@ using namespace engine_detail;
 
 namespace {
 
-// The loops over all states run once per stage; where the processor has
-// wider vectors, the loader picks a build of them that uses them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define TAVO_WIDE_LOOP
-#endif
-
 // The Runge-Kutta steps over the whole state vector, one pass each.
 TAVO_WIDE_LOOP void firstStage(std::size_t n, double* __restrict__ vs, double* __restrict__ acc,
                                const double* __restrict__ x, const double* __restrict__ dx, double a) {
@@ -52,7 +44,7 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
     return bad;
 }
 
-TAVO_WIDE_LOOP uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
+TAVO_WIDE_EXACT uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
     uint64_t bad = 0;
     for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[i]);
     return bad;
@@ -66,17 +58,34 @@ inline std::size_t toLineStart(const double* p, std::size_t n) {
     return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
 }
 
-TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                 const double* __restrict__ c0, const double* __restrict__ c1,
-                                 const double* __restrict__ xs) {
+// The pairs x1' = x2, x2' = c0*u - c1*x1 - c2*x2 of a run, pair i at 2i,
+// its input at u[i * stride].
+TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                     std::ptrdiff_t stride, const double* __restrict__ c0,
+                                     const double* __restrict__ c1, const double* __restrict__ c2,
+                                     const double* __restrict__ xs) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x1 = xs[2 * i], x2 = xs[2 * i + 1];
+        dx[2 * i] = x2;
+        dx[2 * i + 1] = c0[i] * u[static_cast<std::ptrdiff_t>(i) * stride] - c1[i] * x1 - c2[i] * x2;
+    }
+}
+
+// x' = c0*u - c1*x; with c0 == c1 (a gain of 1) as c1*(u - x), wherever the
+// input lies, so that the result does not depend on the layout.
+inline double lagSlope(double c0, double c1, double u, double x) { return c0 == c1 ? c1 * (u - x) : c0 * u - c1 * x; }
+
+TAVO_WIDE_EXACT void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                  const double* __restrict__ c0, const double* __restrict__ c1,
+                                  const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
     for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
 }
 
 // The same with c0 == c1: one stream fewer to read.
-TAVO_WIDE_LOOP void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                     const double* __restrict__ c, const double* __restrict__ xs) {
+TAVO_WIDE_EXACT void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                      const double* __restrict__ c, const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c[i] * (u[i] - xs[i]);
     for (; i < n; ++i) dx[i] = c[i] * (u[i] - xs[i]);
@@ -316,14 +325,29 @@ bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
 bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
     Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
                 step_,     guard_,       &domain_, this,   &switchObserver_};
-    for (const OpBatch& b : ops.batches) b.type->run(stage, ops.ops.data() + b.begin, b.end - b.begin);
+    double* const values = v_.data();
+    for (const OpBatch& b : ops.batches) {
+        const std::size_t n = b.end - b.begin;
+        if (b.out < 0) {
+            b.type->run(stage, ops.ops.data() + b.begin, n);
+            continue;
+        }
+        const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
+        b.type->runConsecutive(stage, {values + b.out,
+                                       {values + b.in[0], values + b.in[1], values + b.in[2]},
+                                       b.stride,
+                                       {column(0), column(1), column(2), column(3)},
+                                       disc_.data() + b.held,
+                                       ops.ops.data() + b.begin,
+                                       n});
+    }
     guard_ = stage.guard;
     // Once for all outputs, not op by op; where the list writes most of them,
     // every output slot (those it did not write passed when they were
-    // written). The outputs of a branch are copies of its input, checked at
-    // its source.
+    // written, and the held copies of cut wires are copies of outputs). The outputs of a branch are copies of its
+    // input, checked at its source.
     const double* const v = v_.data();
-    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(stateBase_) - 1, v + 1) == 0;
+    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(outputsEnd_) - 1, v + 1) == 0;
     uint64_t bad = 0;
     for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;
@@ -342,24 +366,25 @@ void Engine::runDerivatives() {
         if (lag_.contiguous) {
             // The usual case: the states lie one after the other.
             const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e, unit] : lag_.inputRuns) {
-                if (e - b == 1)
-                    dx[first + b] = c0[b] * v[in[b]] - c1[b] * vs[first + b];
+            for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+                if (scattered)
+                    for (std::size_t i = b; i < e; ++i) dx[first + i] = lagSlope(c0[i], c1[i], v[in[i]], vs[first + i]);
                 else if (unit)
                     lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
                 else
                     lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
             }
         } else {
-            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];
+            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
         }
     }
     {
-        const std::size_t n = second_.in.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const int32_t s = second_.st[i];
-            dx[s] = vs[s + 1];
-            dx[s + 1] = second_.c0[i] * v[second_.in[i]] - second_.c1[i] * vs[s] - second_.c2[i] * vs[s + 1];
+        const int32_t* const in = second_.in.data();
+        const int32_t* const st = second_.st.data();
+        const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
+        for (const auto& [b, e, inputStride] : second_.runs) {
+            const int32_t s = st[b];
+            secondSlopesRun(e - b, dx + s, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s);
         }
     }
 }

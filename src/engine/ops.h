@@ -21,6 +21,18 @@ namespace tavo::engine_detail {
 struct OutOp;
 struct Stage;
 
+// A batch whose ops write consecutive slots and read evenly spaced ones
+// (input k of op i at u[k][i * stride[k]]), with the coefficients as columns.
+struct ConsecutiveBatch {
+    double* y;
+    std::array<const double*, 3> u;
+    std::array<int32_t, 3> stride;
+    std::array<const double*, 4> c;
+    double* held;      // the held value of a switching op i at held[i]
+    const OutOp* ops;  // the ops themselves, for what the loop leaves to run
+    std::size_t n;
+};
+
 // One kind of output op: how a batch of such ops is evaluated, and how the
 // integration treats their outputs.
 struct OpType {
@@ -42,6 +54,9 @@ struct OpType {
     // before computed for the same time.
     bool smooth;
     int outputs;
+    // The same as run for a batch laid out consecutively; nullptr where the
+    // type has no such loop.
+    void (*runConsecutive)(Stage& stage, const ConsecutiveBatch& b) = nullptr;
 };
 
 struct OutOp {
@@ -57,6 +72,12 @@ struct OutOp {
 struct OpBatch {
     const OpType* type;
     uint32_t begin, end;
+    // Where the outputs and inputs start when they are evenly spaced (out -1
+    // when not, or when the type has no loop for it), and the spacing.
+    int32_t out = -1;
+    std::array<int32_t, 3> in{};
+    std::array<int32_t, 3> stride{};
+    int32_t held = 0;
 };
 
 // An op list as the sweep evaluates it: grouped into batches of one type at
@@ -67,12 +88,14 @@ struct OpList {
     std::vector<OutOp> ops;
     std::vector<OpBatch> batches;
     std::vector<OutOp> inOrder;
-    std::vector<int32_t> outs;  // the first output slot of every op: what the range check reads
-    bool scanAll = false;       // cheaper to check every output slot in one sweep of memory
+    std::array<std::vector<double>, 4> c;  // the coefficients of ops, as columns
+    std::vector<int32_t> outs;             // the first output slot of every op: what the range check reads
+    bool scanAll = false;                  // cheaper to check every output slot in one sweep of memory
     void clear() {
         ops.clear();
         batches.clear();
         inOrder.clear();
+        for (auto& column : c) column.clear();
         outs.clear();
     }
 };
@@ -96,9 +119,11 @@ struct LagOps {
     // Runs [begin, end) whose inputs lie in consecutive slots, as in a
     // chain of lags each fed by the one before; unit: c0 == c1 all along
     // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
+    // scattered: a stretch of single entries, each read where it lies.
     struct InputRun {
         std::size_t begin, end;
         bool unit;
+        bool scattered;
     };
     std::vector<InputRun> inputRuns;
     void clear();
@@ -109,7 +134,15 @@ struct LagOps {
 struct SecondOps {
     std::vector<int32_t> in, st;
     std::vector<double> c0, c1, c2;
+    // Runs [begin, end) of pairs one after the other whose inputs are evenly
+    // spaced, as the pairs of one kind fed by one batch are.
+    struct Run {
+        std::size_t begin, end;
+        int32_t inputStride;
+    };
+    std::vector<Run> runs;
     void clear();
+    void sortByState();
 };
 
 // An instant where a dead time's input jumps or kinks, with its values on
@@ -244,11 +277,21 @@ struct PlanBuilder {
 };
 
 // The ops more than one family uses.
-extern const OpType kLinearOp;  // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
-extern const OpType kHeldOp;    // y = a value kept from the previous sweep
+extern const OpType kLinearOp;   // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
+extern const OpType kLinear2Op;  // the same with in2 the zero slot: y = c0*v[in0] + c1*v[in1] + c3
+extern const OpType kLinear1Op;  // the same with in1 and in2 the zero slot: y = c0*v[in0] + c3
+extern const OpType kHeldOp;     // y = a value kept from the previous sweep
 
+// A term that reads the zero slot adds c*0, a zero of c's sign (or a NaN);
+// added as the constant c3 its sum comes out bit for bit as the term would.
 inline void PlanBuilder::linear(int32_t a, double ca, int32_t b, double cb, int32_t c, double cc) {
-    out(kLinearOp, {a, b, c}, 0, {ca, cb, cc, 0});
+    const double zero = 0.0;
+    if (b == 0 && c == 0)
+        out(kLinear1Op, {a, 0, 0}, 0, {ca, cb, cc, cb * zero + cc * zero});
+    else if (c == 0)
+        out(kLinear2Op, {a, b, 0}, 0, {ca, cb, cc, cc * zero});
+    else
+        out(kLinearOp, {a, b, c}, 0, {ca, cb, cc, 0});
 }
 
 }  // namespace tavo::engine_detail
