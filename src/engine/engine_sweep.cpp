@@ -220,7 +220,7 @@ void Engine::integrate() {
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
         // Dead times that an edge at b reaches keep their input just before it.
-        if (watchDelays_ && s + 1 < segmentEnds_.size()) {
+        if (watchDelays_ && s + 1 < segmentEnds_.size() && delayEdgeAt(b)) {
             if (!hasSwitches_ && !evaluate(stageOps_, at(b, -1, false))) return;
             captureDelayLeft(b, false);
         }

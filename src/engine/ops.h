@@ -162,9 +162,11 @@ struct DeadRing {
     // reach two sweeps past either side of the delayed instant.
     static constexpr int kMargin = 6;
     std::vector<double> buf;
-    int64_t last = -1;  // sweep whose input was stored last
-    double delay = 0;   // in sweeps
-    double tt = 0;      // in seconds
+    int64_t last = -1;       // sweep whose input was stored last
+    std::size_t newest = 0;  // its slot in buf
+    double delay = 0;        // in sweeps
+    double tt = 0;           // in seconds
+    double perSweep = 0;     // 1 / the step
     std::deque<DelayEdge> edges;
     // From the plan: the block, where its input reads, and what before it
     // makes edges: the blocks whose instants are edges of the input (sources
@@ -175,6 +177,9 @@ struct DeadRing {
     std::vector<int32_t> upstream;
     bool switching = false;
     bool changing = false;
+    // The piece the last delayed value was read from: the next is mostly
+    // the same or the one after.
+    mutable std::size_t piece = 0;
     // The input just before an edge being passed, and whether the sweep
     // being computed is an edge.
     double left = 0;
