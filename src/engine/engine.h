@@ -206,7 +206,8 @@ private:
     bool advance(double t0, double t1, bool lastOfSegment);
     bool rungeKuttaStep(double t0, double t1);
     void batch(OpList& list, bool (*keep)(const engine_detail::OpType&));
-    static void markConsecutive(const OpList& list, engine_detail::OpBatch& b);
+    static bool isConsecutive(const OpList& list, uint32_t begin, uint32_t end, engine_detail::OpBatch& b);
+    static void splitConsecutive(OpList& list);
     bool evaluate(const OpList& ops, const EvalTime& et);
     bool runOutputs(const OpList& ops, const EvalTime& et);
     void runDerivatives();
