@@ -142,7 +142,8 @@ private:
         std::array<bool, kMaxOutputs> outUsed{};
         // Layout, fixed at start.
         int32_t outSlot = 0;
-        int32_t stateOff = -1;
+        int32_t stateOff = -1;    // its first state; state k at stateOff + k * stateStride
+        int32_t stateStride = 1;  // the blocks of its kind, whose states lie state by state
         int32_t discOff = -1;
         int32_t extra = -1;  // queue, ring or noise generator
         std::array<int32_t, kMaxInputs> cutSlot{0, 0, 0};

@@ -386,9 +386,9 @@ void Engine::emitOps(int i) {
     const Block& b = blocks_[i];
     if (b.type->emit == nullptr) return;
     PlanBuilder builder{
-        i,          b.par.data(), b.inLoc[0], b.inLoc[1],    b.inLoc[2], b.outSlot, stateBase_ + b.stateOff,
-        b.stateOff, b.discOff,    b.extra,    b.feedthrough, step_,      sweepOps_, lag_,
-        second_,    postOps_,     disc_,      rings_};
+        i,          b.par.data(),  b.inLoc[0], b.inLoc[1], b.inLoc[2],    b.outSlot, stateBase_ + b.stateOff,
+        b.stateOff, b.stateStride, b.discOff,  b.extra,    b.feedthrough, step_,     sweepOps_,
+        lag_,       second_,       postOps_,   disc_,      rings_};
     b.type->emit(builder);
 }
 
