@@ -334,31 +334,32 @@ bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
 bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
     Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
                 step_,     guard_,       &domain_, this,   &switchObserver_};
-    double* const values = v_.data();
+    double* const v = v_.data();
+    // The range is checked batch by batch, right after each, while its
+    // outputs are at hand, not op by op. The outputs of a branch are copies
+    // of its input, checked at its source.
+    uint64_t bad = 0;
     for (const OpBatch& b : ops.batches) {
         const std::size_t n = b.end - b.begin;
         if (b.out < 0) {
             b.type->run(stage, ops.ops.data() + b.begin, n);
+            for (uint32_t i = b.begin; i < b.end; ++i) bad |= outOfRange(v[ops.outs[i]]);
             continue;
         }
         const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
-        b.type->runConsecutive(stage, {values + b.out,
-                                       {values + b.in[0], values + b.in[1], values + b.in[2]},
+        b.type->runConsecutive(stage, {v + b.out,
+                                       {v + b.in[0], v + b.in[1], v + b.in[2]},
                                        b.stride,
                                        {column(0), column(1), column(2), column(3)},
                                        disc_.data() + b.held,
                                        ops.ops.data() + b.begin,
                                        n});
+        if (n < 16)
+            for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[b.out + static_cast<int32_t>(i)]);
+        else
+            bad |= outputsOutOfRange(n, v + b.out);
     }
     guard_ = stage.guard;
-    // Once for all outputs, not op by op; where the list writes most of them,
-    // every output slot (those it did not write passed when they were
-    // written, and the held copies of cut wires are copies of outputs). The outputs of a branch are copies of its
-    // input, checked at its source.
-    const double* const v = v_.data();
-    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(outputsEnd_) - 1, v + 1) == 0;
-    uint64_t bad = 0;
-    for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;
 }
 

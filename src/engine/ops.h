@@ -90,7 +90,6 @@ struct OpList {
     std::vector<OutOp> inOrder;
     std::array<std::vector<double>, 4> c;  // the coefficients of ops, as columns
     std::vector<int32_t> outs;             // the first output slot of every op: what the range check reads
-    bool scanAll = false;                  // cheaper to check every output slot in one sweep of memory
     void clear() {
         ops.clear();
         batches.clear();
