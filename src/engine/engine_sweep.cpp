@@ -368,24 +368,22 @@ void Engine::runDerivatives() {
     const double* const vs = v + stateBase_;
     double* const dx = dx_.data();
     {
-        const std::size_t n = lag_.in.size();
         const int32_t* __restrict__ in = lag_.in.data();
         const int32_t* __restrict__ st = lag_.st.data();
         const double* __restrict__ c0 = lag_.c0.data();
         const double* __restrict__ c1 = lag_.c1.data();
-        if (lag_.contiguous) {
-            // The usual case: the states lie one after the other.
-            const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
-                if (scattered)
-                    for (std::size_t i = b; i < e; ++i) dx[first + i] = lagSlope(c0[i], c1[i], v[in[i]], vs[first + i]);
-                else if (unit)
-                    lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
-                else
-                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
+        for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+            if (scattered) {
+                for (std::size_t i = b; i < e; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
+                continue;
             }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
+            // States and inputs one after the other, as in a chain of lags
+            // or the lags of one kind fed by one batch.
+            const int32_t s0 = st[b];
+            if (unit)
+                lagSlopesRunUnit(e - b, dx + s0, v + in[b], c1 + b, vs + s0);
+            else
+                lagSlopesRun(e - b, dx + s0, v + in[b], c0 + b, c1 + b, vs + s0);
         }
     }
     {
@@ -395,6 +393,11 @@ void Engine::runDerivatives() {
         const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
         for (const auto& [b, e, inputStride] : second_.runs) {
             const int32_t s1 = st[b], s2 = st2[b];
+            if (e - b == 1) {
+                dx[s1] = vs[s2];
+                dx[s2] = c0[b] * v[in[b]] - c1[b] * vs[s1] - c2[b] * vs[s2];
+                continue;
+            }
             secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1, vs + s2);
         }
     }
