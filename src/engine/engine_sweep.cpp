@@ -158,8 +158,9 @@ double Engine::nextEdge(std::size_t i, double after) {
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
     // The earliest kept edge lies at or after `to`, so no op has one in
-    // between (unless dead times want to know of edges at the sweep itself).
-    const bool noneBefore = !watchDelays_ && from >= edgesSearchedTo_ && to <= earliestEdge_;
+    // between (and, where dead times want to know of edges at the sweep
+    // itself, none at `to` either).
+    const bool noneBefore = from >= edgesSearchedTo_ && (watchDelays_ ? to < earliestEdge_ : to <= earliestEdge_);
     if (!noneBefore) {
         for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
             const OutOp& op = edgeOps_[i];
