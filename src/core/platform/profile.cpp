@@ -137,6 +137,15 @@ std::string oneLine(std::string_view utf8) {
     return s;
 }
 
+// The reader drops blanks around a value and one pair of matching quotes;
+// a value that either would change is written inside double quotes, which
+// the reader takes off again, so every value reads back as it was written.
+std::string valueForFile(std::string_view utf8) {
+    std::string v = oneLine(utf8);
+    if (unquote(trimBlanks(v)) == std::string_view(v)) return v;
+    return '"' + v + '"';
+}
+
 // Where a section lies in the lines: its header and the first line after it
 // that belongs to the next section (or the end).
 struct SectionRange {
@@ -281,7 +290,7 @@ void writeProfileString(const std::string& file, std::string_view section, std::
     const std::string data = readForChange(file, exists);
     const std::string sec = oneLine(section);
     const std::string k = oneLine(key);
-    const std::string newLine = k + "=" + oneLine(value);
+    const std::string newLine = k + "=" + valueForFile(value);
     const std::string header = "[" + sec + "]";
 
     std::vector<std::string_view> lines = splitLines(data);

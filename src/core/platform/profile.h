@@ -32,8 +32,10 @@ long getProfileInt(const std::string& file, std::string_view section, std::strin
 // "Kann nicht nach <file> schreiben" on failure. A new key goes after the
 // last key of its section; a new section goes at the end of the file, after
 // a blank line unless the file is empty or already ends with one. Section,
-// key and value are cut at a line break, which would split the line. All
-// lines are written with CR LF.
+// key and value are cut at a line break, which would split the line. A value
+// that the reader would change (blanks at either end, or quotes around it)
+// is written inside double quotes, so it reads back as given. All lines are
+// written with CR LF.
 void writeProfileString(const std::string& file, std::string_view section, std::string_view key,
                         std::string_view value);
 
