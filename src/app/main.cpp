@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     worksheet.OnHelp = showContext;
     simParameter.SetHelp(showContext);
     setup.SetHelp(showContext);
+    plots.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
 
