@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/sim_parameters.h"
 #include "core/platform/io_error.h"
 #include "core/platform/profile.h"
 #include "core/platform/short_string.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "fuzz_support.h"
 

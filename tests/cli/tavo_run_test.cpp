@@ -13,10 +13,10 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_file.h"
-#include "core/run/sim_parameters.h"
 #include "support/recording_ui.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <QTextDocumentFragment>
 #include <QUrl>
 
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "support/recording_ui.h"
 
 namespace {

@@ -192,6 +192,10 @@ TEST(Profile, ValuesTheReaderWouldChangeAreQuotedAndReadBack) {
         EXPECT_EQ(readBytes(f), "[S]\r\n" + c.line + "\r\n") << c.name;
         EXPECT_EQ(getProfileString(f, "S", "k", "default"), c.value) << c.name;
     }
+    // A file other programs share gets its values as given, blank and all.
+    writeBytes(f, "");
+    writeProfileString(f, "boot", "drivers", "mmsystem.dll ", ProfileValueForm::AsGiven);
+    EXPECT_EQ(readBytes(f), "[boot]\r\ndrivers=mmsystem.dll \r\n");
 }
 
 TEST(Profile, DeleteKeyAndSection) {
