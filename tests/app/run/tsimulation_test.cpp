@@ -140,6 +140,8 @@ private slots:
         // beenden"; its tip calls it by the message's name.
         QCOMPARE(run->CancelButton()->text(), QStringLiteral("Simulation beenden"));
         QVERIFY(run->CancelButton()->toolTip().startsWith(QStringLiteral("Abbruch-Button")));
+        // A run brings the main window to the front; the tip shows anyway.
+        QVERIFY(run->testAttribute(Qt::WA_AlwaysShowToolTips));
     }
 
     void failedSetUpKeepsTheWindowUntilTheStop() {
