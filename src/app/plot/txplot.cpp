@@ -56,6 +56,7 @@ TXPlot::TXPlot(PlotRegistry& registry, std::string_view currentSimulationFile, Q
     SetAxisFont(data_.AxisFont);
     SetTitleFont(data_.TitleFont);
     updateTitleLabel();
+    registry_.Opened(this);
 }
 
 TXPlot::~TXPlot() { registry_.Closed(this); }
@@ -199,6 +200,17 @@ void TXPlot::paintEvent(QPaintEvent*) {
 void TXPlot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Relayout();
+}
+
+void TXPlot::setVisible(bool visible) {
+    // The measurement of each run gets a window of its own; placed where
+    // the last one stands, it would hide it. Placed before the window
+    // exists, the place is that of its frame, as for every other move.
+    if (visible && !placed_) {
+        placed_ = true;
+        move(registry_.PlaceOnFirstShow(this));
+    }
+    QWidget::setVisible(visible);
 }
 
 void TXPlot::showEvent(QShowEvent* event) {
