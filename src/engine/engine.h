@@ -214,7 +214,9 @@ private:
     bool delayEdgesWithin(double from, double to) const;
     void collectDelayEdges(double from, double to);
     bool ringSees(const DeadRing& ring, double t) const;
+    bool delayEdgeAt(double t) const;
     void captureDelayLeft(double t, bool atSwitch);
+    bool roomForEdge(const DeadRing& ring) const;
     void recordDelayEdges(double t);
     bool finishDelayInterval(double t);
     void storeDelaySweep(DeadRing& ring, double u);

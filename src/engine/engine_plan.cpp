@@ -25,6 +25,7 @@ void Engine::buildPlan() {
     emitSweepOps();
     emitPostOps();
     lag_.sortByState();
+    second_.sortByState();
     computeSubsteps();
     planDelays();
 }
@@ -298,24 +299,28 @@ void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
     list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(outputsEnd_);
 }
 
-// A batch whose type has a loop for it and whose ops write and read
-// consecutive slots (an input that reads the zero slot throughout is never
-// read by that loop) runs as one loop over columns.
+// A batch whose type has a loop for it, whose ops write consecutive slots
+// and read evenly spaced ones (and hold consecutive values, if they switch)
+// runs as one loop over columns.
 void Engine::markConsecutive(const OpList& list, OpBatch& b) {
     b.out = -1;
     if (b.type->runConsecutive == nullptr || b.end - b.begin < 2) return;
     const OutOp& first = list.ops[b.begin];
+    const OutOp& second = list.ops[b.begin + 1];
+    std::array<int32_t, 3> stride{};
+    for (std::size_t k = 0; k < 3; ++k) stride[k] = second.in[k] - first.in[k];
     for (uint32_t i = b.begin; i < b.end; ++i) {
         const OutOp& op = list.ops[i];
         const auto offset = static_cast<int32_t>(i - b.begin);
-        if (op.out != first.out + offset * op.type->outputs) return;
-        for (int k = 0; k < 3; ++k) {
-            const int32_t start = first.in[static_cast<std::size_t>(k)];
-            if (op.in[static_cast<std::size_t>(k)] != (start == 0 ? 0 : start + offset)) return;
-        }
+        if (op.out != first.out + offset) return;
+        if (op.type->switching && op.aux != first.aux + offset) return;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (op.in[k] != first.in[k] + offset * stride[k]) return;
     }
     b.out = first.out;
     b.in = first.in;
+    b.stride = stride;
+    b.held = first.aux;
 }
 
 // The work after a sweep: queues, driver outputs and the values that cut

@@ -21,12 +21,15 @@ namespace tavo::engine_detail {
 struct OutOp;
 struct Stage;
 
-// A batch whose ops write consecutive slots and read consecutive slots
-// (input k of op i at u[k][i]), with the coefficients as columns.
+// A batch whose ops write consecutive slots and read evenly spaced ones
+// (input k of op i at u[k][i * stride[k]]), with the coefficients as columns.
 struct ConsecutiveBatch {
     double* y;
     std::array<const double*, 3> u;
+    std::array<int32_t, 3> stride;
     std::array<const double*, 4> c;
+    double* held;      // the held value of a switching op i at held[i]
+    const OutOp* ops;  // the ops themselves, for what the loop leaves to run
     std::size_t n;
 };
 
@@ -53,7 +56,7 @@ struct OpType {
     int outputs;
     // The same as run for a batch laid out consecutively; nullptr where the
     // type has no such loop.
-    void (*runConsecutive)(const Stage& stage, const ConsecutiveBatch& b) = nullptr;
+    void (*runConsecutive)(Stage& stage, const ConsecutiveBatch& b) = nullptr;
 };
 
 struct OutOp {
@@ -69,10 +72,12 @@ struct OutOp {
 struct OpBatch {
     const OpType* type;
     uint32_t begin, end;
-    // Where the outputs and inputs start when they are consecutive (-1 when
-    // not, or when the type has no loop for it).
+    // Where the outputs and inputs start when they are evenly spaced (out -1
+    // when not, or when the type has no loop for it), and the spacing.
     int32_t out = -1;
     std::array<int32_t, 3> in{};
+    std::array<int32_t, 3> stride{};
+    int32_t held = 0;
 };
 
 // An op list as the sweep evaluates it: grouped into batches of one type at
@@ -129,7 +134,15 @@ struct LagOps {
 struct SecondOps {
     std::vector<int32_t> in, st;
     std::vector<double> c0, c1, c2;
+    // Runs [begin, end) of pairs one after the other whose inputs are evenly
+    // spaced, as the pairs of one kind fed by one batch are.
+    struct Run {
+        std::size_t begin, end;
+        int32_t inputStride;
+    };
+    std::vector<Run> runs;
     void clear();
+    void sortByState();
 };
 
 // An instant where a dead time's input jumps or kinks, with its values on
@@ -149,9 +162,11 @@ struct DeadRing {
     // reach two sweeps past either side of the delayed instant.
     static constexpr int kMargin = 6;
     std::vector<double> buf;
-    int64_t last = -1;  // sweep whose input was stored last
-    double delay = 0;   // in sweeps
-    double tt = 0;      // in seconds
+    int64_t last = -1;       // sweep whose input was stored last
+    std::size_t newest = 0;  // its slot in buf
+    double delay = 0;        // in sweeps
+    double tt = 0;           // in seconds
+    double perSweep = 0;     // 1 / the step
     std::deque<DelayEdge> edges;
     // From the plan: the block, where its input reads, and what before it
     // makes edges: the blocks whose instants are edges of the input (sources
@@ -162,6 +177,9 @@ struct DeadRing {
     std::vector<int32_t> upstream;
     bool switching = false;
     bool changing = false;
+    // The piece the last delayed value was read from: the next is mostly
+    // the same or the one after.
+    mutable std::size_t piece = 0;
     // The input just before an edge being passed, and whether the sweep
     // being computed is an edge.
     double left = 0;
