@@ -63,6 +63,7 @@ void engine_detail::SecondOps::sortByState() {
     };
     permute(in);
     permute(st);
+    permute(st2);
     permute(c0);
     permute(c1);
     permute(c2);
@@ -70,7 +71,7 @@ void engine_detail::SecondOps::sortByState() {
     for (std::size_t b = 0; b < st.size();) {
         std::size_t e = b + 1;
         const int32_t stride = e < st.size() ? in[e] - in[b] : 0;
-        while (e < st.size() && st[e] == st[e - 1] + 2 && in[e] == in[e - 1] + stride) ++e;
+        while (e < st.size() && st[e] == st[e - 1] + 1 && st2[e] == st2[e - 1] + 1 && in[e] == in[e - 1] + stride) ++e;
         runs.push_back(Run{b, e, stride});
         b = e;
     }
@@ -80,6 +81,7 @@ void engine_detail::SecondOps::clear() {
     runs.clear();
     in.clear();
     st.clear();
+    st2.clear();
     c0.clear();
     c1.clear();
     c2.clear();

@@ -58,16 +58,15 @@ inline std::size_t toLineStart(const double* p, std::size_t n) {
     return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
 }
 
-// The pairs x1' = x2, x2' = c0*u - c1*x1 - c2*x2 of a run, pair i at 2i,
-// its input at u[i * stride].
-TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                     std::ptrdiff_t stride, const double* __restrict__ c0,
+// The pairs x1' = x2, x2' = c0*u - c1*x1 - c2*x2 of a run, pair i at x1[i]
+// and x2[i], its input at u[i * stride].
+TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx1, double* __restrict__ dx2,
+                                     const double* __restrict__ u, std::ptrdiff_t stride, const double* __restrict__ c0,
                                      const double* __restrict__ c1, const double* __restrict__ c2,
-                                     const double* __restrict__ xs) {
+                                     const double* __restrict__ x1, const double* __restrict__ x2) {
     for (std::size_t i = 0; i < n; ++i) {
-        const double x1 = xs[2 * i], x2 = xs[2 * i + 1];
-        dx[2 * i] = x2;
-        dx[2 * i + 1] = c0[i] * u[static_cast<std::ptrdiff_t>(i) * stride] - c1[i] * x1 - c2[i] * x2;
+        dx1[i] = x2[i];
+        dx2[i] = c0[i] * u[static_cast<std::ptrdiff_t>(i) * stride] - c1[i] * x1[i] - c2[i] * x2[i];
     }
 }
 
@@ -158,15 +157,25 @@ double Engine::nextEdge(std::size_t i, double after) {
 
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
-    for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
-        const OutOp& op = edgeOps_[i];
-        double e = nextEdge(i, from);
-        for (; e < to; e = nextEdge(i, e)) {
-            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
-            segmentEnds_.push_back(e);
-            if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+    // The earliest kept edge lies at or after `to`, so no op has one in
+    // between (unless dead times want to know of edges at the sweep itself).
+    const bool noneBefore = !watchDelays_ && from >= edgesSearchedTo_ && to <= earliestEdge_;
+    if (!noneBefore) {
+        for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
+            const OutOp& op = edgeOps_[i];
+            double e = nextEdge(i, from);
+            for (; e < to; e = nextEdge(i, e)) {
+                if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+                segmentEnds_.push_back(e);
+                if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+            }
+            if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
         }
-        if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
+        earliestEdge_ = HUGE_VAL;
+        // An op the search broke off before has nothing kept: search again next time.
+        for (const KeptEdge& kept : keptEdges_)
+            earliestEdge_ = std::isnan(kept.next) ? -HUGE_VAL : std::min(earliestEdge_, kept.next);
+        edgesSearchedTo_ = to;
     }
     collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
@@ -381,10 +390,11 @@ void Engine::runDerivatives() {
     {
         const int32_t* const in = second_.in.data();
         const int32_t* const st = second_.st.data();
+        const int32_t* const st2 = second_.st2.data();
         const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
         for (const auto& [b, e, inputStride] : second_.runs) {
-            const int32_t s = st[b];
-            secondSlopesRun(e - b, dx + s, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s);
+            const int32_t s1 = st[b], s2 = st2[b];
+            secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1, vs + s2);
         }
     }
 }
