@@ -480,6 +480,36 @@ TEST_F(WireDrag, FinishedAbandonedOrOntoAFullInput) {
     }
 }
 
+TEST_F(WireDrag, APortUnderANeighboursPictureIsStillItsBlocks) {
+    // A plotter placed so that its picture covers the PT2's output.
+    ASSERT_TRUE(sheet.FormDragDrop(2, 848, 400));  // B17
+    const std::string before = simBytes();
+    press(848, 416);
+    move(900, 460);
+    move(1010, 500);
+    release(1010, 500);
+    ASSERT_EQ(diagram.ConnectionList().size(), 15u);
+    const MLogCon& w = *diagram.ConnectionList().back();
+    EXPECT_EQ(w.FromObject, 15);
+    EXPECT_EQ(w.ToObject, 16);
+    EXPECT_TRUE(DiagramIsConsistent(diagram, library));
+    sheet.Undo();
+    EXPECT_EQ(simBytes(), before);
+}
+
+TEST_F(Groups, AGroupMoveThatWouldLeaveSixteenBitsStaysWhereItWas) {
+    // Arrow keys at the edge: B4's output at 32760 would leave 16 bits one
+    // grid step to the right; refused, nothing changed.
+    diagram.FindObject(4)->X = 32712;
+    diagram.ConnectionList()[3]->Segments.back().X2 = 32712;  // 3>4 ends at B4's input
+    diagram.ConnectionList()[4]->Segments.front().X1 = 32760;  // 4>5 leaves its output
+    const std::string before = simBytes();
+    sheet.SelectBlock(4);
+    sheet.KeyDown(EditorKey::Right);
+    EXPECT_EQ(simBytes(), before);
+    EXPECT_FALSE(sheet.CanUndo());
+}
+
 TEST_F(WireDrag, APortUnderThePointerIsMarkedAndAClickOnItIsAClick) {
     move(846, 418);
     EXPECT_EQ(sheet.Overlay().PortMark, (WPoint{848, 416}));
