@@ -12,6 +12,7 @@
 #include "core/editor/worksheet.h"
 #include "core/model/block_model.h"
 #include "core/platform/ui.h"
+#include "support/unattended_ui.h"
 
 // Live heap bytes, counted by replacing the global allocation functions (kept
 // out of line so the compiler does not pair an inlined free with a new).
@@ -40,13 +41,6 @@ void operator delete[](void* ptr, std::size_t) noexcept { operator delete(ptr); 
 
 namespace tavo {
 namespace {
-
-class SilentUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
-        return FirstButton(buttons);
-    }
-};
 
 constexpr int kBlocks = 500;
 constexpr int kColumns = 25;
@@ -87,7 +81,7 @@ struct Bench {
     }
     Library library;
     Diagram diagram;
-    SilentUi ui;
+    test::UnattendedUi ui;
     Worksheet sheet{diagram, library, ui};
 };
 

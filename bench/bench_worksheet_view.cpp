@@ -33,8 +33,6 @@ constexpr int kColumns = 25;
 constexpr int kPitchX = 112;
 constexpr int kPitchY = 72;
 
-using bench::QuietUi;
-
 // Blocks in rows of 25; wire i runs from block i to the block one row down
 // and one column right, right, down, right and down into its input.
 void buildDiagram(Diagram& d, const Library& lib, int blocks) {
@@ -67,7 +65,7 @@ struct Bench {
     Settings settings{dir.path().toStdString() + "/"};
     Library library;
     Diagram diagram;
-    QuietUi ui;
+    test::UnattendedUi ui;
     PictureCache pictures;
     std::unique_ptr<TForm3> form;
 

@@ -42,11 +42,14 @@ int main(int argc, char** argv) {
 
     Settings settings(CurrentProgramDir());
     settings.SetIniFile(ChooseIniFile(settings.ProgramDir()));
+    settings.SetDefaultUseDataPath(ChooseUseDataPath(settings.ProgramDir()));
     Diagram diagram;
     Library library;
     SimParameters parameters;
     KalkulEngine engine;
     MessageBoxUi ui;
+    // The engine library the loader found must speak the program's interface.
+    if (!LoadedEngineFits(ui)) return 1;
     PlotRegistry plots(ui);
 
     // 5. The windows, in this order; each reads its settings as it is made.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/main_print_commands.h"
 #include "core/shell/file_commands.h"
 
 class QAction;
@@ -42,13 +43,6 @@ struct HelpCommands {
     std::function<void()> search;
     std::function<void()> howToUse;
     std::function<void()> tutorial;
-};
-
-// The printing commands, once they exist.
-struct PrintCommands {
-    std::function<void()> printerSetup;
-    std::function<void()> printWorksheet;
-    std::function<void()> printPlot;
 };
 
 class TMainForm : public QMainWindow {
