@@ -55,7 +55,9 @@ TEST(SubsystemRun, PidGroupedThreeWaysRunsAsDrawnFlat) {
         {"controller", {{{}, {3, 4, 5}, "Regler"}}},
         {"plant with its instruments", {{{}, {7, 8, 9, 10, 12, 13, 14}, "Regelstrecke"}}},
         {"nested three deep",
-         {{{}, {4, 5}, "PI"}, {{}, {3, 15}, "Regler"}, {{}, {2, 16, 6, 7, 8, 9}, "Schleife"},
+         {{{}, {4, 5}, "PI"},
+          {{}, {3, 15}, "Regler"},
+          {{}, {2, 16, 6, 7, 8, 9}, "Schleife"},
           {{17, 16, 15}, {5}, "Begrenzung"}}},
     };
     for (const Grouping& g : groupings) {
@@ -67,8 +69,8 @@ TEST(SubsystemRun, PidGroupedThreeWaysRunsAsDrawnFlat) {
         LoadSimulation(d, params, pid, ui);
         for (const Grouping::Step& step : g.steps) {
             std::string message;
-            ASSERT_NE(GroupBlocks(*sheetAt(d, step.into), step.blocks, step.name,
-                                  static_cast<int>(step.into.size()), message),
+            ASSERT_NE(GroupBlocks(*sheetAt(d, step.into), step.blocks, step.name, static_cast<int>(step.into.size()),
+                                  message),
                       nullptr)
                 << message;
         }
@@ -76,7 +78,8 @@ TEST(SubsystemRun, PidGroupedThreeWaysRunsAsDrawnFlat) {
         SaveSimulation(d, params, sim);
         const std::string text = test::readBytes(sim);
         std::size_t sections = 0;
-        for (std::size_t at = text.find("[SUBSYSTEM]"); at != std::string::npos; at = text.find("[SUBSYSTEM]", at + 1)) {
+        for (std::size_t at = text.find("[SUBSYSTEM]"); at != std::string::npos;
+             at = text.find("[SUBSYSTEM]", at + 1)) {
             ++sections;
         }
         EXPECT_EQ(sections, g.steps.size());

@@ -121,13 +121,15 @@ MObject* GroupBlocks(Diagram& sheet, const std::set<std::int16_t>& numbers, cons
             message = "Der Anschlussblock " + block->Name.str() + " kann nicht in ein Teilsystem übernommen werden.";
             return nullptr;
         }
-        if (const Diagram* inside = block->Inside.Find()) innerDepth = std::max(innerDepth, 1 + SubsystemDepth(*inside));
+        if (const Diagram* inside = block->Inside.Find())
+            innerDepth = std::max(innerDepth, 1 + SubsystemDepth(*inside));
         minX = std::min<int>(minX, block->X);
         minY = std::min<int>(minY, block->Y);
         maxGrouped = std::max<int>(maxGrouped, n);
     }
     if (sheetDepth + 1 + innerDepth > kMaxSubsystemDepth) {
-        message = "Teilsysteme lassen sich höchstens " + std::to_string(kMaxSubsystemDepth) + " Ebenen tief schachteln.";
+        message =
+            "Teilsysteme lassen sich höchstens " + std::to_string(kMaxSubsystemDepth) + " Ebenen tief schachteln.";
         return nullptr;
     }
     const int blockNumber = maxNumber(sheet) + 1;
@@ -266,23 +268,28 @@ bool UngroupBlock(Diagram& sheet, std::int16_t number, std::string& message) {
     // The block's own number stays out of use while wires still name it.
     std::set<int> used;
     for (const auto& block : work.ObjectList()) used.insert(block->Number);
-    int next = std::max(maxNumber(work), maxNumber(inside)) + 1;
     for (const auto& block : inside.ObjectList()) {
-        if (IsPortBlock(*block) || renumber.count(block->Number)) continue;
+        if (IsPortBlock(*block)) continue;
         if (!fits(block->X + dx) || !fits(block->Y + dy)) {
             message = "Der Inhalt des Teilsystems passt an dieser Stelle nicht auf das Blatt.";
             return false;
         }
-        int n = block->Number;
-        if (used.count(n)) {
-            if (next > kInt16Max) {
-                message = "Für den Inhalt des Teilsystems sind keine Blocknummern mehr frei.";
-                return false;
-            }
-            n = next++;
+        if (!renumber.count(block->Number) && used.insert(block->Number).second) {
+            renumber[block->Number] = block->Number;
         }
-        used.insert(n);
-        renumber[block->Number] = static_cast<std::int16_t>(n);
+    }
+    // The others take new numbers after the sheet's, once every block that
+    // keeps its own has it.
+    int next = maxNumber(work) + 1;
+    for (const auto& block : inside.ObjectList()) {
+        if (IsPortBlock(*block) || renumber.count(block->Number)) continue;
+        while (used.count(next)) ++next;
+        if (next > kInt16Max) {
+            message = "Für den Inhalt des Teilsystems sind keine Blocknummern mehr frei.";
+            return false;
+        }
+        used.insert(next);
+        renumber[block->Number] = static_cast<std::int16_t>(next);
     }
     for (const auto& wire : inside.ConnectionList()) {
         for (const MGraCon& s : wire->Segments) {
@@ -292,10 +299,7 @@ bool UngroupBlock(Diagram& sheet, std::int16_t number, std::string& message) {
             }
         }
     }
-    auto isReal = [&](int n) {
-        const MObject* b = inside.FindObject(n);
-        return b && !IsPortBlock(*b);
-    };
+    auto isReal = [&](int n) { return renumber.count(static_cast<std::int16_t>(n)) != 0; };
     auto port = [&](std::int16_t type, int k) -> const MObject* {
         for (const auto& block : inside.ObjectList()) {
             if (block->RefNumber == type && PortNumber(*block) == k) return block.get();

@@ -64,9 +64,8 @@ bool IsSubsystem(const MObject& block) { return block.RefNumber == kTeilsystemTy
 bool IsPortBlock(const MObject& block) { return isPortType(block.RefNumber); }
 
 bool HasSubsystemBlocks(const Diagram& diagram) {
-    return std::any_of(diagram.ObjectList().begin(), diagram.ObjectList().end(), [](const auto& block) {
-        return IsSubsystem(*block) || IsPortBlock(*block);
-    });
+    return std::any_of(diagram.ObjectList().begin(), diagram.ObjectList().end(),
+                       [](const auto& block) { return IsSubsystem(*block) || IsPortBlock(*block); });
 }
 
 int PortNumber(const MObject& port) {

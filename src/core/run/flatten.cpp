@@ -2,8 +2,8 @@
 #include "core/run/flatten.h"
 
 #include <algorithm>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,8 +56,8 @@ private:
         for (const auto& block : level.sheet->ObjectList()) {
             const Diagram* inside = block->Inside.Find();
             if (!IsSubsystem(*block) || !inside) continue;
-            levels_.push_back(std::make_unique<Level>(
-                Level{inside, &level, block.get(), level.path + block->Name.str() + " / "}));
+            levels_.push_back(
+                std::make_unique<Level>(Level{inside, &level, block.get(), level.path + block->Name.str() + " / "}));
             collect(*levels_.back());
         }
     }
@@ -112,7 +112,8 @@ private:
                 if (isInstrument(block->RefNumber)) ++instrumentNames[{block->RefNumber, block->Name.str()}];
             }
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.flat < b.flat; });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.flat < b.flat; });
         for (const Entry& e : entries) {
             auto copy = std::make_unique<MObject>(*e.block);
             copy->Number = e.flat;
