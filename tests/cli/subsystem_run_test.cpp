@@ -9,7 +9,7 @@
 #include "core/editor/grouping.h"
 #include "core/model/block_model.h"
 #include "core/model/simulation_file.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "support/recording_ui.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
+#include "core/model/subsystem.h"
 #include "core/platform/number_format.h"
 #include "core/platform/ui.h"
-#include "core/model/subsystem.h"
 #include "core/run/engine_api.h"
 #include "core/run/flatten.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo {
 

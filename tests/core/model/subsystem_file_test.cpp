@@ -14,7 +14,7 @@
 #include "core/platform/io_error.h"
 #include "core/platform/text_file.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "support/recording_ui.h"
 #include "support/sheet_builder.h"
 #include "support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include "core/editor/grouping.h"
 #include "core/model/subsystem.h"
 #include "core/run/run_control.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "run_fakes.h"
 #include "support/recording_ui.h"
 #include "support/sheet_builder.h"
