@@ -191,6 +191,12 @@ public:
     // A copy of the selection beside it, not through the clipboard
     // ("Duplizieren").
     bool DuplicateSelection();
+    // "Teilsystem bilden": the selected blocks become one Teilsystem block;
+    // "Teilsystem auflösen": the selected Teilsystem's inside comes back onto
+    // the sheet. One undo step each; a refusal is told through the Ui.
+    // `sheetDepth` is how deep this sheet lies (0 for the top level).
+    bool GroupSelection(int sheetDepth = 0);
+    bool UngroupSelection();
 
     // --- menu commands ---
     void Verbinden1Click();

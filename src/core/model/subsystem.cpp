@@ -112,6 +112,11 @@ void ArrangeSubsystemPorts(MObject& block) {
     }
 }
 
+SubsystemSize SubsystemBlockSize(const MObject& block) {
+    const int ports = std::max<int>({1, block.InCount(), block.OutCount()});
+    return {kTeilsystemWidth + 1, kPortPitch * (ports + 1) + 1};
+}
+
 int SubsystemDepth(const Diagram& diagram) {
     int depth = 0;
     for (const auto& block : diagram.ObjectList()) {

@@ -60,6 +60,13 @@ void MakePortBlock(MObject& block, std::int16_t type, int number);
 // Makes `block` a Teilsystem block whose ports follow the port blocks of
 // its inside: input k is the Eingang with number k, drawn top to bottom.
 void ArrangeSubsystemPorts(MObject& block);
+// The size of a Teilsystem block's picture: tall enough for its ports.
+struct SubsystemSize {
+    int Width = 0;
+    int Height = 0;
+};
+SubsystemSize SubsystemBlockSize(const MObject& block);
+
 // The port blocks of `inside` of `type`, ordered by number.
 std::vector<const MObject*> PortBlocks(const Diagram& inside, std::int16_t type);
 

@@ -9,6 +9,7 @@
 #include "core/model/block_model.h"
 #include "core/model/subsystem.h"
 #include "core/run/flatten.h"
+#include "editor_fixture.h"
 #include "support/sheet_builder.h"
 
 namespace tavo {
@@ -255,6 +256,67 @@ TEST(SelfContaining, ASubsystemMayNotHoldOneOfItsOwnName) {
         EXPECT_EQ(WouldContainItself(*outer, c.enclosing, why), c.refused);
         EXPECT_EQ(why, c.message);
     }
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+class WorksheetGrouping : public test::WorksheetTest {
+protected:
+    // Sprung 1 -> Summierer 3 <- Sprung 2, Summierer -> Plotter 4, all dropped.
+    void build() {
+        drop(1, 16, 16);
+        drop(1, 16, 96);
+        drop(3, 96, 48);
+        drop(2, 176, 48);
+        test::sheetWire(diagram, 1, 1, 3, 1);
+        test::sheetWire(diagram, 2, 1, 3, 2);
+        test::sheetWire(diagram, 3, 1, 4, 1);
+    }
+};
+
+TEST_F(WorksheetGrouping, GroupingIsOneStepAndUndoGivesTheFileBackByteForByte) {
+    build();
+    const std::string before = simBytes();
+    sheet.AddToSelection(2);
+    sheet.AddToSelection(3);
+    ASSERT_TRUE(sheet.GroupSelection());
+    EXPECT_EQ(sheet.UndoLabel(), "Teilsystem bilden");
+    EXPECT_EQ(diagram.ObjectCount(), 3);
+    const std::string grouped = simBytes();
+    EXPECT_NE(grouped, before);
+    ASSERT_EQ(sheet.SelectedBlock(), std::optional<std::int16_t>(5));
+
+    sheet.Undo();
+    EXPECT_EQ(simBytes(), before);
+    sheet.Redo();
+    EXPECT_EQ(simBytes(), grouped);
+
+    sheet.SelectBlock(5);
+    ASSERT_TRUE(sheet.UngroupSelection());
+    EXPECT_EQ(sheet.UndoLabel(), "Teilsystem auflösen");
+    EXPECT_EQ(diagram.ObjectCount(), 4);
+    sheet.Undo();
+    EXPECT_EQ(simBytes(), grouped);
+}
+
+TEST_F(WorksheetGrouping, ARefusalIsToldAndLeavesNoStep) {
+    build();
+    MakePortBlock(test::sheetBlock(diagram, 9, kEingangType, 300, 300, 0, 1, ""), kEingangType, 1);
+    const std::string before = simBytes();
+    const std::string lastStep = sheet.UndoLabel();
+    sheet.AddToSelection(9);
+    EXPECT_FALSE(sheet.GroupSelection());
+    EXPECT_EQ(ui.texts(),
+              std::vector<std::string>{"Der Anschlussblock Eingang 1 kann nicht in ein Teilsystem übernommen werden."});
+    EXPECT_EQ(sheet.UndoLabel(), lastStep);
+    EXPECT_EQ(simBytes(), before);
+    // Ungrouping asks for a Teilsystem.
+    sheet.SelectBlock(3);
+    EXPECT_FALSE(sheet.UngroupSelection());
 }
 
 }  // namespace
