@@ -20,9 +20,11 @@
 
 #include "app/editor/editor_cursors.h"
 #include "app/editor/mtmimage.h"
+#include "app/editor/subsystem_picture.h"
 #include "app/editor/tcompbar.h"
 #include "app/editor/window_placement.h"
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 #include "core/platform/ui.h"
 #include "core/settings/settings.h"
 
@@ -223,6 +225,10 @@ void TForm3::buildMenus() {
     aPaste_ = form3Menu_->addAction(QStringLiteral("&Einfügen"), this, &TForm3::PasteBlock);
     aPaste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     form3Menu_->addSeparator();
+    form3Menu_->addSeparator();
+    aGroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem &bilden"), this, &TForm3::GroupBlocks);
+    aUngroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem auf&lösen"), this, &TForm3::UngroupBlock);
+    form3Menu_->addSeparator();
     aZoomIn_ = form3Menu_->addAction(QStringLiteral("Ver&größern"), this, &TForm3::ZoomIn);
     aZoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     aZoomOut_ = form3Menu_->addAction(QStringLiteral("Ver&kleinern"), this, &TForm3::ZoomOut);
@@ -251,6 +257,10 @@ void TForm3::buildMenus() {
         }
         applyFeedback();
     });
+    // After the popup's own items, so theirs keep their places.
+    lineMenu_->addSeparator();
+    pGroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem bilden"), this, &TForm3::GroupBlocks);
+    pUngroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem auflösen"), this, &TForm3::UngroupBlock);
     connect(lineMenu_, &QMenu::aboutToShow, this, [this] {
         const LineMenuState s = core_.LineMenuPopup();
         pVerbinden_->setEnabled(s.Verbinden);
@@ -258,6 +268,8 @@ void TForm3::buildMenus() {
         pVerschieben_->setEnabled(s.Verschieben);
         pLoeschen_->setEnabled(s.Loeschen);
         pParametrisieren_->setEnabled(s.Parametrisieren);
+        pGroup_->setEnabled(canGroup());
+        pUngroup_->setEnabled(canUngroup());
     });
     connect(form3Menu_, &QMenu::aboutToShow, this, &TForm3::updateActions);
 }
@@ -277,7 +289,13 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->SetTyp(type);
     c->SetTitle(name);
     const MRefObject* t = library_.FindRefObject(type);
-    if (t) {
+    const MObject* block = diagram_.FindObject(number);
+    const QPixmap drawn = block ? SubsystemPicture(*block) : QPixmap();
+    if (!drawn.isNull()) {
+        c->SetPicture(drawn, QString::fromStdString(name));
+        if (!IsSubsystem(*block)) core_.Sizes().SetTypeSize(type, {drawn.width(), drawn.height()});
+        t = nullptr;
+    } else if (t) {
         c->SetPicture(pictures_.Picture(QString::fromStdString(t->BitmapFile.str())),
                       QString::fromStdString(t->Name.str()));
     } else {
@@ -311,7 +329,7 @@ void TForm3::BuildBlockControls() {
     for (const auto& block : diagram_.ObjectList()) {
         MTMImage* c = CreateBlockControl(0, 0, block->Number, block->RefNumber, block->Name.str());
         placeControl(c, block->X, block->Y);
-        if (!library_.FindRefObject(block->RefNumber)) {
+        if (!library_.FindRefObject(block->RefNumber) && !IsSubsystem(*block) && !IsPortBlock(*block)) {
             missingTypes.push_back(block->Name.str() + " (Typ " + std::to_string(block->RefNumber) + ")");
         }
     }
@@ -366,6 +384,9 @@ void TForm3::syncBlockControls() {
         }
         placeControl(c, block->X, block->Y);
         if (c->Title() != block->Name.str()) c->SetTitle(block->Name.str());
+        // Its name and ports are in the picture.
+        const QPixmap drawn = SubsystemPicture(*block);
+        if (!drawn.isNull()) c->SetPicture(drawn, QString::fromStdString(block->Name.str()));
     }
     std::vector<MTMImage*> kept;
     for (MTMImage* c : controls_) {
@@ -620,6 +641,8 @@ void TForm3::updateActions() {
     aCut_->setEnabled(core_.CanCopy());
     aZoomIn_->setEnabled(ZoomPercent() < kZoomMaxPercent);
     aZoomOut_->setEnabled(ZoomPercent() > kZoomMinPercent);
+    aGroup_->setEnabled(canGroup());
+    aUngroup_->setEnabled(canUngroup());
 }
 
 void TForm3::updateSurfaceSize() {
@@ -727,6 +750,28 @@ void TForm3::ZoomIn() { SetZoomPercent(NextZoomStep(ZoomPercent(), 1)); }
 void TForm3::ZoomOut() { SetZoomPercent(NextZoomStep(ZoomPercent(), -1)); }
 
 // --- undo and clipboard ---
+
+// --- subsystems ---
+
+bool TForm3::canGroup() const {
+    return !core_.RunActive() && (!core_.Selection().Empty() || core_.SelectedBlock().has_value());
+}
+
+bool TForm3::canUngroup() const {
+    const std::optional<std::int16_t> n = core_.SelectedBlock();
+    const MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    return !core_.RunActive() && block && IsSubsystem(*block);
+}
+
+void TForm3::GroupBlocks() {
+    core_.GroupSelection();
+    applyFeedback();
+}
+
+void TForm3::UngroupBlock() {
+    core_.UngroupSelection();
+    applyFeedback();
+}
 
 void TForm3::Undo() {
     core_.Undo();

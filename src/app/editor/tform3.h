@@ -126,6 +126,9 @@ public:
     void CopyBlock();
     void CutBlock();
     void PasteBlock();
+    // "Teilsystem bilden" and "Teilsystem auflösen" (also in the popup).
+    void GroupBlocks();
+    void UngroupBlock();
 
     QAction* VerbindenAction() const { return aVerbinden_; }
     QAction* TrennenAction() const { return aTrennen_; }
@@ -178,6 +181,8 @@ private:
     void updateSurfaceSize();
     void updateActions();
     void openLineMenu();
+    bool canGroup() const;
+    bool canUngroup() const;
     QRect toSurface(const WRect& r) const;
     WPoint toWorksheet(QPoint surface) const;
 
@@ -208,6 +213,10 @@ private:
     QAction* aCopy_ = nullptr;
     QAction* aCut_ = nullptr;
     QAction* aPaste_ = nullptr;
+    QAction* aGroup_ = nullptr;
+    QAction* aUngroup_ = nullptr;
+    QAction* pGroup_ = nullptr;
+    QAction* pUngroup_ = nullptr;
     QAction* aZoomIn_ = nullptr;
     QAction* aZoomOut_ = nullptr;
     QAction* aZoom100_ = nullptr;
