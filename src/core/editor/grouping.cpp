@@ -407,6 +407,49 @@ bool UngroupBlock(Diagram& sheet, std::int16_t number, std::string& message) {
     return true;
 }
 
+std::vector<std::string> RefreshSubsystemPorts(Diagram& sheet, std::int16_t number) {
+    std::vector<std::string> removed;
+    MObject* t = sheet.FindObject(number);
+    if (!t || !IsSubsystem(*t)) return removed;
+    Diagram& inside = t->Inside.Get();
+    std::map<int, int> inputs;   // old port number -> new
+    std::map<int, int> outputs;
+    for (const std::int16_t type : {kEingangType, kAusgangType}) {
+        std::map<int, int>& map = type == kEingangType ? inputs : outputs;
+        const std::vector<const MObject*> ports = PortBlocks(inside, type);
+        for (std::size_t j = 0; j < ports.size(); ++j) {
+            const int n = static_cast<int>(j) + 1;
+            map.emplace(PortNumber(*ports[j]), n);
+            // The list holds them; only the lookup gave them out as const.
+            MakePortBlock(*const_cast<MObject*>(ports[j]), type, n);
+        }
+    }
+    ArrangeSubsystemPorts(*t);
+    const auto& wires = sheet.ConnectionList();
+    for (std::size_t i = wires.size(); i-- > 0;) {
+        MLogCon& w = *wires[i];
+        const bool in = w.ToObject == number;
+        const bool out = w.FromObject == number;
+        if (!in && !out) continue;
+        const std::map<int, int>& map = in ? inputs : outputs;
+        const int old = in ? w.ToPort : w.FromPort;
+        const auto found = map.find(old);
+        if (found == map.end()) {
+            removed.insert(removed.begin(),
+                           std::string(in ? "Eingang " : "Ausgang ") + std::to_string(old) + " von " + t->Name.str());
+            sheet.TakeConnection(i);
+            continue;
+        }
+        if (found->second == old) continue;
+        (in ? w.ToPort : w.FromPort) = static_cast<std::int16_t>(found->second);
+        const MObject* from = sheet.FindObject(w.FromObject);
+        const MObject* to = sheet.FindObject(w.ToObject);
+        if (from && to) w.Segments = orthogonalPath(outputPoint(*from, w.FromPort), inputPoint(*to, w.ToPort));
+    }
+    sheet.Reindex();
+    return removed;
+}
+
 bool WouldContainItself(const MObject& candidate, const std::vector<std::string>& enclosing, std::string& message) {
     std::vector<std::string> names = {candidate.Name.str()};
     if (const Diagram* inside = candidate.Inside.Find()) collectNames(*inside, names);

@@ -29,6 +29,13 @@ MObject* GroupBlocks(Diagram& sheet, const std::set<std::int16_t>& numbers, cons
 // `message` when refused; the sheet is then unchanged.
 bool UngroupBlock(Diagram& sheet, std::int16_t number, std::string& message);
 
+// After the inside of Teilsystem block `number` of `sheet` changed: its port
+// blocks are numbered 1..n again (in the order of their numbers), the block
+// gets their ports, and each wire of the sheet follows its port to the new
+// number; a wire whose port went away is removed. Returns how the removed
+// wires were attached ("Eingang 3 von Regler"), in the order of the sheet.
+std::vector<std::string> RefreshSubsystemPorts(Diagram& sheet, std::int16_t number);
+
 // Whether putting `candidate` (a Teilsystem block) onto a sheet that lies in
 // the subsystems named `enclosing` (from the top level down, the top level's
 // file name first) would make a subsystem hold itself: the candidate, or a

@@ -75,4 +75,16 @@ bool Worksheet::UngroupSelection() {
     return true;
 }
 
+void Worksheet::SubsystemChanged(std::int16_t number) {
+    const MObject* block = diagram_.FindObject(number);
+    if (!block || !IsSubsystem(*block)) return;
+    const std::vector<std::string> removed = RefreshSubsystemPorts(diagram_, number);
+    modified_ = true;
+    repaintAll();
+    if (removed.empty()) return;
+    std::string text = "Diese Verbindungen wurden entfernt, weil es ihren Anschluss nicht mehr gibt:";
+    for (const std::string& r : removed) text += "\n" + r;
+    ui_.message(MsgKind::Information, "Information", text, MsgButtons::Ok);
+}
+
 }  // namespace tavo

@@ -321,3 +321,35 @@ TEST_F(WorksheetGrouping, ARefusalIsToldAndLeavesNoStep) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST_F(GroupingTest, PortsFollowTheInsideAndAWireToAPortThatWentAwayIsRemoved) {
+    std::string message;
+    MObject* t = GroupBlocks(d, {4, 5, 6, 9}, "Regler", 0, message);
+    ASSERT_NE(t, nullptr);
+    Diagram& in = *t->Inside.Find();
+    // Eingang 2 (block 11, feeding K mitte) is deleted inside.
+    in.DeleteConnectionsOf(11);
+    in.DeleteObject(in.FindObject(11));
+    in.Reindex();
+    EXPECT_EQ(RefreshSubsystemPorts(d, 11), std::vector<std::string>{"Eingang 2 von Regler"});
+    const MObject& block = *d.FindObject(11);
+    EXPECT_EQ(block.InCount(), 2);
+    EXPECT_EQ(block.OutCount(), 3);
+    // The wire to the old input 3 now reaches input 2, on its port.
+    EXPECT_EQ(wires(d),
+              (std::vector<std::string>{"1.1->11.2", "2.1->11.1", "11.3->7.1", "11.1->8.1", "11.2->10.1"}));
+    EXPECT_TRUE(wiresMeetTheirPorts(d));
+    EXPECT_EQ(in.FindObject(12)->Name.str(), "Eingang 2");
+    EXPECT_EQ(PortNumber(*in.FindObject(12)), 2);
+    std::vector<int> numbers;
+    for (const MObject* p : PortBlocks(in, kEingangType)) numbers.push_back(PortNumber(*p));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+    // Nothing more to do the second time.
+    EXPECT_TRUE(RefreshSubsystemPorts(d, 11).empty());
+}
+
+}  // namespace
+}  // namespace tavo
