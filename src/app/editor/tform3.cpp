@@ -195,7 +195,11 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
     updateActions();
 }
 
-TForm3::~TForm3() { settings_.WriteWorksheetPlacement(PlacementOf(*this)); }
+TForm3::~TForm3() {
+    closeStaleInsides(true);
+    // The placement in the settings is the top sheet's.
+    if (!parentSheet_) settings_.WriteWorksheetPlacement(PlacementOf(*this));
+}
 
 std::function<void()> TForm3::command(void (Worksheet::*handler)()) {
     return [this, handler] {
@@ -228,6 +232,7 @@ void TForm3::buildMenus() {
     form3Menu_->addSeparator();
     aGroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem &bilden"), this, &TForm3::GroupBlocks);
     aUngroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem auf&lösen"), this, &TForm3::UngroupBlock);
+    aOpen_ = form3Menu_->addAction(QStringLiteral("Teilsystem ö&ffnen"), this, &TForm3::OpenSubsystem);
     form3Menu_->addSeparator();
     aZoomIn_ = form3Menu_->addAction(QStringLiteral("Ver&größern"), this, &TForm3::ZoomIn);
     aZoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -261,6 +266,7 @@ void TForm3::buildMenus() {
     lineMenu_->addSeparator();
     pGroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem bilden"), this, &TForm3::GroupBlocks);
     pUngroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem auflösen"), this, &TForm3::UngroupBlock);
+    pOpen_ = lineMenu_->addAction(QStringLiteral("Öffnen"), this, &TForm3::OpenSubsystem);
     connect(lineMenu_, &QMenu::aboutToShow, this, [this] {
         const LineMenuState s = core_.LineMenuPopup();
         pVerbinden_->setEnabled(s.Verbinden);
@@ -270,6 +276,7 @@ void TForm3::buildMenus() {
         pParametrisieren_->setEnabled(s.Parametrisieren);
         pGroup_->setEnabled(canGroup());
         pUngroup_->setEnabled(canUngroup());
+        pOpen_->setEnabled(canUngroup());
     });
     connect(form3Menu_, &QMenu::aboutToShow, this, &TForm3::updateActions);
 }
@@ -414,7 +421,8 @@ MTMImage* TForm3::BlockControl(std::int16_t number) const {
 QWidget* TForm3::Surface() const { return surface_; }
 
 void TForm3::UpdateCaption() {
-    const QString caption = QStringLiteral("Arbeitsoberfläche - ") + QString::fromStdString(settings_.LastFile());
+    const QString caption = QStringLiteral("Arbeitsoberfläche - ") +
+                            (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
     if (caption == windowTitle()) return;
     setWindowTitle(caption);
     emit CaptionChanged(caption);
@@ -590,6 +598,9 @@ void TForm3::drop(const QMimeData* data, QPoint at) {
 }
 
 void TForm3::applyFeedback() {
+    if (orphaned_) return;
+    // An undo or a new step may have taken a Teilsystem away with its inside.
+    closeStaleInsides(false);
     const EditorFeedback fb = core_.TakeFeedback();
     // A step that adds or takes blocks names only their rectangles.
     const bool blocksChanged = controls_.size() != diagram_.ObjectList().size();
@@ -627,6 +638,11 @@ void TForm3::applyFeedback() {
         emit SelectionChanged();
     }
     updateActions();
+    const std::pair<std::size_t, std::size_t> history{core_.History().UndoCount(), core_.History().RedoCount()};
+    if (history != lastHistory_) {
+        lastHistory_ = history;
+        emit DiagramEdited();
+    }
     if (fb.OpenLineMenu) openLineMenu();
 }
 
@@ -643,6 +659,7 @@ void TForm3::updateActions() {
     aZoomOut_->setEnabled(ZoomPercent() > kZoomMinPercent);
     aGroup_->setEnabled(canGroup());
     aUngroup_->setEnabled(canUngroup());
+    aOpen_->setEnabled(canUngroup());
 }
 
 void TForm3::updateSurfaceSize() {
@@ -666,13 +683,24 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::hideEvent(QHideEvent* event) {
     QScrollArea::hideEvent(event);
-    if (event->spontaneous()) return;
+    if (event->spontaneous() || orphaned_) return;
+    // The diagram may be replaced while the sheet is hidden.
+    if (!parentSheet_) closeStaleInsides(true);
     core_.FormHide();
     core_.TakeFeedback();
     FreeBlockControls();
 }
 
 void TForm3::closeEvent(QCloseEvent* event) {
+    // An inside is saved with the file of the top sheet.
+    if (parentSheet_ || orphaned_) {
+        if (!orphaned_) {
+            core_.FormClose();
+            FreeBlockControls();
+        }
+        event->accept();
+        return;
+    }
     if (!core_.FormCloseQuery()) {
         event->ignore();
         return;
@@ -764,13 +792,89 @@ bool TForm3::canUngroup() const {
 }
 
 void TForm3::GroupBlocks() {
-    core_.GroupSelection();
+    core_.GroupSelection(depth_);
     applyFeedback();
 }
 
 void TForm3::UngroupBlock() {
     core_.UngroupSelection();
     applyFeedback();
+}
+
+QString TForm3::sheetTitle() const {
+    if (parentSheet_) return path_;
+    const QString file = QString::fromStdString(settings_.LastFile());
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? file : file.mid(slash + 1);
+}
+
+std::vector<TForm3*> TForm3::InsideWindows() const {
+    std::vector<TForm3*> windows;
+    for (const QPointer<TForm3>& w : insides_) {
+        if (w && !w->orphaned_) windows.push_back(w.data());
+    }
+    return windows;
+}
+
+void TForm3::closeStaleInsides(bool all) {
+    std::vector<QPointer<TForm3>> kept;
+    for (const QPointer<TForm3>& w : insides_) {
+        if (!w || w->orphaned_) continue;
+        const MObject* block = all ? nullptr : diagram_.FindObject(w->insideOf_);
+        if (block && IsSubsystem(*block) && block->Inside.Find() == w->insideDiagram_) {
+            kept.push_back(w);
+            continue;
+        }
+        // Its diagram is gone or going: it must not be reached again.
+        w->closeStaleInsides(true);
+        w->orphaned_ = true;
+        w->hide();
+        w->deleteLater();
+    }
+    insides_.swap(kept);
+}
+
+void TForm3::OpenSubsystem() {
+    const std::optional<std::int16_t> n = core_.SelectedBlock();
+    MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    if (!block || !IsSubsystem(*block)) return;
+    for (const QPointer<TForm3>& w : insides_) {
+        if (w && !w->orphaned_ && w->insideOf_ == *n) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    }
+    auto* w = new TForm3(block->Inside.Get(), library_, settings_, ui_, pictures_, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->parentSheet_ = this;
+    w->insideOf_ = *n;
+    w->insideDiagram_ = block->Inside.Find();
+    w->depth_ = depth_ + 1;
+    w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
+    w->SetBlockEditor(blockEditor_);
+    w->OnHelp = OnHelp;
+    const std::int16_t number = *n;
+    QPointer<TForm3> inside(w);
+    connect(w, &TForm3::DiagramEdited, this, [this, number, inside] {
+        if (orphaned_) return;
+        core_.SubsystemChanged(number);
+        applyFeedback();
+        // Port blocks may have been numbered anew.
+        if (inside && !inside->orphaned_) {
+            inside->syncBlockControls();
+            inside->overlay_->update();
+        }
+        // The sheet above learns of it too: its file has changed.
+        if (parentSheet_) emit DiagramEdited();
+    });
+    insides_.push_back(inside);
+    w->resize(size());
+    w->move(pos() + QPoint(40, 40));
+    w->UpdateCaption();
+    w->show();
+    w->raise();
 }
 
 void TForm3::Undo() {
