@@ -421,8 +421,8 @@ MTMImage* TForm3::BlockControl(std::int16_t number) const {
 QWidget* TForm3::Surface() const { return surface_; }
 
 void TForm3::UpdateCaption() {
-    const QString caption = QStringLiteral("Arbeitsoberfläche - ") +
-                            (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
+    const QString caption =
+        QStringLiteral("Arbeitsoberfläche - ") + (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
     if (caption == windowTitle()) return;
     setWindowTitle(caption);
     emit CaptionChanged(caption);

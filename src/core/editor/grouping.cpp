@@ -412,7 +412,7 @@ std::vector<std::string> RefreshSubsystemPorts(Diagram& sheet, std::int16_t numb
     MObject* t = sheet.FindObject(number);
     if (!t || !IsSubsystem(*t)) return removed;
     Diagram& inside = t->Inside.Get();
-    std::map<int, int> inputs;   // old port number -> new
+    std::map<int, int> inputs;  // old port number -> new
     std::map<int, int> outputs;
     for (const std::int16_t type : {kEingangType, kAusgangType}) {
         std::map<int, int>& map = type == kEingangType ? inputs : outputs;

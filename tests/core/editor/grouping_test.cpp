@@ -339,8 +339,7 @@ TEST_F(GroupingTest, PortsFollowTheInsideAndAWireToAPortThatWentAwayIsRemoved) {
     EXPECT_EQ(block.InCount(), 2);
     EXPECT_EQ(block.OutCount(), 3);
     // The wire to the old input 3 now reaches input 2, on its port.
-    EXPECT_EQ(wires(d),
-              (std::vector<std::string>{"1.1->11.2", "2.1->11.1", "11.3->7.1", "11.1->8.1", "11.2->10.1"}));
+    EXPECT_EQ(wires(d), (std::vector<std::string>{"1.1->11.2", "2.1->11.1", "11.3->7.1", "11.1->8.1", "11.2->10.1"}));
     EXPECT_TRUE(wiresMeetTheirPorts(d));
     EXPECT_EQ(in.FindObject(12)->Name.str(), "Eingang 2");
     EXPECT_EQ(PortNumber(*in.FindObject(12)), 2);
