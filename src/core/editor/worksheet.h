@@ -191,6 +191,17 @@ public:
     // A copy of the selection beside it, not through the clipboard
     // ("Duplizieren").
     bool DuplicateSelection();
+    // "Teilsystem bilden": the selected blocks become one Teilsystem block;
+    // "Teilsystem auflösen": the selected Teilsystem's inside comes back onto
+    // the sheet. One undo step each; a refusal is told through the Ui.
+    // `sheetDepth` is how deep this sheet lies (0 for the top level).
+    bool GroupSelection(int sheetDepth = 0);
+    bool UngroupSelection();
+    // The inside of Teilsystem block `number` was edited in a window of its
+    // own: the block takes the ports of its inside, a wire to a port that went
+    // away is removed and named through the Ui, and the sheet counts as
+    // changed.
+    void SubsystemChanged(std::int16_t number);
 
     // --- menu commands ---
     void Verbinden1Click();

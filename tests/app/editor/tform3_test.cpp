@@ -161,7 +161,8 @@ private slots:
         QCOMPARE(items[10], QStringLiteral("&Einfügen"));
         QStringList popup;
         for (QAction* a : form_->LineMenu()->actions()) popup << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(popup, QStringList({"Verbinden", "Trennen", "-", "Verschieben", "Löschen", "Parametrisieren"}));
+        QCOMPARE(popup, QStringList({"Verbinden", "Trennen", "-", "Verschieben", "Löschen", "Parametrisieren", "-",
+                                     "Teilsystem bilden", "Teilsystem auflösen", "Öffnen"}));
         QCOMPARE(form_->UndoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
         QVERIFY(form_->RedoAction()->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
 
