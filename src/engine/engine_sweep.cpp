@@ -179,6 +179,8 @@ void Engine::collectEdges(double from, double to) {
         edgesSearchedTo_ = to;
     }
     collectDelayEdges(from, to);
+    // As many as the interval is split at: there may have been more.
+    edgesCut_ = segmentEnds_.size() >= static_cast<std::size_t>(kMaxEdgesPerSweep);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
     segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
     segmentEnds_.push_back(to);
@@ -204,13 +206,20 @@ void Engine::integrate() {
         return;
     }
     collectEdges(tk, tk1);
+    // Where the edges of this sweep were more than the interval is split at,
+    // the sources see every stage, as the edges beyond act at the next one.
+    if (edgesCut_ != allStagesInUse_) {
+        std::swap(stageOps_, otherStageOps_);
+        allStagesInUse_ = edgesCut_;
+    }
+    const OpList& atStretchStart = allStagesInUse_ ? stageOps_ : otherStageOps_;
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
         const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
         // edge the sources are seen from its right.
         if (s > 0) {
-            if (!evaluate(stageOps_, at(a, 1, true))) return;
+            if (!evaluate(atStretchStart, at(a, 1, true))) return;
             if (watchDelays_) recordDelayEdges(a);
         }
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
