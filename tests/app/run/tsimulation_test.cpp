@@ -76,6 +76,9 @@ private slots:
             if (w->isVisible()) w->close();
         }
         QApplication::processEvents();
+        // Windows closed with deleteLater go now, while the registry they
+        // report to still exists.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         plots.reset();
         diagram.ClearDiagram();
     }
