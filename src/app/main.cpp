@@ -3,7 +3,10 @@
 // closes; on the way out the windows write their settings.
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/common/translations.h"
 #include "app/editor/mtmimage.h"
@@ -24,8 +27,8 @@
 #include "app/shell/tsetupdlg.h"
 #include "app/shell/window_views.h"
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/run/kalkul_engine.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "core/shell/ini_location.h"
 
@@ -42,11 +45,14 @@ int main(int argc, char** argv) {
 
     Settings settings(CurrentProgramDir());
     settings.SetIniFile(ChooseIniFile(settings.ProgramDir()));
+    settings.SetDefaultUseDataPath(ChooseUseDataPath(settings.ProgramDir()));
     Diagram diagram;
     Library library;
     SimParameters parameters;
     KalkulEngine engine;
     MessageBoxUi ui;
+    // The engine library the loader found must speak the program's interface.
+    if (!LoadedEngineFits(ui)) return 1;
     PlotRegistry plots(ui);
 
     // 5. The windows, in this order; each reads its settings as it is made.
@@ -65,6 +71,14 @@ int main(int argc, char** argv) {
         settings, ui, [&](int grid) { worksheet.SetGridSize(grid); }, [&](int ms) { simulation.SetTimerInterval(ms); });
     WorksheetWindow worksheetView(worksheet);
     ToggledWindow paletteView(palette);
+    // The editing mode's hint in the main window's status line; the file
+    // shortcuts work in the worksheet and the palette as well.
+    QObject::connect(&worksheet, &TForm3::StatusHintChanged, &mainForm, &TMainForm::ShowEditorHint);
+    mainForm.ShowEditorHint(worksheet.StatusHint());
+    for (QAction* a : mainForm.FileShortcuts()) {
+        worksheet.addAction(a);
+        palette.addAction(a);
+    }
     worksheet.OnBringMainToFront = [&mainForm] {
         mainForm.raise();
         mainForm.activateWindow();
@@ -79,6 +93,7 @@ int main(int argc, char** argv) {
     worksheet.OnHelp = showContext;
     simParameter.SetHelp(showContext);
     setup.SetHelp(showContext);
+    plots.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
 
@@ -96,8 +111,13 @@ int main(int argc, char** argv) {
     windows.about = &about;
     mainForm.Attach(windows);
 
-    // 6. The main window, then the message loop.
+    // 6. The main window, then the message loop. Files named on the command
+    // line (QApplication has taken its own options out of argv) open once
+    // the loop runs, so that the windows are on the screen before any
+    // message about them.
     mainForm.show();
+    const std::vector<std::string> named(argv + 1, argv + argc);
+    if (!named.empty()) QTimer::singleShot(0, &mainForm, [&mainForm, named] { mainForm.Commands().OpenNamed(named); });
     const int code = QApplication::exec();
     // Plot windows free themselves once closed; those still open go now,
     // while the registry they report to is still there.

@@ -16,7 +16,7 @@ namespace tavo {
 
 using namespace engine_detail;
 
-void Engine::LagOps::clear() {
+void engine_detail::LagOps::clear() {
     contiguous = false;
     inputRuns.clear();
     in.clear();
@@ -25,7 +25,7 @@ void Engine::LagOps::clear() {
     c1.clear();
 }
 
-void Engine::LagOps::sortByState() {
+void engine_detail::LagOps::sortByState() {
     std::vector<std::size_t> order(st.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
@@ -44,14 +44,44 @@ void Engine::LagOps::sortByState() {
         const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
         while (e < in.size() && in[e] == in[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
-        inputRuns.push_back(InputRun{b, e, unit});
+        // Single entries one after the other go together, read where they lie.
+        if (e - b == 1 && !inputRuns.empty() && inputRuns.back().scattered && inputRuns.back().end == b)
+            inputRuns.back().end = e;
+        else
+            inputRuns.push_back(InputRun{b, e, unit, e - b == 1});
         b = e;
     }
 }
 
-void Engine::SecondOps::clear() {
+void engine_detail::SecondOps::sortByState() {
+    std::vector<std::size_t> order(st.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
+    auto permute = [&](auto& values) {
+        auto copy = values;
+        for (std::size_t i = 0; i < order.size(); ++i) values[i] = copy[order[i]];
+    };
+    permute(in);
+    permute(st);
+    permute(st2);
+    permute(c0);
+    permute(c1);
+    permute(c2);
+    runs.clear();
+    for (std::size_t b = 0; b < st.size();) {
+        std::size_t e = b + 1;
+        const int32_t stride = e < st.size() ? in[e] - in[b] : 0;
+        while (e < st.size() && st[e] == st[e - 1] + 1 && st2[e] == st2[e - 1] + 1 && in[e] == in[e - 1] + stride) ++e;
+        runs.push_back(Run{b, e, stride});
+        b = e;
+    }
+}
+
+void engine_detail::SecondOps::clear() {
+    runs.clear();
     in.clear();
     st.clear();
+    st2.clear();
     c0.clear();
     c1.clear();
     c2.clear();
@@ -107,6 +137,7 @@ void Engine::resetAll() {
     noise_.clear();
     queues_.clear();
     sweepOps_.clear();
+    sweepList_.clear();
     stageOps_.clear();
     repeatOps_.clear();
     afterStageOps_.clear();
@@ -181,18 +212,17 @@ bool Engine::setParam(int index, int param, double value) {
         const std::string bad = checkCombination(type, trial.data());
         if (!bad.empty()) return refuse(blockLabel(index) + ": " + bad + ".");
     }
-    if (started_ && type.code == BlockCode::Totzeit) {
+    if (started_ && type.pool == BlockPool::ring) {
         const double delay = value / step_;
         const DeadRing& ring = rings_[b.extra];
-        if (std::ceil(delay) + 2 > static_cast<double>(ring.buf.size()))
+        if (std::ceil(delay) + DeadRing::kMargin > static_cast<double>(ring.buf.size()))
             return refuse(blockLabel(index) + ": die Totzeit kann während der Simulation nicht vergrößert werden.");
     }
     b.par[param] = value;
     b.setMask = mask;
     // The potentiometer's value is read live at each sweep; everything else
     // goes through the plan, which is rebuilt before the next sweep.
-    const bool live = type.code == BlockCode::Potentiometer || type.code == BlockCode::Voltmeter;
-    if (started_ && !live) planDirty_ = true;
+    if (started_ && !type.live) planDirty_ = true;
     return accept();
 }
 

@@ -49,7 +49,7 @@ bool Engine::prepareRun(double step) {
         if (b.type == nullptr) continue;
         const std::string bad = checkCombination(*b.type, b.par.data());
         if (!bad.empty()) return refuse(blockLabel(i) + ": " + bad + ".");
-        if (b.type->code == BlockCode::Totzeit && std::ceil(b.par[0] / step) + 2 > kMaxDeadTimeSweeps)
+        if (b.type->pool == BlockPool::ring && std::ceil(b.par[0] / step) + DeadRing::kMargin > kMaxDeadTimeSweeps)
             return refuse(blockLabel(i) + ": die Totzeit ist für die Abtastzeit zu lang.");
     }
     step_ = step;
@@ -61,30 +61,50 @@ bool Engine::prepareRun(double step) {
     // for the case that the wire has to read the previous sweep, then the states.
     int32_t slot = 1, states = 0, held = 0;
     int32_t rings = 0, noises = 0, queues = 0;
+    // The states of one kind lie together, state by state, so that a kind's
+    // slopes run over consecutive states (and, with the outputs laid out by
+    // the plan below, consecutive inputs).
+    kindOrder_.clear();
+    for (int i = 0; i < blockCount(); ++i)
+        if (blocks_[i].type != nullptr && blocks_[i].type->stateCount > 0) kindOrder_.push_back(i);
+    std::stable_sort(kindOrder_.begin(), kindOrder_.end(),
+                     [&](int32_t a, int32_t b) { return blocks_[a].type->code < blocks_[b].type->code; });
+    for (std::size_t g = 0; g < kindOrder_.size();) {
+        const BlockType* kind = blocks_[kindOrder_[g]].type;
+        std::size_t end = g;
+        while (end < kindOrder_.size() && blocks_[kindOrder_[end]].type == kind) ++end;
+        // First states of all blocks of the kind, then their second states.
+        const auto count = static_cast<int32_t>(end - g);
+        for (std::size_t j = g; j < end; ++j) {
+            blocks_[kindOrder_[j]].stateOff = states + static_cast<int32_t>(j - g);
+            blocks_[kindOrder_[j]].stateStride = count;
+        }
+        states += count * kind->stateCount;
+        g = end;
+    }
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
         b.outSlot = slot;
         slot += b.type->outCount;
-        b.stateOff = states;
-        states += b.type->stateCount;
+        if (b.type->stateCount == 0) b.stateOff = states;
         b.discOff = held;
         held += b.type->discreteCount;
         b.extra = -1;
-        switch (b.type->code) {
-            case BlockCode::Totzeit:
+        switch (b.type->pool) {
+            case BlockPool::none:
+                break;
+            case BlockPool::ring:
                 b.extra = rings++;
                 break;
-            case BlockCode::Rauschen:
+            case BlockPool::noise:
                 b.extra = noises++;
                 break;
-            case BlockCode::Plotter:
-            case BlockCode::Oszilloskop:
+            case BlockPool::queue:
                 b.extra = queues++;
-                break;
-            default:
                 break;
         }
     }
+    outputsEnd_ = slot;
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
         for (int i = 0; i < b.type->inCount; ++i) {
@@ -114,32 +134,52 @@ bool Engine::prepareRun(double step) {
     for (int i = 0; i < blockCount(); ++i) {
         Block& b = blocks_[i];
         if (b.type == nullptr) continue;
-        for (int s = 0; s < b.type->stateCount; ++s) stateOwner_[b.stateOff + s] = i;
-        switch (b.type->code) {
-            case BlockCode::Integrator:
-                x_[b.stateOff] = b.par[1];
-                break;
-            case BlockCode::Einheitsverzoegerung:
-                disc_[b.discOff] = b.par[0];
-                break;
-            case BlockCode::Rauschen:
-                noise_[b.extra].reseed(b.par[2]);
-                break;
-            case BlockCode::Totzeit: {
-                DeadRing& ring = rings_[b.extra];
-                ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + 2, 0.0);
-                ring.last = -1;
-                break;
-            }
-            default:
-                break;
+        for (int s = 0; s < b.type->stateCount; ++s) stateOwner_[b.stateOff + s * b.stateStride] = i;
+        if (b.type->initialise != nullptr) {
+            StartValues values{b.par.data(), step, x_.data() + b.stateOff, disc_.data() + b.discOff,
+                               b.type->pool == BlockPool::noise ? &noise_[b.extra] : nullptr};
+            b.type->initialise(values);
+        }
+        if (b.type->pool == BlockPool::ring) {
+            DeadRing& ring = rings_[b.extra];
+            ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + DeadRing::kMargin, 0.0);
+            ring.last = -1;
         }
     }
     std::copy(x_.begin(), x_.end(), v_.begin() + stateBase_);
     beforeRebuild_ = v_;
     for (Block& b : blocks_) b.outLoc = 0;
     buildPlan();
+    layOutByPlan();
     return true;
+}
+
+// The outputs in the order the first plan evaluates them, so that the ops of
+// a batch write consecutive slots and the batches after them read
+// consecutive slots; then the plan again on the new places. Nothing has been
+// computed yet, so only the places change.
+void Engine::layOutByPlan() {
+    std::vector<int32_t> newSlot(blocks_.size(), -1);
+    int32_t slot = 1;
+    for (const OutOp& op : sweepList_.ops) {
+        const Block& b = blocks_[static_cast<std::size_t>(op.block)];
+        if (op.out != b.outSlot || newSlot[static_cast<std::size_t>(op.block)] >= 0) continue;
+        newSlot[static_cast<std::size_t>(op.block)] = slot;
+        slot += b.type->outCount;
+    }
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        if (blocks_[i].type == nullptr || newSlot[i] >= 0) continue;
+        newSlot[i] = slot;
+        slot += blocks_[i].type->outCount;
+    }
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        Block& b = blocks_[i];
+        if (b.type == nullptr) continue;
+        b.outSlot = newSlot[i];
+        b.outLoc = 0;
+        b.cut.fill(false);
+    }
+    buildPlan();
 }
 
 }  // namespace tavo

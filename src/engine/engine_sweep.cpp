@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -14,14 +13,6 @@ namespace tavo {
 using namespace engine_detail;
 
 namespace {
-
-// The loops over all states run once per stage; where the processor has
-// wider vectors, the loader picks a build of them that uses them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define TAVO_WIDE_LOOP
-#endif
 
 // The Runge-Kutta steps over the whole state vector, one pass each.
 TAVO_WIDE_LOOP void firstStage(std::size_t n, double* __restrict__ vs, double* __restrict__ acc,
@@ -53,6 +44,12 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
     return bad;
 }
 
+TAVO_WIDE_EXACT uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
+    uint64_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[i]);
+    return bad;
+}
+
 // The same with the inputs in consecutive slots (they may be the states themselves).
 // A run starts anywhere; the first few go one by one so the stores of the
 // rest fall on whole cache lines.
@@ -61,17 +58,33 @@ inline std::size_t toLineStart(const double* p, std::size_t n) {
     return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
 }
 
-TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                 const double* __restrict__ c0, const double* __restrict__ c1,
-                                 const double* __restrict__ xs) {
+// The pairs x1' = x2, x2' = c0*u - c1*x1 - c2*x2 of a run, pair i at x1[i]
+// and x2[i], its input at u[i * stride].
+TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx1, double* __restrict__ dx2,
+                                     const double* __restrict__ u, std::ptrdiff_t stride, const double* __restrict__ c0,
+                                     const double* __restrict__ c1, const double* __restrict__ c2,
+                                     const double* __restrict__ x1, const double* __restrict__ x2) {
+    for (std::size_t i = 0; i < n; ++i) {
+        dx1[i] = x2[i];
+        dx2[i] = c0[i] * u[static_cast<std::ptrdiff_t>(i) * stride] - c1[i] * x1[i] - c2[i] * x2[i];
+    }
+}
+
+// x' = c0*u - c1*x; with c0 == c1 (a gain of 1) as c1*(u - x), wherever the
+// input lies, so that the result does not depend on the layout.
+inline double lagSlope(double c0, double c1, double u, double x) { return c0 == c1 ? c1 * (u - x) : c0 * u - c1 * x; }
+
+TAVO_WIDE_EXACT void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                  const double* __restrict__ c0, const double* __restrict__ c1,
+                                  const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
     for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
 }
 
 // The same with c0 == c1: one stream fewer to read.
-TAVO_WIDE_LOOP void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                     const double* __restrict__ c, const double* __restrict__ xs) {
+TAVO_WIDE_EXACT void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                      const double* __restrict__ c, const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c[i] * (u[i] - xs[i]);
     for (; i < n; ++i) dx[i] = c[i] * (u[i] - xs[i]);
@@ -104,6 +117,7 @@ void Engine::computeSweep() {
 
 void Engine::computeSweepLocked() {
     if (!started_ || fault_.set) return;
+    computing_ = sweep_ + 1;
     if (planDirty_) beforeRebuild_ = v_;
     const bool integrated = sweep_ >= 0;
     if (integrated) {
@@ -116,7 +130,7 @@ void Engine::computeSweepLocked() {
     const bool rebuild = planDirty_;
     if (rebuild) buildPlan();
     const double t = static_cast<double>(sweep_) * step_;
-    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepOps_, at(t, 1, true))) return;
+    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepList_, at(t, 1, true))) return;
     runPost();
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
@@ -130,107 +144,40 @@ Engine::EvalTime Engine::at(double t, int side, bool natural) const {
     return EvalTime{t, static_cast<double>(sweep_) + (t - tk) / step_, side, natural};
 }
 
-// An instant that lies on a sweep within the rounding of the parameter it
-// comes from is that sweep's time, bit for bit, so the sweep sees it from the
-// right and the interval before it from the left, whatever the step.
-double Engine::onGrid(double instant) const {
-    const double k = std::nearbyint(instant / step_);
-    const double sweep = k * step_;
-    return std::fabs(instant - sweep) <= std::fabs(instant) * kParameterRounding ? sweep : instant;
-}
-
-// sin(w t + phase) of a Sinus op. The stages meet each time twice (the end of
-// a step is the sweep, the middle is evaluated twice) and step from one
-// point by the same amount again and again, so the last point computed
-// exactly is kept with its cosine, and a point that same amount past it is
-// turned from there: one sine call a step instead of two, and every turned
-// value comes from an exact one, so nothing adds up.
-double Engine::sineAt(const OutOp& op, double t) {
-    double* const held = disc_.data() + op.aux;  // t, sin, cos, step, sin of it, cos of it
-    if (t == held[0]) return held[1];
-    const double d = t - held[0];
-    if (std::fabs(d - held[3]) <= 4 * DBL_EPSILON * std::max(1.0, std::fabs(t)))
-        return held[1] * held[5] + held[2] * held[4];
-    const double w = op.c[1];
-    const double s = std::sin(w * t + op.c[2]), c = std::cos(w * t + op.c[2]);
-    if (std::isnan(held[3]) && d > 0) {
-        held[3] = d;
-        held[4] = std::sin(w * d);
-        held[5] = std::cos(w * d);
-    }
-    held[0] = t;
-    held[1] = s;
-    held[2] = c;
-    return s;
-}
-
-// Rechteck: high from each cycle's start n/f to (n + Tastgrad)/f.
-bool Engine::squareHigh(const OutOp& op, double t, int side) const {
-    const double f = op.c[1], duty = op.c[2];
-    if (!(f > 0)) return duty > 0;  // frac(0) = 0 < Tastgrad
-    if (duty >= 1) return true;
-    if (duty <= 0) return false;
-    const double n0 = std::floor(f * t);
-    // The latest edge reached decides; the cycle found from f * t may be one off.
-    for (double n = n0 + 1; n >= n0 - 1; --n) {
-        if (reached(t, side, onGrid((n + duty) / f))) return false;
-        if (reached(t, side, onGrid(n / f))) return true;
-    }
-    return false;
-}
-
-// The first instant after `after` at which op's output jumps or kinks.
-double Engine::nextEdge(const OutOp& op, double after) const {
-    double next = HUGE_VAL;
-    auto consider = [&](double e) {
-        if (e > after && e < next) next = e;
-    };
-    switch (op.kind) {
-        case kStep:
-        case kRamp:
-            consider(op.c[0]);
-            break;
-        case kPulse:
-            consider(op.c[0]);
-            consider(op.c[1]);
-            break;
-        case kSquare: {
-            const double f = op.c[1], duty = op.c[2];
-            if (!(f > 0) || duty <= 0 || duty >= 1) break;
-            const double n0 = std::floor(f * after);
-            for (double n = n0; n <= n0 + 2; ++n) {
-                consider(onGrid(n / f));
-                consider(onGrid((n + duty) / f));
-            }
-            break;
-        }
-        case kTriangle: {
-            const double f2 = 2 * op.c[1];
-            if (!(f2 > 0)) break;
-            const double n0 = std::floor(f2 * after);
-            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n / f2));
-            break;
-        }
-        case kSampleHold: {
-            const double ts = op.c[0];
-            const double n0 = std::floor(after / ts);
-            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n * ts));
-            break;
-        }
-        default:
-            break;
-    }
-    return next;
+// The first edge after `after` of edge op i. Each op's is kept with the
+// instant it was found from and holds for every instant up to it, so it is
+// searched once and kept until it passes.
+double Engine::nextEdge(std::size_t i, double after) {
+    KeptEdge& kept = keptEdges_[i];
+    if (after >= kept.from && after < kept.next) return kept.next;
+    const OutOp& op = edgeOps_[i];
+    kept = {after, op.type->nextEdge(op, after, step_)};
+    return kept.next;
 }
 
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
-    for (const OutOp& op : edgeOps_) {
-        for (double e = nextEdge(op, from); e < to; e = nextEdge(op, e)) {
-            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
-            segmentEnds_.push_back(e);
+    // The earliest kept edge lies at or after `to`, so no op has one in
+    // between (unless dead times want to know of edges at the sweep itself).
+    const bool noneBefore = !watchDelays_ && from >= edgesSearchedTo_ && to <= earliestEdge_;
+    if (!noneBefore) {
+        for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
+            const OutOp& op = edgeOps_[i];
+            double e = nextEdge(i, from);
+            for (; e < to; e = nextEdge(i, e)) {
+                if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+                segmentEnds_.push_back(e);
+                if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+            }
+            if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
         }
+        earliestEdge_ = HUGE_VAL;
+        // An op the search broke off before has nothing kept: search again next time.
+        for (const KeptEdge& kept : keptEdges_)
+            earliestEdge_ = std::isnan(kept.next) ? -HUGE_VAL : std::min(earliestEdge_, kept.next);
+        edgesSearchedTo_ = to;
     }
+    collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
     segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
     segmentEnds_.push_back(to);
@@ -241,7 +188,9 @@ void Engine::integrate() {
     const double tk1 = static_cast<double>(sweep_ + 1) * step_;
     const double hs = step_ / substeps_;
     switchesThisSweep_ = 0;
-    if (edgeOps_.empty() && !hasSwitches_) {
+    edgeInstants_.clear();
+    sweepInstants_.clear();
+    if (edgeOps_.empty() && !hasSwitches_ && !delayEdgesWithin(tk, tk1)) {
         // Nothing to split at and nothing to locate: plain steps.
         const int m = substeps_;
         for (int j = 0; j < m; ++j) {
@@ -250,6 +199,7 @@ void Engine::integrate() {
             if (j > 0 && !evaluate(stageOps_, at(t0, 1, true))) return;
             if (!rungeKuttaStep(t0, t1)) return;
         }
+        if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
         return;
     }
     collectEdges(tk, tk1);
@@ -258,15 +208,24 @@ void Engine::integrate() {
         const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
         // edge the sources are seen from its right.
-        if (s > 0 && !evaluate(stageOps_, at(a, 1, true))) return;
+        if (s > 0) {
+            if (!evaluate(stageOps_, at(a, 1, true))) return;
+            if (watchDelays_) recordDelayEdges(a);
+        }
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
             const double t0 = a + (b - a) * j / steps;
             const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
+        // Dead times that an edge at b reaches keep their input just before it.
+        if (watchDelays_ && s + 1 < segmentEnds_.size() && delayEdgeAt(b)) {
+            if (!hasSwitches_ && !evaluate(stageOps_, at(b, -1, false))) return;
+            captureDelayLeft(b, false);
+        }
         a = b;
     }
+    if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
 }
 
 // One classic Runge-Kutta step from t0 (state in x_, its slope in dx_) to t1,
@@ -290,7 +249,7 @@ bool Engine::rungeKuttaStep(double t0, double t1) {
     // A state that stops being finite at a stage also spoils the states at
     // the end of the step, so checking those (and every output) suffices.
     if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
-        recordFault({}, t1);
+        recordFault({});
         return false;
     }
     return true;
@@ -343,9 +302,12 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
             }
             bisect = hi - lo > 0.5 * width;
         }
-        // Just past the crossing: switch and go on from there.
+        // Just past the crossing: switch and go on from there. A dead time
+        // behind a switching block has an edge there.
         if (!stepTo(hi)) return false;
+        if (watchDelays_) captureDelayLeft(hi, true);
         if (!evaluate(stageOps_, at(hi, -1, true))) return false;
+        if (watchDelays_) recordDelayEdges(hi);
         ++switchesThisSweep_;
         if (hi >= t1) {
             // The crossing is the end of the step; a segment's end is
@@ -356,206 +318,47 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
     }
 }
 
-bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et) {
+bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
     ++evaluations_;
     guard_ = -HUGE_VAL;
     // States are checked where the integration writes them; here the outputs.
     const bool finite = runOutputs(ops, et);
     runDerivatives();
     if (domain_.block >= 0 || !finite) {
-        recordFault(ops, et.t);
+        recordFault(ops.inOrder);
         return false;
     }
     return true;
 }
 
-double Engine::delayedValue(const DeadRing& ring, double pos, double present) const {
-    double q = pos - ring.delay;
-    const double whole = std::round(q);
-    if (std::fabs(q - whole) < kSnap) q = whole;
-    if (q < 0) return 0;
-    const int64_t last = ring.last;
-    const auto cap = static_cast<int64_t>(ring.buf.size());
-    if (q > static_cast<double>(last) && std::isnan(present))
-        q = static_cast<double>(last);  // no pass-through: never newer than the ring
-    if (q <= static_cast<double>(last)) {
-        const auto j = static_cast<int64_t>(std::floor(q));
-        const double f = q - static_cast<double>(j);
-        const double a = ring.buf[static_cast<std::size_t>(j % cap)];
-        if (f == 0 || j + 1 > last) return a;
-        const double b = ring.buf[static_cast<std::size_t>((j + 1) % cap)];
-        return a + f * (b - a);
+bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
+    Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
+                step_,     guard_,       &domain_, this,   &switchObserver_};
+    double* const values = v_.data();
+    for (const OpBatch& b : ops.batches) {
+        const std::size_t n = b.end - b.begin;
+        if (b.out < 0) {
+            b.type->run(stage, ops.ops.data() + b.begin, n);
+            continue;
+        }
+        const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
+        b.type->runConsecutive(stage, {values + b.out,
+                                       {values + b.in[0], values + b.in[1], values + b.in[2]},
+                                       b.stride,
+                                       {column(0), column(1), column(2), column(3)},
+                                       disc_.data() + b.held,
+                                       ops.ops.data() + b.begin,
+                                       n});
     }
-    // Between the newest stored sweep and the present input.
-    const double a = last >= 0 ? ring.buf[static_cast<std::size_t>(last % cap)] : 0.0;
-    const double w = (q - static_cast<double>(last)) / (pos - static_cast<double>(last));
-    return a + w * (present - a);
-}
-
-bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
-    double* const v = v_.data();
+    guard_ = stage.guard;
+    // Once for all outputs, not op by op; where the list writes most of them,
+    // every output slot (those it did not write passed when they were
+    // written, and the held copies of cut wires are copies of outputs). The outputs of a branch are copies of its
+    // input, checked at its source.
+    const double* const v = v_.data();
+    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(outputsEnd_) - 1, v + 1) == 0;
     uint64_t bad = 0;
-    // A switching block's branch: the one its inputs ask for in a natural
-    // evaluation, else the one it is on.
-    auto switchMode = [&](const OutOp& op, const EvalTime& when, double wanted) -> double& {
-        double& mode = disc_[op.aux];
-        if (when.natural && mode != wanted) {
-            mode = wanted;
-            if (switchObserver_) switchObserver_(op.block, when.t);
-        }
-        return mode;
-    };
-    // How far past the end of its branch an input is (> 0: it has crossed).
-    auto guard = [&](double distance) { guard_ = std::max(guard_, distance); };
-    for (const OutOp& op : ops) {
-        const double u = v[op.in[0]];
-        double& y = v[op.out];
-        switch (op.kind) {
-            case kLinear:
-                y = op.c[0] * u + op.c[1] * v[op.in[1]] + op.c[2] * v[op.in[2]];
-                break;
-            case kConst:
-                y = op.c[0];
-                break;
-            case kPoti:
-                y = blocks_[op.block].par[0];
-                break;
-            case kStep:
-                y = reached(et.t, et.side, op.c[0]) ? op.c[2] : op.c[1];
-                break;
-            case kRamp:
-                y = op.c[2] + op.c[1] * std::max(0.0, et.t - op.c[0]);
-                break;
-            case kSine:
-                y = op.c[3] + op.c[0] * sineAt(op, et.t);
-                break;
-            case kSquare:
-                y = squareHigh(op, et.t, et.side) ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
-                break;
-            case kTriangle: {
-                const double cycles = op.c[1] * et.t;
-                y = op.c[2] + op.c[0] * (1 - 4 * std::fabs(cycles - std::floor(cycles) - 0.5));
-                break;
-            }
-            case kPulse:
-                y = reached(et.t, et.side, op.c[0]) && !reached(et.t, et.side, op.c[1]) ? op.c[2] : 0.0;
-                break;
-            case kTime:
-                y = et.t;
-                break;
-            case kNoise:
-                y = op.c[0] + op.c[1] * noise_[op.aux].nextGaussian();
-                break;
-            case kAnalogIn:
-                y = op.c[0] * driverRequest(TAVO_REQ_ANALOG_IN, static_cast<unsigned>(op.aux), 0) + op.c[1];
-                break;
-            case kDigitalIn:
-                y = driverRequest(TAVO_REQ_DIGITAL_IN, static_cast<unsigned>(op.aux), 0) != 0 ? 1.0 : 0.0;
-                break;
-            case kCounterIn:
-                y = driverRequest(TAVO_REQ_COUNTER_IN, static_cast<unsigned>(op.aux), 0);
-                break;
-            case kProd:
-                y = u * v[op.in[1]];
-                break;
-            case kDiv: {
-                const double d = v[op.in[1]];
-                if (d == 0 && domain_.block < 0) domain_ = {op.block, "Division durch 0"};
-                y = u / d;
-                break;
-            }
-            case kAbs: {
-                double& negative = switchMode(op, et, u < 0 ? 1.0 : 0.0);
-                y = negative != 0 ? -u : u;
-                guard(negative != 0 ? u : -u);
-                break;
-            }
-            case kSign: {
-                const double m = switchMode(op, et, u > 0 ? 1.0 : (u < 0 ? -1.0 : 0.0));
-                y = m;
-                guard(m > 0 ? -u : (m < 0 ? u : std::fabs(u)));
-                break;
-            }
-            case kSqr:
-                y = u * u;
-                break;
-            case kSqrt:
-                if (u < 0 && domain_.block < 0) domain_ = {op.block, "Wurzel aus einer negativen Zahl"};
-                y = std::sqrt(u);
-                break;
-            case kMin: {
-                const double u2 = v[op.in[1]];
-                const double second = switchMode(op, et, u <= u2 ? 0.0 : 1.0);
-                y = second != 0 ? u2 : u;
-                guard(second != 0 ? u2 - u : u - u2);
-                break;
-            }
-            case kMax: {
-                const double u2 = v[op.in[1]];
-                const double second = switchMode(op, et, u >= u2 ? 0.0 : 1.0);
-                y = second != 0 ? u2 : u;
-                guard(second != 0 ? u - u2 : u2 - u);
-                break;
-            }
-            case kBranch2:
-                v[op.out] = v[op.out + 1] = u;
-                break;
-            case kBranch3:
-                v[op.out] = v[op.out + 1] = v[op.out + 2] = u;
-                break;
-            case kDeadTime:
-                y = delayedValue(rings_[op.aux], et.pos, op.c[0] != 0 ? u : std::nan(""));
-                break;
-            case kLimiter: {
-                const double lo = op.c[0], hi = op.c[1];
-                const double m = switchMode(op, et, u < lo ? -1.0 : (u > hi ? 1.0 : 0.0));
-                y = m < 0 ? lo : (m > 0 ? hi : u);
-                guard(m < 0 ? u - lo : (m > 0 ? hi - u : std::max(lo - u, u - hi)));
-                break;
-            }
-            case kRelay: {
-                const double was = disc_[op.aux];
-                const double on = switchMode(op, et, u > op.c[0] ? 1.0 : (u < op.c[1] ? 0.0 : was));
-                y = on != 0 ? op.c[2] : op.c[3];
-                guard(on != 0 ? op.c[1] - u : u - op.c[0]);
-                break;
-            }
-            case kDeadZone: {
-                const double w = op.c[0];
-                const double m = switchMode(op, et, u > w ? 1.0 : (u < -w ? -1.0 : 0.0));
-                y = m > 0 ? u - w : (m < 0 ? u + w : 0.0);
-                guard(m > 0 ? w - u : (m < 0 ? u + w : std::fabs(u) - w));
-                break;
-            }
-            case kSampleHold: {
-                double& held = disc_[op.aux];
-                double& next = disc_[op.aux + 1];  // index of the next sampling instant
-                const double ts = op.c[0];
-                if (et.natural && reached(et.t, et.side, onGrid(next * ts))) {
-                    held = u;
-                    double n = std::max(next + 1, std::floor(et.t / ts));
-                    while (reached(et.t, et.side, onGrid(n * ts))) ++n;
-                    next = n;
-                }
-                y = held;
-                break;
-            }
-            case kSwitch: {
-                const double u2 = v[op.in[1]];
-                const double lower = switchMode(op, et, u2 >= op.c[0] ? 0.0 : 1.0);
-                y = lower != 0 ? v[op.in[2]] : u;
-                guard(lower != 0 ? u2 - op.c[0] : op.c[0] - u2);
-                break;
-            }
-            case kHeld:
-                y = disc_[op.aux];
-                break;
-            default:
-                break;
-        }
-        // The outputs of a branch are copies of its input, checked at its source.
-        bad |= outOfRange(y);
-    }
+    for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;
 }
 
@@ -572,24 +375,26 @@ void Engine::runDerivatives() {
         if (lag_.contiguous) {
             // The usual case: the states lie one after the other.
             const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e, unit] : lag_.inputRuns) {
-                if (e - b == 1)
-                    dx[first + b] = c0[b] * v[in[b]] - c1[b] * vs[first + b];
+            for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+                if (scattered)
+                    for (std::size_t i = b; i < e; ++i) dx[first + i] = lagSlope(c0[i], c1[i], v[in[i]], vs[first + i]);
                 else if (unit)
                     lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
                 else
                     lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
             }
         } else {
-            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];
+            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
         }
     }
     {
-        const std::size_t n = second_.in.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const int32_t s = second_.st[i];
-            dx[s] = vs[s + 1];
-            dx[s + 1] = second_.c0[i] * v[second_.in[i]] - second_.c1[i] * vs[s] - second_.c2[i] * vs[s + 1];
+        const int32_t* const in = second_.in.data();
+        const int32_t* const st = second_.st.data();
+        const int32_t* const st2 = second_.st2.data();
+        const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
+        for (const auto& [b, e, inputStride] : second_.runs) {
+            const int32_t s1 = st[b], s2 = st2[b];
+            secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1, vs + s2);
         }
     }
 }
@@ -599,19 +404,16 @@ void Engine::runPost() {
     for (const PostOp& op : postOps_) {
         const double u = v[op.in];
         switch (op.kind) {
-            case pQueue:
+            case PostKind::queue:
                 queues_[op.aux].push(static_cast<float>(u));
                 break;
-            case pStore:
+            case PostKind::store:
                 disc_[op.aux] = u;
                 break;
-            case pRing: {
-                DeadRing& ring = rings_[op.aux];
-                ++ring.last;
-                ring.buf[static_cast<std::size_t>(ring.last % static_cast<int64_t>(ring.buf.size()))] = u;
+            case PostKind::ring:
+                storeDelaySweep(rings_[op.aux], u);
                 break;
-            }
-            case pAnalogOut: {
+            case PostKind::analogOut: {
                 const double value = std::round(op.c0 * u);
                 if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
                     if (domain_.block < 0) domain_ = {op.block, "Überlauf des Ausgabewerts"};
@@ -620,10 +422,8 @@ void Engine::runPost() {
                 driverRequest(TAVO_REQ_ANALOG_OUT, static_cast<unsigned>(op.aux), static_cast<int32_t>(value));
                 break;
             }
-            case pDigitalOut:
+            case PostKind::digitalOut:
                 driverRequest(TAVO_REQ_DIGITAL_OUT, static_cast<unsigned>(op.aux), u >= op.c0 ? 1 : 0);
-                break;
-            default:
                 break;
         }
     }
@@ -635,28 +435,41 @@ double Engine::driverRequest(unsigned code, unsigned channel, int32_t value) {
     return driver_.request(code, channel, value);
 }
 
-void Engine::recordFault(const std::vector<OutOp>& ops, double t) {
+// A fault is told at the time of the sweep being computed, the first one
+// that cannot be shown, whichever stage between sweeps found it; and it names
+// the block whose own value left the range, not one that passed it on.
+void Engine::recordFault(const std::vector<OutOp>& ops) {
+    const double t = static_cast<double>(computing_) * step_;
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
         return;
     }
     auto kindOf = [](double d) { return std::isnan(d) ? "ungültige Rechenoperation" : "Überlauf"; };
-    for (const OutOp& op : ops) {
-        for (int k = 0; k < outputsOf(op.kind); ++k) {
-            const double d = v_[op.out + k];
-            if (!inRange(d)) {
-                setFault(op.block, kindOf(d), t);
-                return;
-            }
-        }
-    }
-    // Outputs were all in range, so a state left the range on its own:
-    // the integration overflowed (a NaN there is what infinities make of each other).
+    // States are written before the outputs that read them, so a state out of
+    // range came first (a NaN there is what infinities make of each other).
     for (int32_t i = 0; i < stateCount_; ++i) {
         if (!inRange(v_[stateBase_ + i])) {
             setFault(stateOwner_[i], "Überlauf", t);
             return;
         }
+    }
+    // The outputs in evaluation order: the first whose inputs were all in
+    // range made the value; a branch or any block behind it only copied it.
+    const OutOp* copied = nullptr;
+    for (const OutOp& op : ops) {
+        int k = 0;
+        while (k < op.type->outputs && inRange(v_[op.out + k])) ++k;
+        if (k == op.type->outputs) continue;
+        const bool ownValue = std::all_of(op.in.begin(), op.in.end(), [&](int32_t slot) { return inRange(v_[slot]); });
+        if (ownValue) {
+            setFault(op.block, kindOf(v_[op.out + k]), t);
+            return;
+        }
+        if (copied == nullptr) copied = &op;
+    }
+    if (copied != nullptr) {
+        setFault(copied->block, kindOf(v_[copied->out]), t);
+        return;
     }
     setFault(-1, "ungültige Rechenoperation", t);
 }

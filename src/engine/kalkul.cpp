@@ -1,6 +1,6 @@
 // The C interface of libkalkul: one engine per process behind the thirteen
 // classic calls and the additions, none of which lets an exception out.
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,6 +101,8 @@ int16_t EngFault(char* text, int16_t size) {
 const char* EngRefusal(void) {
     return answerOr<const char*>("", [] { return theEngine().refusal(); });
 }
+
+int32_t EngVersion(void) { return KALKUL_VERSION; }
 
 int16_t EngLateness(double* largest, double* mean) {
     return answerOr<int16_t>(0, [&]() -> int16_t {

@@ -6,15 +6,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/model/block_model.h"
+#include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_file.h"
-#include "core/run/sim_parameters.h"
 #include "support/recording_ui.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -221,6 +223,43 @@ TEST_F(TavoRunTest, CtrlCWhileTheFilesAreWrittenLetsThemBeWrittenWhole) {
     EXPECT_NEAR(plot.point(0, 10), 5.0f, 1e-5f);
 }
 
+// A plotter the calculation order does not reach is in the diagram but never
+// computed; the warning says so rather than that there is none.
+TEST_F(TavoRunTest, NothingToSaveSaysWhetherThePlotterIsMissingOrWasNotComputed) {
+    const std::string defaultLib = std::string(TAVO_PROGRAM_DIR) + "/LIB/DEFAULT.OBD";
+    Library l;
+    LoadObjectLibrary(l, defaultLib);
+    struct Case {
+        const char* name;
+        int plotters;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"no plotter", 0, "Warnung: Keine Messdaten: das Diagramm hat keinen Plotter.\n"},
+        {"one plotter without a wire", 1,
+         "Warnung: Keine Messdaten: der Plotter wurde nicht berechnet (er ist mit keiner Quelle verbunden).\n"},
+        {"two plotters without a wire", 2,
+         "Warnung: Keine Messdaten: die Plotter wurden nicht berechnet (sie sind mit keiner Quelle verbunden).\n"},
+    };
+    for (const Case& c : cases) {
+        Diagram d;
+        MObject& step = *PlaceBlock(d, type(l, 3), 16, 16);
+        MObject& volt = *PlaceBlock(d, type(l, 30), 96, 16);
+        wire(d, step, 1, volt, 1);
+        for (int i = 0; i < c.plotters; ++i) PlaceBlock(d, type(l, 2), 176, static_cast<std::int16_t>(16 + 64 * i));
+        const std::string sim = dir.file("OHNE_PLOTTER.SIM");
+        SaveSimulation(d, SimParameters(), sim);
+        const Result r = runTool("run " + sim + " --lib " + defaultLib + " --csv " + dir.file("none.csv"), dir);
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.out << r.err;
+        EXPECT_EQ(r.err, c.warning) << c.name;
+        if (c.plotters > 0) {
+            EXPECT_NE(r.out.find("... 2 statt " + std::to_string(2 + c.plotters) + ".\n"), std::string::npos)
+                << c.name << r.out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("none.csv"))) << c.name;
+    }
+}
+
 TEST_F(TavoRunTest, ALoopWithoutASourceSaysNoBlockCanBeCalculated) {
     Library l;
     LoadLibrary(l);
@@ -325,6 +364,24 @@ TEST_F(TavoRunAsUser, ResaveOntoAWriteProtectedFileFailsAndLeavesIt) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "TAVO: Zugriff verweigert\n");
     EXPECT_EQ(test::readBytes(out), "alt");
+}
+
+// The loader takes a library from LD_LIBRARY_PATH before the program folder,
+// as it would take a wrong one installed system-wide.
+TEST_F(TavoRunTest, AnEngineLibraryOfAnotherMajorVersionIsRefusedAtStart) {
+    const std::string standIn = std::string(TAVO_STAND_IN_DIR) + "/libkalkul.so.1";
+    for (const char* command : {"library", "check x.SIM"}) {
+        const Result r = test::runProgram(
+            "LD_LIBRARY_PATH=" + std::string(TAVO_STAND_IN_DIR) + " timeout 120 " + TAVO_RUN + " " + command, dir);
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_EQ(r.err, "Fehler: Die Engine-Bibliothek " + standIn +
+                             " hat die Version 2.0.0, dieses Programm braucht eine Version 1.x. Das Programm wird "
+                             "beendet.\n")
+            << command;
+        EXPECT_EQ(r.out, "") << command;
+    }
+    // The library beside the program passes the same check.
+    EXPECT_EQ(runTool("library", dir).exitCode, 0);
 }
 
 TEST_F(TavoRunTest, LibraryListsTheTypes) {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 namespace {
 
@@ -42,6 +42,12 @@ protected:
         EngStart(step, realTime);
     }
 };
+
+TEST(KalkulVersion, TheSharedLibraryExportsTheVersionOfItsHeader) {
+    // Linked by name, so the version script lets it out.
+    EXPECT_EQ(EngVersion(), KALKUL_VERSION);
+    EXPECT_EQ(KALKUL_VERSION / 10000, KALKUL_VERSION_MAJOR);
+}
 
 TEST_F(KalkulApi, SteppedRunAsTheRunControlDrivesIt) {
     setUpDiagram(0.01, 0);

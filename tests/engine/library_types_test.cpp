@@ -57,9 +57,10 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
         for (int k = 0; k < 200; ++k) engine.computeSweep();
         EXPECT_FALSE(engine.fault(nullptr));
         EXPECT_NEAR(engine.time(), 1.99, 1e-9);
-        // An Abschluss does nothing and a voltmeter is read where it stands;
-        // everything else is evaluated or has work after the sweep.
-        const bool idle = type->code == BlockCode::Abschluss || type->code == BlockCode::Voltmeter;
+        // An Abschluss does nothing, a voltmeter is read where it stands and a
+        // branch where its input is; everything else is evaluated or has work
+        // after the sweep.
+        const bool idle = type->code == BlockCode::Abschluss || type->code == BlockCode::Voltmeter || type->passesInput;
         EXPECT_EQ(engine.opsOf(0) > 0, !idle);
         for (int k = 0; k < out; ++k) EXPECT_TRUE(std::isfinite(engine.readValue(0, k)));
         if (type->code == BlockCode::Voltmeter) {
@@ -70,6 +71,21 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
             ASSERT_TRUE(engine.readSample(0, sample));
             EXPECT_EQ(sample, 0.75f);
         }
+    }
+}
+
+// The other way round: every kind the engine describes is offered by the
+// library, in the palette group its description names, once.
+TEST(LibraryTypes, EveryKindOfTheEngineIsInTheDefaultLibrary) {
+    Library library;
+    ASSERT_TRUE(ObjectLibraryIsValid(LoadObjectLibrary(library, TAVO_LIBRARY_FILE)));
+    EXPECT_EQ(library.RefObjectList().size(), allBlockTypes().size());
+    for (const BlockType* type : allBlockTypes()) {
+        SCOPED_TRACE(type->name);
+        const MRefObject* t = library.FindRefObject(code(type->code));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Group, type->group);
+        EXPECT_EQ(findBlockType(code(type->code)), type);
     }
 }
 

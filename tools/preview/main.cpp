@@ -17,19 +17,19 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
 
 namespace {
 
 class StderrUi : public tavo::Ui {
 public:
-    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons,
+    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons buttons,
                             int) override {
         std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                      static_cast<int>(text.size()), text.data());
-        return tavo::MsgAnswer::Ok;
+        return tavo::FirstButton(buttons);
     }
 };
 

@@ -6,7 +6,8 @@
 // How the program drives it:
 // - Create it after the main window; SetBlockEditor with the parameter
 //   dialog; put form3Menu() into the menu bar; set OnBringMainToFront and
-//   OnHelp; connect ModifiedChanged, CaptionChanged and SelectionChanged.
+//   OnHelp; connect ModifiedChanged, CaptionChanged, SelectionChanged and
+//   StatusHintChanged (the line for the main window's status line).
 //   SetGridSize with the setup's grid.
 // - Before a new or opened diagram replaces this one: FormCloseQuery(), then
 //   hide(); replace the diagram; ResetHistory(); show() (which rebuilds the
@@ -116,9 +117,12 @@ public:
 
     // --- zoom (25 to 400 %) ---
     int ZoomPercent() const { return core_.View().ZoomPercent(); }
+    // Keeps the worksheet point at the centre of the view where it is.
     void SetZoomPercent(int percent);
     void ZoomIn();
     void ZoomOut();
+    // "Einpassen": the whole diagram in the window.
+    void ZoomToFit();
 
     // --- edit commands (also in form3Menu) ---
     void Undo();
@@ -126,6 +130,20 @@ public:
     void CopyBlock();
     void CutBlock();
     void PasteBlock();
+    void DeleteSelection();
+    void DuplicateSelection();
+    void SelectAll();
+    // The hint for the present editing mode.
+    QString StatusHint() const { return QString::fromStdString(core_.StatusHint()); }
+    // "Teilsystem bilden" and "Teilsystem auflösen" (also in the popup).
+    void GroupBlocks();
+    void UngroupBlock();
+    // "Öffnen": the selected Teilsystem's inside in a worksheet window of its
+    // own, titled with the file name and the path of subsystems. Its edits
+    // show on this sheet at once; it closes when its block goes away.
+    void OpenSubsystem();
+    // The windows of the insides opened from this sheet.
+    std::vector<TForm3*> InsideWindows() const;
 
     QAction* VerbindenAction() const { return aVerbinden_; }
     QAction* TrennenAction() const { return aTrennen_; }
@@ -135,11 +153,21 @@ public:
     QAction* CopyAction() const { return aCopy_; }
     QAction* CutAction() const { return aCut_; }
     QAction* PasteAction() const { return aPaste_; }
+    QAction* DeleteAction() const { return aDelete_; }
+    QAction* DuplicateAction() const { return aDuplicate_; }
+    QAction* SelectAllAction() const { return aSelectAll_; }
+    QAction* ZoomInAction() const { return aZoomIn_; }
+    QAction* ZoomOutAction() const { return aZoomOut_; }
+    QAction* Zoom100Action() const { return aZoom100_; }
+    QAction* ZoomFitAction() const { return aZoomFit_; }
 
 signals:
     void ModifiedChanged(bool modified);
+    // A step was done, undone or redone on this sheet.
+    void DiagramEdited();
     void CaptionChanged(const QString& caption);
     void SelectionChanged();
+    void StatusHintChanged(const QString& hint);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -155,13 +183,17 @@ private:
     friend class WorkOverlay;
 
     // Surface events, in surface pixels (the whole scrollable area).
-    void surfaceMouseDown(QPoint at, Qt::MouseButton button);
+    void surfaceMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods);
     void surfaceMouseMove(QPoint at);
+    void surfaceMouseUp(QPoint at, Qt::MouseButton button);
     void surfaceDoubleClick();
     void surfacePaint(QPainter& painter, const QRect& area) const;
     void overlayPaint(QPainter& painter) const;
     void blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel);
     void blockMouseMove(MTMImage* block, QPoint rel);
+    void blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel);
+    // Zooms keeping the worksheet point under viewport point `keep`.
+    void zoomKeeping(int percent, QPoint keep);
     bool acceptsDrag(const QMimeData* data) const;
     void drop(const QMimeData* data, QPoint at);
 
@@ -178,6 +210,14 @@ private:
     void updateSurfaceSize();
     void updateActions();
     void openLineMenu();
+    bool canGroup() const;
+    bool canUngroup() const;
+    // The title of this sheet in a path: the file name, or the path of the
+    // subsystem it is the inside of.
+    QString sheetTitle() const;
+    // Closes the windows of insides whose block no longer holds what they
+    // show; `all` closes every one.
+    void closeStaleInsides(bool all);
     QRect toSurface(const WRect& r) const;
     WPoint toWorksheet(QPoint surface) const;
 
@@ -193,7 +233,9 @@ private:
     WorkOverlay* overlay_;
     std::vector<MTMImage*> controls_;
     std::unordered_map<std::int16_t, MTMImage*> byNumber_;
-    QPointer<MTMImage> hidden_;
+    std::vector<QPointer<MTMImage>> hidden_;
+    std::vector<std::int16_t> selectedShown_;
+    QString lastHint_;
     bool lastModified_ = false;
     std::optional<std::int16_t> lastSelected_;
     bool building_ = false;
@@ -208,9 +250,29 @@ private:
     QAction* aCopy_ = nullptr;
     QAction* aCut_ = nullptr;
     QAction* aPaste_ = nullptr;
+    // Set when this window shows the inside of block insideOf_ of parentSheet_.
+    TForm3* parentSheet_ = nullptr;
+    std::int16_t insideOf_ = 0;
+    const Diagram* insideDiagram_ = nullptr;
+    int depth_ = 0;
+    QString path_;
+    // The diagram this window showed is gone: nothing may reach it any more.
+    bool orphaned_ = false;
+    std::vector<QPointer<TForm3>> insides_;
+    std::pair<std::size_t, std::size_t> lastHistory_{0, 0};
+    QAction* aOpen_ = nullptr;
+    QAction* pOpen_ = nullptr;
+    QAction* aGroup_ = nullptr;
+    QAction* aUngroup_ = nullptr;
+    QAction* pGroup_ = nullptr;
+    QAction* pUngroup_ = nullptr;
     QAction* aZoomIn_ = nullptr;
     QAction* aZoomOut_ = nullptr;
     QAction* aZoom100_ = nullptr;
+    QAction* aZoomFit_ = nullptr;
+    QAction* aDelete_ = nullptr;
+    QAction* aDuplicate_ = nullptr;
+    QAction* aSelectAll_ = nullptr;
     QAction* pVerbinden_ = nullptr;
     QAction* pTrennen_ = nullptr;
     QAction* pVerschieben_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 
 namespace tavo {
 
@@ -39,7 +40,14 @@ WSize BlockSizes::SizeOfType(int typeNumber) const {
     return it == sizes_.end() ? fallback_ : it->second;
 }
 
-WSize BlockSizes::SizeOf(const MObject& block) const { return SizeOfType(block.RefNumber); }
+WSize BlockSizes::SizeOf(const MObject& block) const {
+    // A Teilsystem is as tall as its ports need, whatever its type's picture.
+    if (IsSubsystem(block)) {
+        const SubsystemSize s = SubsystemBlockSize(block);
+        return {s.Width, s.Height};
+    }
+    return SizeOfType(block.RefNumber);
+}
 
 WRect BlockSizes::BlockRect(const MObject& block) const {
     const WSize s = SizeOf(block);
@@ -84,6 +92,13 @@ WRect WireBounds(const MLogCon& wire) {
     for (const MGraCon& s : wire.Segments) {
         bounds = bounds.united(LineBounds({s.X1, s.Y1}, {s.X2, s.Y2}, kWireMargin));
     }
+    return bounds;
+}
+
+WRect DiagramBounds(const Diagram& diagram, const BlockSizes& sizes) {
+    WRect bounds;
+    for (const auto& block : diagram.ObjectList()) bounds = bounds.united(sizes.BlockRect(*block));
+    for (const auto& wire : diagram.ConnectionList()) bounds = bounds.united(WireBounds(*wire));
     return bounds;
 }
 

@@ -2,11 +2,14 @@
 
 #include "core/model/block_model.h"
 #include "core/model/model_reading.h"
+#include "core/model/sim_parameters.h"
+#include "core/model/subsystem.h"
+#include "core/model/subsystem_file.h"
 #include "core/platform/io_error.h"
 #include "core/platform/number_format.h"
+#include "core/platform/short_string.h"
 #include "core/platform/text_file.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo {
 
@@ -23,6 +26,26 @@ std::string timeText(const SimParameters& params, Field field, double value, int
     return formatFixed(value, 8, decimals);
 }
 
+const char* const kTooManyBlocks =
+    "Das Diagramm hat mehr Blöcke, als die 16-Bit-Blocknummern zulassen (höchstens 32767).";
+const char* const kTooManyWires =
+    "Das Diagramm hat mehr Verbindungen, als die 16-Bit-Verbindungsnummern zulassen (höchstens 32768).";
+
+// A block or wire number, read as readInt16 does. A whole number beyond 16
+// bits means a diagram larger than any the numbers can hold (another tool
+// wrote it), which the person is told in so many words rather than with
+// the reader's "Ungültige numerische Eingabe".
+std::int16_t readNumber(TextReader& in, const char* tooMany) {
+    const std::string token = in.readWord();
+    if (token.empty()) return 0;
+    if (token.size() <= kShortStringMax) {
+        const auto v = parseInteger(token);
+        if (v && *v >= -32768 && *v <= 32767) return static_cast<std::int16_t>(*v);
+        if (v && *v > 32767) throw IoError(IoErrorCode::InvalidNumber, tooMany);
+    }
+    throw IoError(IoErrorCode::InvalidNumber);
+}
+
 void readParameters(TextReader& in, SimParameters& params) {
     SimTimes times;
     times.Time = in.readReal();
@@ -36,14 +59,16 @@ void readParameters(TextReader& in, SimParameters& params) {
     params.WriteValues(times);
 }
 
-void readConnection(TextReader& in, Diagram& diagram) {
+}  // namespace
+
+void ReadConnectionSection(TextReader& in, Diagram& diagram) {
     MLogCon* wire = diagram.NewConnection();
     // Only a file of more than 32768 wires runs out of numbers.
-    if (!wire) throw IoError(IoErrorCode::InvalidNumber);
-    in.readInt16();  // the file's number; wires are numbered anew
-    wire->FromObject = in.readInt16();
+    if (!wire) throw IoError(IoErrorCode::InvalidNumber, kTooManyWires);
+    readNumber(in, kTooManyWires);  // the file's number; wires are numbered anew
+    wire->FromObject = readNumber(in, kTooManyBlocks);
     wire->FromPort = in.readInt16();
-    wire->ToObject = in.readInt16();
+    wire->ToObject = readNumber(in, kTooManyBlocks);
     wire->ToPort = in.readInt16();
     const int count = in.readInt16();
     for (int i = 0; i < count; ++i) {
@@ -56,12 +81,12 @@ void readConnection(TextReader& in, Diagram& diagram) {
     }
 }
 
-void readObject(TextReader& in, Diagram& diagram) {
+void ReadObjectSection(TextReader& in, Diagram& diagram) {
     MObject* block = diagram.NewObject();
     // The program keeps blocks in ascending number order; a block after
     // number 32767 cannot be one of its files.
-    if (!block) throw IoError(IoErrorCode::InvalidNumber);
-    block->Number = in.readInt16();
+    if (!block) throw IoError(IoErrorCode::InvalidNumber, kTooManyBlocks);
+    block->Number = readNumber(in, kTooManyBlocks);
     block->RefNumber = in.readInt16();
     block->X = in.readInt16();
     block->Y = in.readInt16();
@@ -86,6 +111,8 @@ void readObject(TextReader& in, Diagram& diagram) {
         p.Name = in.readLine();
     }
 }
+
+namespace {
 
 void addPorts(std::vector<std::string>& lines, const std::vector<TPortRec>& ports) {
     for (const TPortRec& p : ports) {
@@ -120,7 +147,7 @@ std::vector<std::string> ObjectSectionLines(const MObject& block) {
 void SaveSimulation(const Diagram& diagram, const SimParameters& params, const std::string& file) {
     TextWriter out(file);
     out.writeLine("[VERSION]");
-    out.writeLine(kSimulationFileVersion);
+    out.writeLine(HasSubsystemBlocks(diagram) ? kSubsystemFileVersion : kSimulationFileVersion);
     out.writeLine("[SETTINGS]");
     out.writeLine("[PARAMETER]");
     const SimTimes& v = params.Values();
@@ -149,12 +176,14 @@ void SaveSimulation(const Diagram& diagram, const SimParameters& params, const s
     for (const auto& block : diagram.ObjectList()) {
         for (const std::string& line : ObjectSectionLines(*block)) out.writeLine(line);
     }
+    WriteSubsystemSections(out, diagram);
     out.commit();
 }
 
 void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& file, Ui& ui) {
     diagram.ClearDiagram();
     bool versionSeen = false;
+    SubsystemSectionReader subsystems(diagram);
     try {
         TextReader in(file);
         while (!in.eof()) {
@@ -162,7 +191,7 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
             if (line == "[VERSION]") {
                 versionSeen = true;
                 line = in.readLine();
-                if (line != kSimulationFileVersion) {
+                if (line != kSimulationFileVersion && line != kSubsystemFileVersion) {
                     ui.message(MsgKind::Information, "Information",
                                "Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.", MsgButtons::Ok);
                 }
@@ -172,9 +201,11 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
             } else if (line == "[PARAMETER]") {
                 readParameters(in, params);
             } else if (line == "[CONNECTION]") {
-                readConnection(in, diagram);
+                ReadConnectionSection(in, diagram);
             } else if (line == "[OBJECT]") {
-                readObject(in, diagram);
+                ReadObjectSection(in, diagram);
+            } else {
+                subsystems.Read(line, in);
             }
         }
     } catch (...) {
@@ -188,13 +219,9 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
     }
 }
 
-bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
+bool SheetIsConsistent(const Diagram& diagram, const Library& library) {
     for (const auto& block : diagram.ObjectList()) {
-        const MRefObject* type = library.FindRefObject(block->RefNumber);
-        if (!type || type->ParCount() != block->ParCount() || type->EngineInfo != block->EngineInfo ||
-            type->InCount() != block->InCount() || type->OutCount() != block->OutCount()) {
-            return false;
-        }
+        if (!BlockFitsType(*block, library)) return false;
     }
     for (const auto& wire : diagram.ConnectionList()) {
         const MObject* from = diagram.FindObject(wire->FromObject);
@@ -210,6 +237,10 @@ bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
         if (last.X2 != to->X + in.DX || last.Y2 != to->Y + in.DY) return false;
     }
     return true;
+}
+
+bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
+    return SheetIsConsistent(diagram, library) && InsidesAreConsistent(diagram, library);
 }
 
 }  // namespace tavo

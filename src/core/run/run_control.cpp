@@ -9,10 +9,12 @@
 #include <optional>
 
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
+#include "core/model/subsystem.h"
 #include "core/platform/number_format.h"
 #include "core/platform/ui.h"
 #include "core/run/engine_api.h"
-#include "core/run/sim_parameters.h"
+#include "core/run/flatten.h"
 
 namespace tavo {
 
@@ -59,6 +61,7 @@ std::int64_t lastSweepAtOrBefore(double end, double step) {
 RunControl::RunControl(const Diagram& diagram, const SimParameters& parameters, EngineApi& engine, Ui& ui,
                        RunWindow& window, MessagePump& pump, InstrumentFactory& instruments)
     : diagram_(diagram),
+      run_(&diagram),
       parameters_(parameters),
       engine_(engine),
       ui_(ui),
@@ -88,9 +91,37 @@ void RunControl::StartRun() {
     window_.SetCancelEnabled(false);
     window_.MemoClear();
     window_.Show();
-    if (!calc_.BuildCalcList(diagram_, ui_, [this](const std::string& line) { memo(line); })) return;
+    if (!flattenSubsystems()) return;
+    if (!calc_.BuildCalcList(*run_, ui_, [this](const std::string& line) { memo(line); })) return;
     SetupEngine();
     calc_.FreeCalcList();
+}
+
+// A diagram without subsystems runs as it is; one with them is flattened
+// first, and what the run says names the blocks by their paths.
+bool RunControl::flattenSubsystems() {
+    run_ = &diagram_;
+    flat_.reset();
+    if (!HasSubsystemBlocks(diagram_)) return true;
+    auto flat = std::make_unique<FlatDiagram>();
+    std::string fault;
+    if (!FlattenForRun(diagram_, *flat, fault)) {
+        memo(fault);
+        memo("... Abbruch.");
+        window_.SetCancelEnabled(true);
+        return false;
+    }
+    flat_ = std::move(flat);
+    run_ = &flat_->Flat;
+    return true;
+}
+
+std::string RunControl::label(const MObject& block) const {
+    if (flat_) {
+        const auto it = flat_->Labels.find(block.Number);
+        if (it != flat_->Labels.end()) return it->second;
+    }
+    return block.Name.str() + " (Nr. " + str(block.Number) + ")";
 }
 
 // The engine names a block "Block <engine index>", followed by its type in
@@ -105,14 +136,14 @@ std::string RunControl::nameBlocks(const std::string& engineText) const {
         if (end == at + kWord.size() || end - at - kWord.size() > 5) continue;
         const long index = std::stol(engineText.substr(at + kWord.size(), end - at - kWord.size()));
         if (index >= static_cast<long>(engineBlocks_.size())) continue;
-        const MObject* block = diagram_.FindObject(engineBlocks_[static_cast<std::size_t>(index)]);
+        const MObject* block = run_->FindObject(engineBlocks_[static_cast<std::size_t>(index)]);
         if (!block) continue;
         if (engineText.compare(end, 2, " (") == 0) {
             const std::size_t close = engineText.find(')', end);
             if (close != std::string::npos) end = close + 1;
         }
         out += engineText.substr(from, at - from);
-        out += kWord + block->Name.str() + " (Nr. " + str(block->Number) + ")";
+        out += kWord + label(*block);
         from = end;
         at = end - 1;
     }
@@ -131,7 +162,7 @@ bool RunControl::instrumentsWithinLimits() {
     int volts = 0;
     int potis = 0;
     for (std::int16_t number : calc_.List()) {
-        const MObject* block = diagram_.FindObject(number);
+        const MObject* block = run_->FindObject(number);
         if (!block) continue;
         switch (block->RefNumber) {
             case kPlotterType:
@@ -207,8 +238,7 @@ void RunControl::defineInstrument(const MObject& block, std::int16_t index) {
             ++s.PlotCount;
             s.PlotIndex[static_cast<std::size_t>(s.PlotCount - 1)] = index;
             if (runPlot_) runPlot_->SetCurveName(s.PlotCount, block.Name.str());
-            plotterLabels_[static_cast<std::size_t>(s.PlotCount - 1)] =
-                block.Name.str() + " (Nr. " + str(block.Number) + ")";
+            plotterLabels_[static_cast<std::size_t>(s.PlotCount - 1)] = label(block);
             break;
         case kScopeType: {
             ++s.ScopeCount;
@@ -250,7 +280,33 @@ void RunControl::defineInstrument(const MObject& block, std::int16_t index) {
     }
 }
 
+// The set-up runs as steps, each of which may end it: the check of the
+// diagram, the blocks, their parameters and wires, the times; then the
+// recording is prepared and the run driven.
 void RunControl::SetupEngine() {
+    RunState& s = state_;
+    bool ok = checkDiagram();
+    if (ok) ok = defineBlocks();
+    if (ok) ok = defineParametersAndWires();
+    if (ok) ok = timesAreUsable();
+
+    memo(str(s.Warnings) + " Warnungen. ");
+    memo(str(s.Errors) + " Fehler. ");
+    if (!ok) {
+        setGaugeProgress(0);
+        memo("... Abbruch.");
+        window_.SetCancelEnabled(true);
+        return;
+    }
+
+    startEngine();
+    prepareRecording();
+    drive();
+    window_.SetCancelEnabled(true);
+}
+
+// The counts and limits of the diagram, and an engine ready for its blocks.
+bool RunControl::checkDiagram() {
     RunState& s = state_;
     s.BlockCount = calc_.BlockCount();
     s.CalcCount = calc_.CalcCount();
@@ -283,23 +339,41 @@ void RunControl::SetupEngine() {
         ok = engine_.EngInit(s.BlockCount) == 1;
         if (!ok) refused("Engine nicht bereit für " + str(s.BlockCount) + " Blöcke");
     }
-
+    // The engine's blocks by index, kept for naming blocks in its messages
+    // even when the set-up ends here.
     const auto& list = calc_.List();
     engineBlocks_.assign(list.begin(), list.begin() + std::min<std::ptrdiff_t>(s.CalcCount, std::ssize(list)));
-    for (int p = 1; p <= s.BlockCount && ok; ++p) {
-        if (p > s.CalcCount) break;
-        const MObject* block = diagram_.FindObject(list[static_cast<std::size_t>(p - 1)]);
+    return ok;
+}
+
+// The block at engine index `p - 1` of the calculation list, or nothing.
+const MObject* RunControl::engineBlock(int p) const {
+    return run_->FindObject(calc_.List()[static_cast<std::size_t>(p - 1)]);
+}
+
+// Every block of the calculation list to the engine, and its instrument
+// window, in calculation order.
+bool RunControl::defineBlocks() {
+    const RunState& s = state_;
+    bool ok = true;
+    for (int p = 1; p <= std::min(s.BlockCount, s.CalcCount) && ok; ++p) {
+        const MObject* block = engineBlock(p);
         if (!block) continue;
         const auto index = static_cast<std::int16_t>(p - 1);
         ok = engine_.EngDefineBlock(index, block->RefNumber, block->InCount(), block->OutCount(), block->ParCount(),
                                     block->EngineInfo) == 1;
-        if (!ok) refused("Block " + block->Name.str() + " (Nr. " + str(block->Number) + ") abgelehnt");
+        if (!ok) refused("Block " + label(*block) + " abgelehnt");
         defineInstrument(*block, index);
     }
+    return ok;
+}
 
-    for (int p = 1; p <= s.BlockCount && ok; ++p) {
-        if (p > s.CalcCount) break;
-        const MObject* block = diagram_.FindObject(list[static_cast<std::size_t>(p - 1)]);
+// Each block's parameters, then the wires from each of its outputs.
+bool RunControl::defineParametersAndWires() {
+    RunState& s = state_;
+    bool ok = true;
+    for (int p = 1; p <= std::min(s.BlockCount, s.CalcCount) && ok; ++p) {
+        const MObject* block = engineBlock(p);
         if (!block) continue;
         const auto index = static_cast<std::int16_t>(p - 1);
         for (int i = 1; i <= block->ParCount() && ok; ++i) {
@@ -310,7 +384,7 @@ void RunControl::SetupEngine() {
             }
         }
         for (int k = 1; k <= block->OutCount() && ok; ++k) {
-            const MLogCon* wire = diagram_.FindConnectionFrom(block->Number, k);
+            const MLogCon* wire = run_->FindConnectionFrom(block->Number, k);
             if (!wire) {
                 ++s.Errors;
                 memo("Fehler: unbelegte Ausgänge.");
@@ -321,24 +395,19 @@ void RunControl::SetupEngine() {
             ok = engine_.EngConnect(index, static_cast<std::int16_t>(k - 1), calc_.EngineIndex(wire->ToObject),
                                     static_cast<std::int16_t>(wire->ToPort - 1)) == 1;
             if (!ok) {
-                const MObject* to = diagram_.FindObject(wire->ToObject);
+                const MObject* to = run_->FindObject(wire->ToObject);
                 const std::string toName = to ? to->Name.str() : "Nr. " + str(wire->ToObject);
                 refused("Verbindung von " + block->Name.str() + " Ausgang " + str(k) + " nach " + toName + " Eingang " +
                         str(wire->ToPort) + " abgelehnt");
             }
         }
     }
-    if (ok) ok = timesAreUsable();
+    return ok;
+}
 
-    memo(str(s.Warnings) + " Warnungen. ");
-    memo(str(s.Errors) + " Fehler. ");
-    if (!ok) {
-        setGaugeProgress(0);
-        memo("... Abbruch.");
-        window_.SetCancelEnabled(true);
-        return;
-    }
-
+// The times of the run taken from the parameters, and the engine started.
+void RunControl::startEngine() {
+    RunState& s = state_;
     const SimTimes& times = parameters_.Values();
     s.Time = times.Time;
     s.Delay = times.Delay;
@@ -349,7 +418,12 @@ void RunControl::SetupEngine() {
     window_.SetCaption(s.RealTime ? "Simulation in Echtzeit" : "Simulation");
 
     engine_.EngStart(s.Step, s.RealTime ? 1 : 0);
+}
 
+// The rows to record, the plot's curves and time axis, the scopes' sample
+// time and the gauge.
+void RunControl::prepareRecording() {
+    RunState& s = state_;
     s.SimNow = 0.0f;
     s.PlotPoints = clampTo16(static_cast<std::int64_t>(roundTo16(s.Time / s.PlotStep)) + 1);
     s.DelayPoints = roundTo16(s.Delay / s.PlotStep);
@@ -382,7 +456,12 @@ void RunControl::SetupEngine() {
     gaugeMin_ = 0;
     window_.SetGaugeMin(gaugeMin_);
     setGaugeProgress(0);
+}
 
+// A real-time run is handed to the engine and the timer; a stepped run is
+// stepped here until it ends.
+void RunControl::drive() {
+    RunState& s = state_;
     if (s.RealTime) {
         if (engine_.EngRun(1) != 1) {
             // Why, when the engine says (a driver that cannot be used, ...).
@@ -408,7 +487,6 @@ void RunControl::SetupEngine() {
         window_.BringMainWindowToFront();
         StepLoop();
     }
-    window_.SetCancelEnabled(true);
 }
 
 void RunControl::CollectValues() {

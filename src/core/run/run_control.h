@@ -14,12 +14,13 @@
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
-#include "engine/block_codes.h"
+#include "kalkul/block_codes.h"
 
 namespace tavo {
 
 class Diagram;
 class EngineApi;
+struct FlatDiagram;
 class MObject;
 class SimParameters;
 class Ui;
@@ -112,13 +113,28 @@ private:
     void refused(const std::string& what);
     bool instrumentsWithinLimits();
     bool timesAreUsable();
+    // The steps of SetupEngine, in order; each check step answers whether
+    // the set-up may go on.
+    bool checkDiagram();
+    bool defineBlocks();
+    bool defineParametersAndWires();
+    void startEngine();
+    void prepareRecording();
+    void drive();
+    const MObject* engineBlock(int p) const;
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
     std::int64_t rowsComputed() const;
     std::string nonFiniteFault() const;
     std::string nameBlocks(const std::string& engineText) const;
+    bool flattenSubsystems();
+    std::string label(const MObject& block) const;
 
     const Diagram& diagram_;
+    // What the run computes: the diagram itself, or its subsystems
+    // flattened into flat_.
+    const Diagram* run_ = nullptr;
+    std::unique_ptr<FlatDiagram> flat_;
     const SimParameters& parameters_;
     EngineApi& engine_;
     Ui& ui_;

@@ -6,11 +6,11 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/io_error.h"
 #include "core/platform/ui.h"
 #include "core/run/engine_api.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 
 namespace tavo {
@@ -119,6 +119,19 @@ void MainCommands::FileOpen() {
     if (!chosen) return;
     if (!p_.worksheet.CloseQuery()) return;
     openChosen(*chosen);
+    UpdateMenus();
+}
+
+void MainCommands::OpenNamed(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        // The diagram, the library and the recent files keep the name; a
+        // relative one would name another file once the folder changes.
+        std::error_code ec;
+        std::string full = std::filesystem::absolute(name, ec).string();
+        if (ec || name.empty()) full = name;
+        if (!p_.worksheet.CloseQuery()) break;
+        openChosen(full);
+    }
     UpdateMenus();
 }
 

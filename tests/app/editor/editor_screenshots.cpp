@@ -21,9 +21,9 @@
 #include "app/editor/tparameter.h"
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const std::string lib = std::string(TAVO_SOURCE_DIR) + "/data/LIB/";
     tavo::test::TempDir dir;
     tavo::Settings settings(dir.path().string() + "/");
-    tavo::test::StderrUi ui;
+    tavo::test::UnattendedUi ui(stderr);
     tavo::Library library;
     tavo::LoadObjectLibrary(library, lib + "DEFAULT.OBD");
     tavo::Diagram diagram;

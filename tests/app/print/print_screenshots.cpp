@@ -17,9 +17,9 @@
 #include "app/print/worksheet_printout.h"
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "print_test_support.h"
 #include "support/screenshots.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     const auto folderOrNothing = tavo::test::screenshotFolder(argc, argv);
     if (!folderOrNothing) return 2;
     const QDir& folder = *folderOrNothing;
-    tavo::test::StderrUi ui;
+    tavo::test::UnattendedUi ui(stderr);
     tavo::test::ScriptedPrintDialogs dialogs;
     tavo::Printing printing(ui, &dialogs);
     tavo::test::printIntoFiles(printing);

@@ -6,7 +6,7 @@
 #include "app/run/tsimparameter.h"
 #include "app/shell/taboutbox.h"
 #include "app/shell/tsetupdlg.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     if (!folder) return 2;
     test::TempDir dir;
     Settings settings(dir.path().string());
-    test::StderrUi ui;
+    test::UnattendedUi ui(stderr);
     bool ok = true;
 
     TAboutBox about;
