@@ -75,16 +75,24 @@ void runLimiter(Stage& s, const OutOp* ops, std::size_t n) {
         s.crossing(m < 0 ? u - lo : (m > 0 ? hi - u : std::max(lo - u, u - hi)));
     }
 }
-// Between sweeps (not natural) every limiter stays on its branch, so the
-// batch is one loop; where the branches may change, op by op.
+// Where every limiter stays on its branch (between sweeps, or where no input
+// has crossed) the batch is one loop; where one changes, op by op, so the
+// switches are seen in order.
 void runLimiterConsecutive(Stage& s, const ConsecutiveBatch& b) {
-    if (s.natural) {
-        runLimiter(s, b.ops, b.n);
-        return;
-    }
     const double* const u = b.u[0];
     const std::ptrdiff_t stride = b.stride[0];
     const double *lo = b.c[0], *hi = b.c[1];
+    if (s.natural) {
+        bool changes = false;
+        for (std::size_t i = 0; i < b.n; ++i) {
+            const double x = u[static_cast<std::ptrdiff_t>(i) * stride];
+            changes = changes || (x < lo[i] ? -1.0 : (x > hi[i] ? 1.0 : 0.0)) != b.held[i];
+        }
+        if (changes) {
+            runLimiter(s, b.ops, b.n);
+            return;
+        }
+    }
     double guard = s.guard;
     for (std::size_t i = 0; i < b.n; ++i) {
         const double x = u[static_cast<std::ptrdiff_t>(i) * stride];

@@ -90,7 +90,6 @@ struct OpList {
     std::vector<OutOp> inOrder;
     std::array<std::vector<double>, 4> c;  // the coefficients of ops, as columns
     std::vector<int32_t> outs;             // the first output slot of every op: what the range check reads
-    bool scanAll = false;                  // cheaper to check every output slot in one sweep of memory
     void clear() {
         ops.clear();
         batches.clear();
@@ -115,9 +114,8 @@ struct PostOp {
 struct LagOps {
     std::vector<int32_t> in, st;
     std::vector<double> c0, c1;
-    bool contiguous = false;  // st[i] == st[0] + i
-    // Runs [begin, end) whose inputs lie in consecutive slots, as in a
-    // chain of lags each fed by the one before; unit: c0 == c1 all along
+    // Runs [begin, end) whose states and inputs lie one after the other, as
+    // in a chain of lags each fed by the one before; unit: c0 == c1 all along
     // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
     // scattered: a stretch of single entries, each read where it lies.
     struct InputRun {
@@ -130,12 +128,13 @@ struct LagOps {
     void sortByState();
 };
 
-// Derivatives of a pair (x1, x2): x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
+// Derivatives of a pair (x1, x2) at st and st2: x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
 struct SecondOps {
-    std::vector<int32_t> in, st;
+    std::vector<int32_t> in, st, st2;
     std::vector<double> c0, c1, c2;
-    // Runs [begin, end) of pairs one after the other whose inputs are evenly
-    // spaced, as the pairs of one kind fed by one batch are.
+    // Runs [begin, end) of pairs whose first and second states each lie one
+    // after the other and whose inputs are evenly spaced, as the pairs of
+    // one kind fed by one batch are.
     struct Run {
         std::size_t begin, end;
         int32_t inputStride;
@@ -242,6 +241,7 @@ struct PlanBuilder {
     int32_t y;          // its first output slot
     int32_t s;          // the slot of its first state
     int32_t st;         // the index of its first state
+    int32_t stride;     // from one of its states to the next
     int32_t held;       // the index of its first held value
     int32_t extra;      // its ring, noise generator or queue
     bool feedthrough;
@@ -264,9 +264,12 @@ struct PlanBuilder {
         lag.c0.push_back(c0);
         lag.c1.push_back(c1);
     }
-    void secondState(int32_t in, int32_t state, double c0, double c1, double c2) {
+    int32_t slot(int k) const { return s + k * stride; }
+    int32_t state(int k) const { return st + k * stride; }
+    void secondState(int32_t in, int32_t state, int32_t state2, double c0, double c1, double c2) {
         second.in.push_back(in);
         second.st.push_back(state);
+        second.st2.push_back(state2);
         second.c0.push_back(c0);
         second.c1.push_back(c1);
         second.c2.push_back(c2);
