@@ -189,27 +189,46 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
 }
 
 bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
+    return DiagramInconsistency(diagram, library).empty();
+}
+
+std::string DiagramInconsistency(const Diagram& diagram, const Library& library) {
+    const auto label = [](const MObject& block) {
+        return block.Name.str() + " (Nr. " + std::to_string(block.Number) + ")";
+    };
     for (const auto& block : diagram.ObjectList()) {
         const MRefObject* type = library.FindRefObject(block->RefNumber);
-        if (!type || type->ParCount() != block->ParCount() || type->EngineInfo != block->EngineInfo ||
+        if (!type) {
+            return "Block " + label(*block) + ": die Bibliothek hat keinen Typ " + std::to_string(block->RefNumber) +
+                   ".";
+        }
+        if (type->ParCount() != block->ParCount() || type->EngineInfo != block->EngineInfo ||
             type->InCount() != block->InCount() || type->OutCount() != block->OutCount()) {
-            return false;
+            return "Block " + label(*block) + " passt nicht zu seinem Typ " + type->Name.str() +
+                   " (Eingänge, Ausgänge, Parameter oder EngineInfo).";
         }
     }
     for (const auto& wire : diagram.ConnectionList()) {
+        const std::string what = "Verbindung von Nr. " + std::to_string(wire->FromObject) + " Ausgang " +
+                                 std::to_string(wire->FromPort) + " nach Nr. " + std::to_string(wire->ToObject) +
+                                 " Eingang " + std::to_string(wire->ToPort);
         const MObject* from = diagram.FindObject(wire->FromObject);
-        if (!from || wire->FromPort < 1 || wire->FromPort > from->OutCount()) return false;
-        if (wire->Segments.empty()) return false;
+        if (!from || wire->FromPort < 1 || wire->FromPort > from->OutCount()) {
+            return what + ": diesen Ausgang gibt es nicht.";
+        }
+        if (wire->Segments.empty()) return what + ": die Verbindung hat keine Strecken.";
         const TPortRec& out = from->Outputs[static_cast<std::size_t>(wire->FromPort - 1)];
         const MGraCon& first = wire->Segments.front();
-        if (first.X1 != from->X + out.DX || first.Y1 != from->Y + out.DY) return false;
+        if (first.X1 != from->X + out.DX || first.Y1 != from->Y + out.DY) {
+            return what + ": sie beginnt nicht an ihrem Ausgang.";
+        }
         const MObject* to = diagram.FindObject(wire->ToObject);
-        if (!to || wire->ToPort < 1 || wire->ToPort > to->InCount()) return false;
+        if (!to || wire->ToPort < 1 || wire->ToPort > to->InCount()) return what + ": diesen Eingang gibt es nicht.";
         const TPortRec& in = to->Inputs[static_cast<std::size_t>(wire->ToPort - 1)];
         const MGraCon& last = wire->Segments.back();
-        if (last.X2 != to->X + in.DX || last.Y2 != to->Y + in.DY) return false;
+        if (last.X2 != to->X + in.DX || last.Y2 != to->Y + in.DY) return what + ": sie endet nicht an ihrem Eingang.";
     }
-    return true;
+    return {};
 }
 
 }  // namespace tavo

@@ -33,4 +33,8 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
 // and ends exactly at its ports.
 bool DiagramIsConsistent(const Diagram& diagram, const Library& library);
 
+// Why DiagramIsConsistent refuses the diagram: the first block or wire that
+// does not fit, in German; empty when it is consistent.
+std::string DiagramInconsistency(const Diagram& diagram, const Library& library);
+
 }  // namespace tavo

@@ -84,6 +84,7 @@ void RunControl::StartRun() {
     }
     ++runSerial_;
     endedByArithmeticError_ = false;
+    faultText_.clear();
     nonFinite_.reset();
     window_.SetCancelEnabled(false);
     window_.MemoClear();
@@ -498,7 +499,8 @@ bool RunControl::abortOnFault() {
     if (!fault && nonFinite_) fault = nonFiniteFault();
     if (!fault) return false;
     // The engine names the block, the time and the inputs itself.
-    memo(nameBlocks(*fault));
+    faultText_ = nameBlocks(*fault);
+    memo(faultText_);
     endedByArithmeticError_ = true;
     state_.Idle = true;
     StopRun();
@@ -547,7 +549,8 @@ void RunControl::StopRun() {
     // number; the run then ends as on a fault like any other.
     const bool lateFault = nonFinite_ && !endedByArithmeticError_;
     if (lateFault) {
-        memo(nonFiniteFault());
+        faultText_ = nonFiniteFault();
+        memo(faultText_);
         endedByArithmeticError_ = true;
     }
     if (engine_.EngRun(0) != 0) {
