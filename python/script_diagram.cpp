@@ -1,0 +1,383 @@
+#include "python/script_diagram.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+
+#include "core/model/simulation_file.h"
+#include "core/platform/io_error.h"
+#include "core/platform/ui.h"
+#include "core/run/batch_run.h"
+#include "core/run/kalkul_engine.h"
+
+namespace tavo::python {
+
+namespace {
+
+constexpr const char* kFaultyFile = "Die Datei ist fehlerhaft und kann nicht verwendet werden.";
+constexpr const char* kFaultyLibrary = "Die Objekt Bibliothek ist fehlerhaft und kann nicht verwendet werden.";
+
+// The engine behind kalkul.h is one per process, so its users take turns:
+// a run, or a parameter trial, holds this for as long as it uses it.
+std::mutex& engineTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
+// Every box of a run or a load as "Caption: text", answered as a person
+// pressing Enter would.
+class CollectingUi : public Ui {
+public:
+    MsgAnswer message(MsgKind, std::string_view caption, std::string_view text, MsgButtons buttons, int) override {
+        lines.push_back(std::string(caption) + ": " + std::string(text));
+        texts.emplace_back(text);
+        return FirstButton(buttons);
+    }
+    std::vector<std::string> lines;
+    std::vector<std::string> texts;
+};
+
+std::unique_ptr<Diagram> copyOf(const Diagram& diagram) {
+    auto copy = std::make_unique<Diagram>();
+    for (const auto& block : diagram.ObjectList()) {
+        copy->InsertObject(copy->ObjectList().size(), std::make_unique<MObject>(*block));
+    }
+    for (const auto& wire : diagram.ConnectionList()) {
+        copy->InsertConnection(copy->ConnectionList().size(), std::make_unique<MLogCon>(*wire));
+    }
+    return copy;
+}
+
+std::string label(const MObject& block) { return block.Name.str() + " (Nr. " + std::to_string(block.Number) + ")"; }
+
+// The engine calls the one block of a trial "Block 0", with its type in
+// parentheses; the person knows it by its name and number.
+std::string nameTrialBlock(const std::string& engineText, const MObject& block) {
+    const std::string word = "Block 0";
+    const std::size_t at = engineText.find(word);
+    if (at == std::string::npos) return engineText;
+    std::size_t end = at + word.size();
+    if (end < engineText.size() && engineText[end] >= '0' && engineText[end] <= '9') return engineText;
+    if (engineText.compare(end, 2, " (") == 0) {
+        const std::size_t close = engineText.find(')', end);
+        if (close != std::string::npos) end = close + 1;
+    }
+    return engineText.substr(0, at) + "Block " + label(block) + engineText.substr(end);
+}
+
+std::string refusedText(const MObject& block, std::size_t index) {
+    return "Parameter " + std::to_string(index + 1) + " (" + block.Params[index].Name.str() + ") von " + label(block) +
+           " abgelehnt: ";
+}
+
+// Shortest text that reads back as the same double, whatever the locale.
+std::string timeText(double value) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+// A temporary folder of its own for a file the readers and writers need on
+// disk; removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavo-py.XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw Refusal("Kein temporärer Ordner: " + pattern);
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string readWhole(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The name a parameter is known by without its unit: "Td [s]" -> "Td".
+std::string withoutUnit(const std::string& name) {
+    const std::size_t bracket = name.find(" [");
+    if (bracket == std::string::npos || name.back() != ']') return name;
+    return name.substr(0, bracket);
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&::EngInit), &info) == 0 || !info.dli_fname) return "./";
+    std::error_code ec;
+    const std::filesystem::path lib = std::filesystem::canonical(info.dli_fname, ec);
+    if (ec) return "./";
+    return lib.parent_path().string() + "/";
+}
+
+ScriptDiagram::ScriptDiagram() : diagram_(std::make_unique<Diagram>()) {}
+ScriptDiagram::~ScriptDiagram() = default;
+
+ScriptDiagram::ScriptDiagram(const ScriptDiagram& other)
+    : diagram_(copyOf(*other.diagram_)), params_(other.params_), path_(other.path_), typeNames_(other.typeNames_) {}
+
+ScriptDiagram& ScriptDiagram::operator=(const ScriptDiagram& other) {
+    if (this != &other) *this = ScriptDiagram(other);
+    return *this;
+}
+
+ScriptDiagram ScriptDiagram::Load(const std::string& simFile, const std::string& libraryFile,
+                                  std::vector<std::string>& warnings) {
+    CollectingUi ui;
+    Library library;
+    std::string reason;
+    try {
+        if (!LoadLibraryForRun(library, libraryFile, ui, &reason)) {
+            throw Refusal(std::string(kFaultyLibrary) + " " + libraryFile + ": " + reason);
+        }
+    } catch (const IoError& e) {
+        throw Refusal(std::string(kFaultyLibrary) + " " + libraryFile + ": " + e.what());
+    }
+    ScriptDiagram d;
+    try {
+        if (!LoadDiagramForRun(*d.diagram_, d.params_, library, simFile, ui, &reason)) {
+            throw Refusal(std::string(kFaultyFile) + " " + simFile + ": " + reason);
+        }
+    } catch (const IoError& e) {
+        throw Refusal(std::string(kFaultyFile) + " " + simFile + ": " + e.what());
+    }
+    warnings = ui.texts;
+    d.path_ = simFile;
+    for (const auto& type : library.RefObjectList()) d.typeNames_.emplace(type->Number, type->Name.str());
+    return d;
+}
+
+ScriptDiagram ScriptDiagram::FromText(const std::string& simText, const std::string& path,
+                                      const std::map<int, std::string>& typeNames) {
+    ScratchFolder folder;
+    const std::string file = folder.file("diagram.SIM");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << simText;
+        if (!out) throw Refusal("Kann nicht nach " + file + " schreiben");
+    }
+    ScriptDiagram d;
+    CollectingUi ui;
+    try {
+        LoadSimulation(*d.diagram_, d.params_, file, ui);
+    } catch (const IoError& e) {
+        throw Refusal(std::string(kFaultyFile) + " " + path + ": " + e.what());
+    }
+    d.path_ = path;
+    d.typeNames_ = typeNames;
+    return d;
+}
+
+std::vector<BlockListing> ScriptDiagram::Blocks() const {
+    std::vector<BlockListing> list;
+    for (const auto& block : diagram_->ObjectList()) {
+        BlockListing b;
+        b.Number = block->Number;
+        const auto type = typeNames_.find(block->RefNumber);
+        b.TypeName = type == typeNames_.end() ? std::string() : type->second;
+        b.Name = block->Name.str();
+        for (const TParamRec& p : block->Params) b.Params.emplace_back(p.Name.str(), static_cast<double>(p.Value));
+        list.push_back(std::move(b));
+    }
+    return list;
+}
+
+std::vector<WireListing> ScriptDiagram::Wires() const {
+    std::vector<WireListing> list;
+    for (const auto& wire : diagram_->ConnectionList()) {
+        list.push_back({wire->FromObject, wire->FromPort, wire->ToObject, wire->ToPort});
+    }
+    return list;
+}
+
+const MObject& ScriptDiagram::find(const BlockRef& ref) const {
+    if (const int* number = std::get_if<int>(&ref)) {
+        const MObject* block = diagram_->FindObject(*number);
+        if (!block) throw Refusal("Das Diagramm hat keinen Block Nr. " + std::to_string(*number) + ".");
+        return *block;
+    }
+    const std::string& name = std::get<std::string>(ref);
+    const MObject* found = nullptr;
+    for (const auto& block : diagram_->ObjectList()) {
+        if (block->Name.str() != name) continue;
+        if (found) {
+            throw Refusal("Mehrere Blöcke heißen \"" + name + "\" (Nr. " + std::to_string(found->Number) + " und Nr. " +
+                          std::to_string(block->Number) + "): bitte die Nummer angeben.");
+        }
+        found = block.get();
+    }
+    if (!found) throw Refusal("Das Diagramm hat keinen Block \"" + name + "\".");
+    return *found;
+}
+
+std::size_t ScriptDiagram::paramIndex(const MObject& block, const ParamRef& ref) const {
+    if (const int* number = std::get_if<int>(&ref)) {
+        if (*number < 1 || *number > block.ParCount()) {
+            throw Refusal("Block " + label(block) + " hat keinen Parameter " + std::to_string(*number) + ".");
+        }
+        return static_cast<std::size_t>(*number - 1);
+    }
+    const std::string& name = std::get<std::string>(ref);
+    for (std::size_t i = 0; i < block.Params.size(); ++i) {
+        if (block.Params[i].Name.str() == name) return i;
+    }
+    for (std::size_t i = 0; i < block.Params.size(); ++i) {
+        if (withoutUnit(block.Params[i].Name.str()) == name) return i;
+    }
+    std::string known;
+    for (const TParamRec& p : block.Params) known += (known.empty() ? "" : ", ") + p.Name.str();
+    throw Refusal("Block " + label(block) + " hat keinen Parameter \"" + name + "\"" +
+                  (known.empty() ? std::string(" (er hat keine).") : " (er hat: " + known + ")."));
+}
+
+double ScriptDiagram::Get(const BlockRef& blockRef, const ParamRef& paramRef) const {
+    const MObject& block = find(blockRef);
+    return static_cast<double>(block.Params[paramIndex(block, paramRef)].Value);
+}
+
+ScriptDiagram::ParamChange ScriptDiagram::Prepare(const BlockRef& blockRef, const ParamRef& paramRef,
+                                                  double value) const {
+    const MObject& block = find(blockRef);
+    const std::size_t index = paramIndex(block, paramRef);
+    // The parameter dialog's limit: the model holds 32-bit floats.
+    if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+        throw Refusal(refusedText(block, index) + "Der Wertebereich wurde überschritten!");
+    }
+    return ParamChange{block, index, static_cast<float>(value)};
+}
+
+void ScriptDiagram::Try(const ParamChange& change) {
+    const MObject& block = change.Block;
+    std::string refusal;
+    {
+        std::lock_guard<std::mutex> turn(engineTurn());
+        KalkulEngine engine;
+        if (engine.EngInit(1) != 1) {
+            refusal = engine.EngRefusal();
+        } else if (engine.EngDefineBlock(0, block.RefNumber, block.InCount(), block.OutCount(), block.ParCount(),
+                                         block.EngineInfo) != 1) {
+            refusal = engine.EngRefusal();
+        } else {
+            for (std::size_t i = 0; i < block.Params.size() && refusal.empty(); ++i) {
+                const float v = i == change.Index ? change.Value : block.Params[i].Value;
+                if (engine.EngSetParam(0, static_cast<std::int16_t>(i), static_cast<double>(v)) != 1) {
+                    refusal = engine.EngRefusal();
+                    if (refusal.empty()) refusal = "die Engine nimmt den Wert nicht an.";
+                }
+            }
+        }
+        engine.EngRelease();
+    }
+    if (!refusal.empty()) throw Refusal(refusedText(block, change.Index) + nameTrialBlock(refusal, block));
+}
+
+void ScriptDiagram::Apply(const ParamChange& change) {
+    MObject* block = diagram_->FindObject(change.Block.Number);
+    if (!block || change.Index >= block->Params.size()) {
+        throw Refusal("Das Diagramm hat keinen Block Nr. " + std::to_string(change.Block.Number) + ".");
+    }
+    block->Params[change.Index].Value = change.Value;
+}
+
+void ScriptDiagram::Save(const std::string& file) {
+    try {
+        SaveSimulation(*diagram_, params_, file);
+    } catch (const IoError& e) {
+        throw Refusal(file + ": " + e.what());
+    }
+    path_ = file;
+}
+
+std::string ScriptDiagram::SaveText() const {
+    ScratchFolder folder;
+    const std::string file = folder.file("diagram.SIM");
+    try {
+        SaveSimulation(*diagram_, params_, file);
+    } catch (const IoError& e) {
+        throw Refusal(file + ": " + e.what());
+    }
+    return readWhole(file);
+}
+
+RunOutput ScriptDiagram::Run(const RunRequest& request, const CancelCheck& cancel) const {
+    RunOutput out;
+    CollectingUi ui;
+    SimParameters params = params_;
+    BatchTimes times;
+    if (request.Time) times.Time = timeText(*request.Time);
+    if (request.Delay) times.Delay = timeText(*request.Delay);
+    if (request.Step) times.Step = timeText(*request.Step);
+    if (request.PlotStep) times.PlotStep = timeText(*request.PlotStep);
+    // A negative delay passes the dialog's rules but is no time to wait.
+    if (request.Delay && !(*request.Delay >= 0.0)) {
+        throw Refusal("Die Verzögerung muss eine Zahl >= 0 sein, nicht " + times.Delay + ".");
+    }
+
+    std::lock_guard<std::mutex> turn(engineTurn());
+    if (!PrepareBatchTimes(params, times, ui)) {
+        std::string text;
+        for (const std::string& t : ui.texts) text += (text.empty() ? "" : " ") + t;
+        throw Refusal(text);
+    }
+    // Scripts run stepped: the real-time drive belongs to the program.
+    params.SetEchtzeit(false);
+
+    KalkulEngine engine;
+    BatchDrive drive;
+    drive.Memo = [&out](const std::string& line) { out.Memo.push_back(line); };
+    drive.CancelRequested = cancel;
+    const BatchOutcome outcome = RunBatch(*diagram_, params, engine, ui, path_, drive);
+    out.Messages = ui.lines;
+    if (!outcome.Started) {
+        std::string text;
+        for (const std::string& line : out.Memo) {
+            if (line.rfind("Fehler", 0) == 0) text += (text.empty() ? "" : "\n") + line;
+        }
+        if (text.empty()) {
+            for (const std::string& line : out.Memo) text += (text.empty() ? "" : "\n") + line;
+        }
+        throw Refusal("Die Simulation wurde nicht gestartet:\n" + text);
+    }
+    out.Cancelled = outcome.Cancelled;
+    out.Fault = outcome.FaultText;
+    if (outcome.Plot) {
+        const PlotData& data = outcome.Plot->Data();
+        const int points = data.PointCount();
+        for (int k = 0; k < data.CurveCount(); ++k) {
+            const std::vector<float>& curve = data.curve(k);
+            std::vector<float> values(curve.begin(),
+                                      curve.begin() + std::min<std::ptrdiff_t>(points, std::ssize(curve)));
+            if (k == 0) {
+                out.Times = std::move(values);
+            } else {
+                out.CurveNames.push_back(data.curveName(k));
+                out.Curves.push_back(std::move(values));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace tavo::python
