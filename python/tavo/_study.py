@@ -102,13 +102,25 @@ def _local_client(workers: Optional[int]):
     # process found it, whether installed or in a build tree.
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     path = os.pathsep.join(p for p in (here, os.environ.get("PYTHONPATH", "")) if p)
-    cluster = LocalCluster(
-        n_workers=workers or os.cpu_count() or 1,
-        threads_per_worker=1,
-        processes=True,
-        dashboard_address=None,
-        env={"PYTHONPATH": path},
-    )
+    # A new worker process would run the caller's main script again (so a
+    # script without a __main__ guard would start a study in every worker,
+    # and one read from standard input cannot be found). The workers need
+    # nothing from it: functions of the main script travel by value.
+    main = sys.modules.get("__main__")
+    hidden = {name: main.__dict__.pop(name) for name in ("__file__", "__spec__") if main and name in main.__dict__}
+    if main and "__spec__" in hidden:
+        main.__spec__ = None
+    try:
+        cluster = LocalCluster(
+            n_workers=workers or os.cpu_count() or 1,
+            threads_per_worker=1,
+            processes=True,
+            dashboard_address=None,
+            env={"PYTHONPATH": path},
+        )
+    finally:
+        if main:
+            main.__dict__.update(hidden)
     return Client(cluster), cluster
 
 

@@ -1,6 +1,9 @@
 """Parameter studies on a LocalCluster of two worker processes."""
 
+import io
 import random
+import subprocess
+import sys
 import time
 
 import numpy as np
@@ -91,3 +94,34 @@ def test_without_pandas_the_table_is_a_list_of_records(pid_file, monkeypatch):
 def test_a_grid_key_that_is_no_block_parameter_pair_is_refused(pid_file):
     with pytest.raises(ValueError, match="als \\(Block, Parameter\\)"):
         tavo.study(tavo.load(pid_file), {"Kp": [1.0]}, client=object())
+
+
+def test_a_study_from_a_script_without_a_main_guard_read_from_standard_input(pid_file):
+    # Worker processes must not run the caller's script again.
+    script = (
+        "import tavo\n"
+        f"d = tavo.load({str(pid_file)!r})\n"
+        'grid = {("PID-Regler", "Kp"): [1.0, 2.0], ("PID-Regler", "Td"): [0.1, 0.4]}\n'
+        'table = tavo.study(d, grid, measure=lambda r: r["Regelgröße"].max(), workers=2, progress=False)\n'
+        'print(table[["PID-Regler.Kp", "PID-Regler.Td"]].values.tolist(), list(table["error"]))\n'
+    )
+    done = subprocess.run([sys.executable, "-"], input=script, capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.strip() == "[[1.0, 0.1], [1.0, 0.4], [2.0, 0.1], [2.0, 0.4]] [None, None, None, None]"
+    assert "FileNotFoundError" not in done.stderr
+
+
+def test_the_progress_bar_counts_the_points_on_a_terminal(monkeypatch):
+    class Terminal(io.StringIO):
+        def isatty(self):
+            return True
+
+    screen = Terminal()
+    monkeypatch.setattr(sys, "stderr", screen)
+    bar = tavo._study._Progress(4, shown=True)
+    for _ in range(4):
+        bar.step()
+    bar.close()
+    frames = screen.getvalue().split("\r")
+    assert frames[1].startswith("Studie [") and frames[1].endswith("] 0/4 Punkte")
+    assert frames[-1] == f"Studie [{'#' * 30}] 4/4 Punkte\n"
