@@ -61,16 +61,21 @@ def main():
     )
     tavo.study(d, {("PID-Regler", "Kp"): kps[:args.workers]}, measure=overshoot, client=client, progress=False)
     study_s, table = clock(
-        f"study of {n} runs on {args.workers} workers",
+        f"study of {n} runs on {args.workers} workers (batches of their own choice)",
         lambda: tavo.study(d, {("PID-Regler", "Kp"): kps}, measure=overshoot, client=client, progress=False),
     )
     assert table["error"].isna().all()
+    single_task_s, _ = clock(
+        f"study of {n} runs on {args.workers} workers, one run a task",
+        lambda: tavo.study(d, {("PID-Regler", "Kp"): kps}, measure=overshoot, client=client, progress=False,
+                           batch=1),
+    )
 
     small = tavo.load(SMALLEST)
     small_points = [{("Konstante", "Wert"): float(i)} for i in range(n)]
     tiny_s, tiny = clock(
-        f"study of {n} runs of the smallest diagram",
-        lambda: tavo.study(small, small_points, measure=last_value, client=client, progress=False),
+        f"study of {n} runs of the smallest diagram, one run a task",
+        lambda: tavo.study(small, small_points, measure=last_value, client=client, progress=False, batch=1),
     )
     assert list(tiny["value"]) == [float(i) for i in range(n)]
     client.close()
@@ -100,10 +105,11 @@ def main():
                               lambda: list(pool.map(process, range(n))))
 
     print()
-    print(f"per run: study {study_s / n * 1e3:.2f} ms wall, one process {serial_s / n * 1e3:.2f} ms, "
+    print(f"per run: study {study_s / n * 1e3:.2f} ms wall ({single_task_s / n * 1e3:.2f} ms one run a task), "
+          f"one process {serial_s / n * 1e3:.2f} ms, "
           f"tavo-run {procs_s / n * 1e3:.2f} ms ({pool_s / n * 1e3:.2f} ms wall with {args.workers} at a time)")
-    print(f"task overhead: {tiny_s / n * 1e3:.2f} ms wall per task, {tiny_s / n * args.workers * 1e3:.2f} ms of a "
-          f"worker per task, of which {single_s / n * 1e3:.3f} ms are the run itself")
+    print(f"task overhead: {tiny_s / n * 1e3:.2f} ms wall per task, of which {single_s / n * 1e3:.3f} ms are "
+          f"the run itself")
     print(f"uptime: {subprocess.run(['uptime'], capture_output=True, text=True).stdout.strip()}")
 
 

@@ -68,6 +68,11 @@ def _run_point(diagram, point: Dict[Key, float], measure, run_args: Dict[str, An
         return None, f"{type(e).__name__}: {e}"
 
 
+def _run_points(diagram, points: List[Dict[Key, float]], measure, run_args: Dict[str, Any]):
+    """A batch of points, on a worker, each with its own outcome."""
+    return [_run_point(diagram, p, measure, run_args) for p in points]
+
+
 class _Progress:
     """A text progress bar on standard error; silent when that is no terminal."""
 
@@ -133,6 +138,7 @@ def study(
     run: Optional[Dict[str, float]] = None,
     workers: Optional[int] = None,
     progress: bool = True,
+    batch: Optional[int] = None,
 ):
     """Runs the diagram once per point of `grid` on a Dask cluster.
 
@@ -144,6 +150,10 @@ def study(
     Result. `run` passes times to every run (time=, step=, plotstep=,
     delay=). Without `client` a LocalCluster of `workers` processes (one per
     core unless given) runs the study and is closed afterwards.
+
+    A task takes `batch` points one after the other: a run of a small
+    diagram takes far less time than the scheduler needs for a task. Unless
+    given, the points are cut into about four batches per worker.
 
     Returns one row per point, in grid order: a pandas DataFrame when pandas
     is there, else a list of dicts. Columns: "Block.Parameter" per key, then
@@ -157,7 +167,10 @@ def study(
     if client is None:
         client, own = _local_client(workers)
     try:
-        outcomes = _gather(client, diagram, points, measure, run_args, progress)
+        if batch is None:
+            workers_there = max(1, len(client.scheduler_info().get("workers", {})))
+            batch = max(1, -(-len(points) // (4 * workers_there)))
+        outcomes = _gather(client, diagram, points, measure, run_args, progress, batch)
     finally:
         if own is not None:
             client.close()
@@ -165,28 +178,35 @@ def study(
     return _table(keys, points, outcomes, measure)
 
 
-def _gather(client, diagram, points, measure, run_args, progress):
+def _gather(client, diagram, points, measure, run_args, progress, batch):
     from distributed import as_completed
 
+    if batch < 1:
+        raise ValueError(f"batch muss mindestens 1 sein, nicht {batch}")
     shared = client.scatter(diagram, broadcast=True, hash=False)
     tag = uuid.uuid4().hex[:8]
+    starts = range(0, len(points), batch)
     futures = [
-        client.submit(_run_point, shared, p, measure, run_args, key=f"tavo-punkt-{tag}-{i}", pure=False)
-        for i, p in enumerate(points)
+        client.submit(_run_points, shared, points[i : i + batch], measure, run_args, key=f"tavo-punkte-{tag}-{i}",
+                      pure=False)
+        for i in starts
     ]
-    order = {f.key: i for i, f in enumerate(futures)}
-    outcomes: List[Any] = [None] * len(futures)
-    bar = _Progress(len(futures), progress)
+    first = {f.key: i for f, i in zip(futures, starts)}
+    outcomes: List[Any] = [None] * len(points)
+    bar = _Progress(len(points), progress)
     try:
         for future in as_completed(futures):
-            i = order[future.key]
+            i = first[future.key]
+            count = min(batch, len(points) - i)
             if future.status == "finished":
-                outcomes[i] = future.result()
+                outcomes[i : i + count] = future.result()
             else:
+                # A worker lost with its batch: each of its points says so.
                 error = future.exception()
-                outcomes[i] = (None, f"{type(error).__name__}: {error}")
+                outcomes[i : i + count] = [(None, f"{type(error).__name__}: {error}")] * count
             future.release()
-            bar.step()
+            for _ in range(count):
+                bar.step()
     finally:
         bar.close()
     return outcomes
