@@ -10,10 +10,10 @@
 
 #include "bench_support.h"
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/run/kalkul_engine.h"
 #include "core/run/run_control.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/block_types.h"
 #include "engine/engine.h"
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 namespace tavo {
 namespace {

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/block_codes.h"
 #include "engine/engine.h"
+#include "kalkul/block_codes.h"
 
 namespace tavo {
 namespace {

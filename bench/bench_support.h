@@ -6,12 +6,12 @@
 #include <string>
 
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_data.h"
 #include "core/run/kalkul_engine.h"
 #include "core/run/run_control.h"
 #include "core/run/run_interfaces.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo::bench {
 

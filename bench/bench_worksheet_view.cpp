@@ -14,14 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "app/common/font_substitutes.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tform3.h"
-#include "app/common/font_substitutes.h"
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "window_bench_main.h"
 

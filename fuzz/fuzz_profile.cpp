@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/model/sim_parameters.h"
 #include "core/platform/io_error.h"
 #include "core/platform/profile.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "fuzz_support.h"
 

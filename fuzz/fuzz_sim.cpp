@@ -6,10 +6,10 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/io_error.h"
 #include "core/run/calc_order.h"
-#include "core/run/sim_parameters.h"
 #include "fuzz_support.h"
 
 namespace {

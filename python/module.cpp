@@ -9,7 +9,7 @@
 #include <chrono>
 #include <memory>
 
-#include "python/script_diagram.h"
+#include "script_diagram.h"
 
 namespace py = pybind11;
 

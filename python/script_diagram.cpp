@@ -1,4 +1,4 @@
-#include "python/script_diagram.h"
+#include "script_diagram.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

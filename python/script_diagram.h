@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/model/block_model.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 
 namespace tavo::python {
 

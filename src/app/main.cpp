@@ -24,8 +24,8 @@
 #include "app/shell/tsetupdlg.h"
 #include "app/shell/window_views.h"
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/run/kalkul_engine.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "core/shell/ini_location.h"
 

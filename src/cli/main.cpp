@@ -16,6 +16,7 @@
 #endif
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/io_error.h"
 #include "core/platform/number_format.h"
@@ -23,7 +24,6 @@
 #include "core/plot/plot_file.h"
 #include "core/run/batch_run.h"
 #include "core/run/kalkul_engine.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 
 namespace tavo::cli {

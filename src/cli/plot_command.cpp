@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/common/font_substitutes.h"
 #include "app/plot/plot_export.h"
 #include "core/platform/number_format.h"
 #include "core/plot/plot_csv.h"
@@ -93,7 +92,7 @@ int RunPlotCommand(int argc, char** argv, Ui& ui) {
     int appArgc = 1;
     char* appArgv[] = {argv[0], nullptr};
     QGuiApplication app(appArgc, appArgv);
-    InstallFontSubstitutes();
+    PrepareFontsForDrawing();
     if (!a.png.empty()) SavePlotPng(plot, a.png, a.size.value_or(kDefaultSize), ui);
     if (!a.pdf.empty()) SavePlotPdf(plot, a.pdf, ui);
     return 0;

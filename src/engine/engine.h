@@ -16,6 +16,7 @@
 #include "engine/block_types.h"
 #include "engine/driver_link.h"
 #include "engine/noise_generator.h"
+#include "engine/ops.h"
 #include "engine/pi_mutex.h"
 #include "engine/sample_queue.h"
 
@@ -114,7 +115,21 @@ public:
     // what bounds the real-time thread's work per sweep.
     int64_t evaluationBound() const;
 
+    // What the ops reach through their stage.
+    NoiseGenerator& noiseGenerator(int32_t i) { return noise_[static_cast<std::size_t>(i)]; }
+    double parameter(int32_t block, int param) const { return blocks_[static_cast<std::size_t>(block)].par[param]; }
+    const engine_detail::DeadRing& ring(int32_t i) const { return rings_[static_cast<std::size_t>(i)]; }
+    double delayedValue(const engine_detail::DeadRing& ring, double pos, double present) const;
+    double driverRequest(unsigned code, unsigned channel, int32_t value);
+
 private:
+    using OutOp = engine_detail::OutOp;
+    using PostOp = engine_detail::PostOp;
+    using LagOps = engine_detail::LagOps;
+    using SecondOps = engine_detail::SecondOps;
+    using DeadRing = engine_detail::DeadRing;
+    using DomainError = engine_detail::DomainError;
+
     struct Block {
         const BlockType* type = nullptr;  // nullptr: reserved, never defined
         std::array<double, kMaxParams> par{};
@@ -137,54 +152,6 @@ private:
         std::array<bool, kMaxInputs> cut{};
     };
 
-    struct OutOp {
-        uint8_t kind;
-        int32_t block;
-        std::array<int32_t, 3> in;
-        int32_t out;
-        int32_t aux;
-        std::array<double, 4> c;
-    };
-
-    struct PostOp {
-        uint8_t kind;
-        int32_t block;
-        int32_t in;
-        int32_t aux;
-        double c0;
-        double c1;
-    };
-
-    // Derivatives of one state x: x' = c0*u - c1*x.
-    struct LagOps {
-        std::vector<int32_t> in, st;
-        std::vector<double> c0, c1;
-        bool contiguous = false;  // st[i] == st[0] + i
-        // Runs [begin, end) whose inputs lie in consecutive slots, as in a
-        // chain of lags each fed by the one before; unit: c0 == c1 all along
-        // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
-        struct InputRun {
-            std::size_t begin, end;
-            bool unit;
-        };
-        std::vector<InputRun> inputRuns;
-        void clear();
-        void sortByState();
-    };
-
-    // Derivatives of a pair (x1, x2): x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
-    struct SecondOps {
-        std::vector<int32_t> in, st;
-        std::vector<double> c0, c1, c2;
-        void clear();
-    };
-
-    struct DeadRing {
-        std::vector<double> buf;
-        int64_t last = -1;  // sweep whose input was stored last
-        double delay = 0;   // in sweeps
-    };
-
     struct EvalTime {
         double t;      // time of the evaluation
         double pos;    // the same time in sweeps
@@ -201,12 +168,6 @@ private:
     struct Fault {
         bool set = false;
         std::string text;
-    };
-
-    // What an op found wrong beyond a non-finite result.
-    struct DomainError {
-        int32_t block = -1;
-        const char* what = nullptr;
     };
 
     bool refuse(std::string text);
@@ -229,10 +190,6 @@ private:
     void emitPostOps();
     void emitOps(int b);
     void computeSubsteps();
-    double onGrid(double instant) const;
-    double nextEdge(const OutOp& op, double after) const;
-    bool squareHigh(const OutOp& op, double t, int side) const;
-    double sineAt(const OutOp& op, double t);
     void computeSweepLocked();
     EvalTime at(double t, int side, bool natural) const;
     void integrate();
@@ -243,11 +200,9 @@ private:
     bool runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
     void runDerivatives();
     void runPost();
-    double delayedValue(const DeadRing& ring, double pos, double present) const;
     void recordFault(const std::vector<OutOp>& ops, double t);
     void setFault(int block, const char* what, double t);
     void realTimeLoop();
-    double driverRequest(unsigned code, unsigned channel, int32_t value);
 
     std::vector<Block> blocks_;
     std::string refusal_;

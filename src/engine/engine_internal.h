@@ -1,122 +1,15 @@
-// What the engine's files share inside: the kinds of the flat op lists and
-// how they are classed, and a few helpers.
+// What the engine's files share inside: its constants and a few helpers.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "engine/block_types.h"
+
 namespace tavo::engine_detail {
-
-enum Kind : uint8_t {
-    kLinear,  // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
-    kConst,
-    kPoti,
-    kStep,
-    kRamp,
-    kSine,
-    kSquare,
-    kTriangle,
-    kPulse,
-    kTime,
-    kNoise,
-    kAnalogIn,
-    kDigitalIn,
-    kCounterIn,
-    kProd,
-    kDiv,
-    kAbs,
-    kSign,
-    kSqr,
-    kSqrt,
-    kMin,
-    kMax,
-    kBranch2,
-    kBranch3,
-    kDeadTime,
-    kLimiter,
-    kRelay,
-    kDeadZone,
-    kSampleHold,
-    kSwitch,
-    kHeld  // y = a value kept from the previous sweep
-};
-
-// Ops whose output changes only at sweeps: between sweeps their slot keeps
-// the sweep's value, so the stage evaluations leave them out.
-inline bool sweepOnly(uint8_t kind) {
-    switch (kind) {
-        case kConst:
-        case kPoti:
-        case kNoise:
-        case kAnalogIn:
-        case kDigitalIn:
-        case kCounterIn:
-        case kHeld:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Ops that choose between branches by their inputs. Between sweeps each keeps
-// the branch it had at the start of a step (its mode) and reports how far its
-// input is from leaving it, so the step can be cut where the input crosses.
-inline bool switching(uint8_t kind) {
-    switch (kind) {
-        case kLimiter:
-        case kDeadZone:
-        case kAbs:
-        case kSign:
-        case kMin:
-        case kMax:
-        case kSwitch:
-        case kRelay:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Ops whose output jumps or kinks at instants fixed by their parameters; the
-// integration splits an interval at each such instant inside it.
-inline bool hasEdges(uint8_t kind) {
-    switch (kind) {
-        case kStep:
-        case kRamp:
-        case kPulse:
-        case kSquare:
-        case kTriangle:
-        case kSampleHold:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Ops whose output depends on the time alone.
-inline bool timeSource(uint8_t kind) {
-    switch (kind) {
-        case kStep:
-        case kRamp:
-        case kSine:
-        case kSquare:
-        case kTriangle:
-        case kPulse:
-        case kTime:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Time sources without jumps: at a sweep they show what the stage just before
-// computed for the same time.
-inline bool smoothSource(uint8_t kind) { return kind == kRamp || kind == kSine || kind == kTriangle || kind == kTime; }
-
-inline int outputsOf(uint8_t kind) { return kind == kBranch2 ? 2 : (kind == kBranch3 ? 3 : 1); }
-
-enum PostKind : uint8_t { pQueue, pStore, pRing, pAnalogOut, pDigitalOut };
 
 inline constexpr double kPi = 3.14159265358979323846;
 // Substeps keep h*|lambda| of the fastest block at or below this.
@@ -144,6 +37,27 @@ inline uint64_t outOfRange(double d) {
 }
 
 inline bool inRange(double d) { return outOfRange(d) == 0; }
+
+// An instant that lies on a sweep within the rounding of the parameter it
+// comes from is that sweep's time, bit for bit, so the sweep sees it from the
+// right and the interval before it from the left, whatever the step.
+inline double onGrid(double instant, double step) {
+    const double k = std::nearbyint(instant / step);
+    const double sweep = k * step;
+    return std::fabs(instant - sweep) <= std::fabs(instant) * kParameterRounding ? sweep : instant;
+}
+
+// The parameter names and defaults of a row.
+constexpr std::array<const char*, kMaxParams> names(const char* a = nullptr, const char* b = nullptr,
+                                                    const char* c = nullptr, const char* d = nullptr,
+                                                    const char* e = nullptr, const char* f = nullptr) {
+    return {a, b, c, d, e, f};
+}
+
+constexpr std::array<double, kMaxParams> defs(double a = 0, double b = 0, double c = 0, double d = 0, double e = 0,
+                                              double f = 0) {
+    return {a, b, c, d, e, f};
+}
 
 // A number as the engine's texts show it.
 std::string number(double d);

@@ -13,22 +13,6 @@ namespace tavo {
 
 using namespace engine_detail;
 
-namespace {
-
-// Largest root magnitude of a2*s^2 + a1*s + a0.
-double maxRootMagnitude(double a2, double a1, double a0) {
-    if (a2 != 0) {
-        const double disc = a1 * a1 - 4 * a2 * a0;
-        if (disc < 0) return std::sqrt(a0 / a2);
-        const double r = std::sqrt(disc);
-        return std::max(std::fabs((-a1 + r) / (2 * a2)), std::fabs((-a1 - r) / (2 * a2)));
-    }
-    if (a1 != 0) return std::fabs(a0 / a1);
-    return 0;
-}
-
-}  // namespace
-
 void Engine::buildPlan() {
     planDirty_ = false;
     markPassThrough();
@@ -49,34 +33,9 @@ bool Engine::isPassThrough(int i) const { return blocks_[i].type != nullptr && b
 void Engine::markPassThrough() {
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
-        const auto& p = b.par;
-        bool ft = true, alias = false;
-        switch (b.type->code) {
-            case BlockCode::Integrator:
-                ft = false;
-                alias = true;
-                break;
-            case BlockCode::Pt1:
-            case BlockCode::Pt2:
-                ft = p[1] == 0;
-                alias = !ft;
-                break;
-            case BlockCode::Totzeit:
-                ft = p[0] / step_ < 1 - kSnap;
-                break;
-            case BlockCode::Pdt1:
-                ft = !(p[2] > 0 && p[1] == 0);
-                break;
-            case BlockCode::Uebertragungsfunktion:
-                ft = p[5] != 0 ? p[2] != 0 : (p[4] != 0 ? p[1] != 0 : true);
-                break;
-            case BlockCode::Einheitsverzoegerung:
-                ft = false;
-                break;
-            default:
-                ft = b.type->outCount > 0;
-                break;
-        }
+        const double* p = b.par.data();
+        const bool ft = b.type->feedthrough != nullptr ? b.type->feedthrough(p, step_) : true;
+        const bool alias = b.type->outputIsState != nullptr && b.type->outputIsState(p);
         b.feedthrough = ft && b.type->outCount > 0;
         b.prevOutLoc = b.outLoc;
         b.alias = alias;
@@ -250,7 +209,7 @@ void Engine::emitSweepOps() {
         const Block& b = blocks_[i];
         if (b.type == nullptr) continue;
         for (int k = 0; k < b.type->inCount; ++k)
-            if (b.cut[k]) sweepOps_.push_back(OutOp{kHeld, i, {0, 0, 0}, b.cutSlot[k], b.cutDisc[k], {}});
+            if (b.cut[k]) sweepOps_.push_back(OutOp{&kHeldOp, i, {0, 0, 0}, b.cutSlot[k], b.cutDisc[k], {}});
     }
     // ...then the outputs that follow from states alone, then the rest in order.
     for (int i = 0; i < n; ++i)
@@ -261,11 +220,12 @@ void Engine::emitSweepOps() {
     edgeOps_.clear();
     hasSwitches_ = false;
     for (const OutOp& op : sweepOps_) {
-        if (!sweepOnly(op.kind)) stageOps_.push_back(op);
-        if (!sweepOnly(op.kind) && !timeSource(op.kind)) repeatOps_.push_back(op);
-        if (!smoothSource(op.kind)) afterStageOps_.push_back(op);
-        if (hasEdges(op.kind)) edgeOps_.push_back(op);
-        hasSwitches_ = hasSwitches_ || switching(op.kind);
+        const OpType& type = *op.type;
+        if (!type.sweepOnly) stageOps_.push_back(op);
+        if (!type.sweepOnly && !type.timeSource) repeatOps_.push_back(op);
+        if (!type.smooth) afterStageOps_.push_back(op);
+        if (type.nextEdge != nullptr) edgeOps_.push_back(op);
+        hasSwitches_ = hasSwitches_ || type.switching;
     }
 }
 
@@ -275,257 +235,33 @@ void Engine::emitPostOps() {
     for (int i = 0; i < blockCount(); ++i) {
         const Block& b = blocks_[i];
         if (b.type == nullptr) continue;
-        switch (b.type->code) {
-            case BlockCode::Plotter:
-            case BlockCode::Oszilloskop:
-                postOps_.push_back(PostOp{pQueue, i, b.inLoc[0], b.extra, 0, 0});
-                break;
-            case BlockCode::Analogausgang:
-                postOps_.push_back(PostOp{pAnalogOut, i, b.inLoc[0], static_cast<int32_t>(b.par[0]), b.par[1], 0});
-                break;
-            case BlockCode::Digitalausgang:
-                postOps_.push_back(PostOp{pDigitalOut, i, b.inLoc[0], static_cast<int32_t>(b.par[0]), b.par[1], 0});
-                break;
-            default:
-                break;
-        }
+        if (b.type->outCount == 0) emitOps(i);
         for (int k = 0; k < b.type->inCount; ++k) {
             if (!b.cut[k]) continue;
             const Block& sb = blocks_[b.src[k] / 4];
-            postOps_.push_back(PostOp{pStore, i, sb.outLoc + (sb.alias ? 0 : b.src[k] % 4), b.cutDisc[k], 0, 0});
+            postOps_.push_back(
+                PostOp{PostKind::store, i, sb.outLoc + (sb.alias ? 0 : b.src[k] % 4), b.cutDisc[k], 0, 0});
         }
     }
 }
 
+// What the block's kind adds to the plan: its outputs, the derivatives of its
+// states, its work after the sweep.
 void Engine::emitOps(int i) {
     const Block& b = blocks_[i];
-    const auto& p = b.par;
-    const int32_t u = b.inLoc[0], u2 = b.inLoc[1], u3 = b.inLoc[2];
-    const int32_t y = b.outSlot;
-    const int32_t s = stateBase_ + b.stateOff;
-    auto out = [&](uint8_t kind, std::array<int32_t, 3> in, int32_t aux, std::array<double, 4> c) {
-        sweepOps_.push_back(OutOp{kind, i, in, y, aux, c});
-    };
-    auto linear = [&](int32_t a, double ca, int32_t bb, double cb, int32_t cc, double ccc) {
-        out(kLinear, {a, bb, cc}, 0, {ca, cb, ccc, 0});
-    };
-    auto lagState = [&](int32_t in, int32_t st, double c0, double c1) {
-        lag_.in.push_back(in);
-        lag_.st.push_back(st);
-        lag_.c0.push_back(c0);
-        lag_.c1.push_back(c1);
-    };
-    auto secondState = [&](int32_t in, int32_t st, double c0, double c1, double c2) {
-        second_.in.push_back(in);
-        second_.st.push_back(st);
-        second_.c0.push_back(c0);
-        second_.c1.push_back(c1);
-        second_.c2.push_back(c2);
-    };
-    const int32_t st = b.stateOff;
-    switch (b.type->code) {
-        case BlockCode::Konstante:
-            out(kConst, {0, 0, 0}, 0, {p[0], 0, 0, 0});
-            break;
-        case BlockCode::Potentiometer:
-            out(kPoti, {0, 0, 0}, 0, {});
-            break;
-        case BlockCode::Sprung:
-            out(kStep, {0, 0, 0}, 0, {onGrid(p[0]), p[1], p[2], 0});
-            break;
-        case BlockCode::Rampe:
-            out(kRamp, {0, 0, 0}, 0, {onGrid(p[0]), p[1], p[2], 0});
-            break;
-        case BlockCode::Sinus:
-            out(kSine, {0, 0, 0}, b.discOff, {p[0], 2 * kPi * p[1], p[2] * kPi / 180, p[3]});
-            // New parameters, new curve: nothing computed yet.
-            disc_[b.discOff] = NAN;
-            disc_[b.discOff + 3] = NAN;
-            break;
-        case BlockCode::Rechteck:
-            out(kSquare, {0, 0, 0}, 0, {p[0], p[1], p[2], p[3]});
-            break;
-        case BlockCode::Dreieck:
-            out(kTriangle, {0, 0, 0}, 0, {p[0], p[1], p[2], 0});
-            break;
-        case BlockCode::Rauschen:
-            out(kNoise, {0, 0, 0}, b.extra, {p[0], p[1], 0, 0});
-            break;
-        case BlockCode::Impuls:
-            out(kPulse, {0, 0, 0}, 0, {onGrid(p[0]), onGrid(p[0] + p[1]), p[2], 0});
-            break;
-        case BlockCode::Zeit:
-            out(kTime, {0, 0, 0}, 0, {});
-            break;
-        case BlockCode::Analogeingang:
-            out(kAnalogIn, {0, 0, 0}, static_cast<int32_t>(p[0]), {p[1], p[2], 0, 0});
-            break;
-        case BlockCode::Digitaleingang:
-            out(kDigitalIn, {0, 0, 0}, static_cast<int32_t>(p[0]), {});
-            break;
-        case BlockCode::Zaehlereingang:
-            out(kCounterIn, {0, 0, 0}, static_cast<int32_t>(p[0]), {});
-            break;
-        case BlockCode::Summe:
-            linear(u, p[0], u2, p[1], 0, 0);
-            break;
-        case BlockCode::Summe3:
-            linear(u, p[0], u2, p[1], u3, p[2]);
-            break;
-        case BlockCode::Differenz:
-            linear(u, 1, u2, -1, 0, 0);
-            break;
-        case BlockCode::Verstaerkung:
-            linear(u, p[0], 0, 0, 0, 0);
-            break;
-        case BlockCode::Produkt:
-            out(kProd, {u, u2, 0}, 0, {});
-            break;
-        case BlockCode::Division:
-            out(kDiv, {u, u2, 0}, 0, {});
-            break;
-        case BlockCode::Betrag:
-            out(kAbs, {u, 0, 0}, b.discOff, {});
-            break;
-        case BlockCode::Signum:
-            out(kSign, {u, 0, 0}, b.discOff, {});
-            break;
-        case BlockCode::Quadrat:
-            out(kSqr, {u, 0, 0}, 0, {});
-            break;
-        case BlockCode::Wurzel:
-            out(kSqrt, {u, 0, 0}, 0, {});
-            break;
-        case BlockCode::Minimum:
-            out(kMin, {u, u2, 0}, b.discOff, {});
-            break;
-        case BlockCode::Maximum:
-            out(kMax, {u, u2, 0}, b.discOff, {});
-            break;
-        case BlockCode::Verzweigung:
-            out(kBranch2, {u, 0, 0}, 0, {});
-            break;
-        case BlockCode::Verzweigung3:
-            out(kBranch3, {u, 0, 0}, 0, {});
-            break;
-        case BlockCode::Integrator:
-            lagState(u, st, p[0], 0);
-            break;
-        case BlockCode::Differenzierer:
-            linear(u, p[0] / p[1], s, -p[0] / p[1], 0, 0);
-            lagState(u, st, 1 / p[1], 1 / p[1]);
-            break;
-        case BlockCode::Pt1:
-            if (p[1] == 0)
-                linear(u, p[0], 0, 0, 0, 0);
-            else
-                lagState(u, st, p[0] / p[1], 1 / p[1]);
-            break;
-        case BlockCode::Pt2:
-            if (p[1] == 0)
-                linear(u, p[0], 0, 0, 0, 0);
-            else
-                secondState(u, st, p[0] / (p[1] * p[1]), 1 / (p[1] * p[1]), 2 * p[2] / p[1]);
-            break;
-        case BlockCode::PiRegler:
-            linear(u, p[0], s, p[0] / p[1], 0, 0);
-            lagState(u, st, 1, 0);
-            break;
-        case BlockCode::PidRegler: {
-            const double kp = p[0], ti = p[1], td = p[2], t1 = p[3];
-            if (t1 > 0) {
-                linear(u, kp * (1 + td / t1), s, kp / ti, s + 1, -kp * td / t1);
-                lagState(u, st, 1, 0);
-                lagState(u, st + 1, 1 / t1, 1 / t1);
-            } else {
-                linear(u, kp, s, kp / ti, 0, 0);
-                lagState(u, st, 1, 0);
-            }
-            break;
-        }
-        case BlockCode::Totzeit:
-            rings_[b.extra].delay = p[0] / step_;
-            out(kDeadTime, {b.feedthrough ? u : 0, 0, 0}, b.extra, {b.feedthrough ? 1.0 : 0.0, 0, 0, 0});
-            postOps_.push_back(PostOp{pRing, i, u, b.extra, 0, 0});
-            break;
-        case BlockCode::Begrenzer:
-            out(kLimiter, {u, 0, 0}, b.discOff, {p[0], p[1], 0, 0});
-            break;
-        case BlockCode::Zweipunktglied:
-            out(kRelay, {u, 0, 0}, b.discOff, {p[0], p[1], p[2], p[3]});
-            break;
-        case BlockCode::Totzone:
-            out(kDeadZone, {u, 0, 0}, b.discOff, {p[0] / 2, 0, 0, 0});
-            break;
-        case BlockCode::AbtastHalteglied:
-            out(kSampleHold, {u, 0, 0}, b.discOff, {p[0], 0, 0, 0});
-            break;
-        case BlockCode::Schalter:
-            out(kSwitch, {u, u2, u3}, b.discOff, {p[0], 0, 0, 0});
-            break;
-        case BlockCode::Pdt1: {
-            const double k = p[0], td = p[1], t1 = p[2];
-            if (t1 > 0) {
-                linear(td != 0 ? u : 0, k * td / t1, s, k * (1 - td / t1), 0, 0);
-                lagState(u, st, 1 / t1, 1 / t1);
-            } else {
-                linear(u, k, 0, 0, 0, 0);
-            }
-            break;
-        }
-        case BlockCode::Uebertragungsfunktion: {
-            const double b0 = p[0], b1 = p[1], b2 = p[2], a0 = p[3], a1 = p[4], a2 = p[5];
-            if (a2 != 0) {
-                const double al0 = a0 / a2, al1 = a1 / a2, be0 = b0 / a2, be1 = b1 / a2, be2 = b2 / a2;
-                linear(be2 != 0 ? u : 0, be2, s, be0 - be2 * al0, s + 1, be1 - be2 * al1);
-                secondState(u, st, 1, al0, al1);
-            } else if (a1 != 0) {
-                const double al0 = a0 / a1, be0 = b0 / a1, be1 = b1 / a1;
-                linear(be1 != 0 ? u : 0, be1, s, be0 - be1 * al0, 0, 0);
-                lagState(u, st, 1, al0);
-            } else {
-                linear(u, b0 / a0, 0, 0, 0, 0);
-            }
-            break;
-        }
-        case BlockCode::Einheitsverzoegerung:
-            out(kHeld, {0, 0, 0}, b.discOff, {});
-            postOps_.push_back(PostOp{pStore, i, u, b.discOff, 0, 0});
-            break;
-        default:
-            break;
-    }
+    if (b.type->emit == nullptr) return;
+    PlanBuilder builder{
+        i,          b.par.data(), b.inLoc[0], b.inLoc[1],    b.inLoc[2], b.outSlot, stateBase_ + b.stateOff,
+        b.stateOff, b.discOff,    b.extra,    b.feedthrough, step_,      sweepOps_, lag_,
+        second_,    postOps_,     disc_,      rings_};
+    b.type->emit(builder);
 }
 
-// Sinks have no outputs and so never reach emitOps; their work is after the sweep.
 void Engine::computeSubsteps() {
     double fastest = 0;
     for (const Block& b : blocks_) {
         if (b.type == nullptr) continue;
-        const auto& p = b.par;
-        double lambda = 0;
-        switch (b.type->code) {
-            case BlockCode::Pt1:
-                lambda = p[1] > 0 ? 1 / p[1] : 0;
-                break;
-            case BlockCode::Differenzierer:
-                lambda = 1 / p[1];
-                break;
-            case BlockCode::PidRegler:
-                lambda = p[3] > 0 ? 1 / p[3] : 0;
-                break;
-            case BlockCode::Pdt1:
-                lambda = p[2] > 0 ? 1 / p[2] : 0;
-                break;
-            case BlockCode::Pt2:
-                lambda = p[1] > 0 ? maxRootMagnitude(p[1] * p[1], 2 * p[2] * p[1], 1) : 0;
-                break;
-            case BlockCode::Uebertragungsfunktion:
-                lambda = maxRootMagnitude(p[5], p[4], p[3]);
-                break;
-            default:
-                break;
-        }
+        const double lambda = b.type->fastest != nullptr ? b.type->fastest(b.par.data()) : 0;
         if (std::isfinite(lambda))
             fastest = std::max(fastest, lambda);
         else

@@ -21,7 +21,7 @@ bool Engine::readSample(int index, float& value) {
     std::lock_guard<PiMutex> lock(mutex_);
     if (!started_ || !validIndex(index) || blocks_[index].type == nullptr) return false;
     const Block& b = blocks_[index];
-    if (b.type->code != BlockCode::Plotter && b.type->code != BlockCode::Oszilloskop) return false;
+    if (b.type->pool != BlockPool::queue) return false;
     return queues_[b.extra].pop(value);
 }
 

@@ -16,7 +16,7 @@ namespace tavo {
 
 using namespace engine_detail;
 
-void Engine::LagOps::clear() {
+void engine_detail::LagOps::clear() {
     contiguous = false;
     inputRuns.clear();
     in.clear();
@@ -25,7 +25,7 @@ void Engine::LagOps::clear() {
     c1.clear();
 }
 
-void Engine::LagOps::sortByState() {
+void engine_detail::LagOps::sortByState() {
     std::vector<std::size_t> order(st.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
@@ -49,7 +49,7 @@ void Engine::LagOps::sortByState() {
     }
 }
 
-void Engine::SecondOps::clear() {
+void engine_detail::SecondOps::clear() {
     in.clear();
     st.clear();
     c0.clear();
@@ -181,7 +181,7 @@ bool Engine::setParam(int index, int param, double value) {
         const std::string bad = checkCombination(type, trial.data());
         if (!bad.empty()) return refuse(blockLabel(index) + ": " + bad + ".");
     }
-    if (started_ && type.code == BlockCode::Totzeit) {
+    if (started_ && type.pool == BlockPool::ring) {
         const double delay = value / step_;
         const DeadRing& ring = rings_[b.extra];
         if (std::ceil(delay) + 2 > static_cast<double>(ring.buf.size()))
@@ -191,8 +191,7 @@ bool Engine::setParam(int index, int param, double value) {
     b.setMask = mask;
     // The potentiometer's value is read live at each sweep; everything else
     // goes through the plan, which is rebuilt before the next sweep.
-    const bool live = type.code == BlockCode::Potentiometer || type.code == BlockCode::Voltmeter;
-    if (started_ && !live) planDirty_ = true;
+    if (started_ && !type.live) planDirty_ = true;
     return accept();
 }
 

@@ -49,7 +49,7 @@ bool Engine::prepareRun(double step) {
         if (b.type == nullptr) continue;
         const std::string bad = checkCombination(*b.type, b.par.data());
         if (!bad.empty()) return refuse(blockLabel(i) + ": " + bad + ".");
-        if (b.type->code == BlockCode::Totzeit && std::ceil(b.par[0] / step) + 2 > kMaxDeadTimeSweeps)
+        if (b.type->pool == BlockPool::ring && std::ceil(b.par[0] / step) + 2 > kMaxDeadTimeSweeps)
             return refuse(blockLabel(i) + ": die Totzeit ist für die Abtastzeit zu lang.");
     }
     step_ = step;
@@ -70,18 +70,17 @@ bool Engine::prepareRun(double step) {
         b.discOff = held;
         held += b.type->discreteCount;
         b.extra = -1;
-        switch (b.type->code) {
-            case BlockCode::Totzeit:
+        switch (b.type->pool) {
+            case BlockPool::none:
+                break;
+            case BlockPool::ring:
                 b.extra = rings++;
                 break;
-            case BlockCode::Rauschen:
+            case BlockPool::noise:
                 b.extra = noises++;
                 break;
-            case BlockCode::Plotter:
-            case BlockCode::Oszilloskop:
+            case BlockPool::queue:
                 b.extra = queues++;
-                break;
-            default:
                 break;
         }
     }
@@ -115,24 +114,15 @@ bool Engine::prepareRun(double step) {
         Block& b = blocks_[i];
         if (b.type == nullptr) continue;
         for (int s = 0; s < b.type->stateCount; ++s) stateOwner_[b.stateOff + s] = i;
-        switch (b.type->code) {
-            case BlockCode::Integrator:
-                x_[b.stateOff] = b.par[1];
-                break;
-            case BlockCode::Einheitsverzoegerung:
-                disc_[b.discOff] = b.par[0];
-                break;
-            case BlockCode::Rauschen:
-                noise_[b.extra].reseed(b.par[2]);
-                break;
-            case BlockCode::Totzeit: {
-                DeadRing& ring = rings_[b.extra];
-                ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + 2, 0.0);
-                ring.last = -1;
-                break;
-            }
-            default:
-                break;
+        if (b.type->initialise != nullptr) {
+            StartValues values{b.par.data(), step, x_.data() + b.stateOff, disc_.data() + b.discOff,
+                               b.type->pool == BlockPool::noise ? &noise_[b.extra] : nullptr};
+            b.type->initialise(values);
+        }
+        if (b.type->pool == BlockPool::ring) {
+            DeadRing& ring = rings_[b.extra];
+            ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + 2, 0.0);
+            ring.last = -1;
         }
     }
     std::copy(x_.begin(), x_.end(), v_.begin() + stateBase_);

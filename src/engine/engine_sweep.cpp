@@ -3,7 +3,6 @@
 #include "engine/engine.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -130,103 +129,10 @@ Engine::EvalTime Engine::at(double t, int side, bool natural) const {
     return EvalTime{t, static_cast<double>(sweep_) + (t - tk) / step_, side, natural};
 }
 
-// An instant that lies on a sweep within the rounding of the parameter it
-// comes from is that sweep's time, bit for bit, so the sweep sees it from the
-// right and the interval before it from the left, whatever the step.
-double Engine::onGrid(double instant) const {
-    const double k = std::nearbyint(instant / step_);
-    const double sweep = k * step_;
-    return std::fabs(instant - sweep) <= std::fabs(instant) * kParameterRounding ? sweep : instant;
-}
-
-// sin(w t + phase) of a Sinus op. The stages meet each time twice (the end of
-// a step is the sweep, the middle is evaluated twice) and step from one
-// point by the same amount again and again, so the last point computed
-// exactly is kept with its cosine, and a point that same amount past it is
-// turned from there: one sine call a step instead of two, and every turned
-// value comes from an exact one, so nothing adds up.
-double Engine::sineAt(const OutOp& op, double t) {
-    double* const held = disc_.data() + op.aux;  // t, sin, cos, step, sin of it, cos of it
-    if (t == held[0]) return held[1];
-    const double d = t - held[0];
-    if (std::fabs(d - held[3]) <= 4 * DBL_EPSILON * std::max(1.0, std::fabs(t)))
-        return held[1] * held[5] + held[2] * held[4];
-    const double w = op.c[1];
-    const double s = std::sin(w * t + op.c[2]), c = std::cos(w * t + op.c[2]);
-    if (std::isnan(held[3]) && d > 0) {
-        held[3] = d;
-        held[4] = std::sin(w * d);
-        held[5] = std::cos(w * d);
-    }
-    held[0] = t;
-    held[1] = s;
-    held[2] = c;
-    return s;
-}
-
-// Rechteck: high from each cycle's start n/f to (n + Tastgrad)/f.
-bool Engine::squareHigh(const OutOp& op, double t, int side) const {
-    const double f = op.c[1], duty = op.c[2];
-    if (!(f > 0)) return duty > 0;  // frac(0) = 0 < Tastgrad
-    if (duty >= 1) return true;
-    if (duty <= 0) return false;
-    const double n0 = std::floor(f * t);
-    // The latest edge reached decides; the cycle found from f * t may be one off.
-    for (double n = n0 + 1; n >= n0 - 1; --n) {
-        if (reached(t, side, onGrid((n + duty) / f))) return false;
-        if (reached(t, side, onGrid(n / f))) return true;
-    }
-    return false;
-}
-
-// The first instant after `after` at which op's output jumps or kinks.
-double Engine::nextEdge(const OutOp& op, double after) const {
-    double next = HUGE_VAL;
-    auto consider = [&](double e) {
-        if (e > after && e < next) next = e;
-    };
-    switch (op.kind) {
-        case kStep:
-        case kRamp:
-            consider(op.c[0]);
-            break;
-        case kPulse:
-            consider(op.c[0]);
-            consider(op.c[1]);
-            break;
-        case kSquare: {
-            const double f = op.c[1], duty = op.c[2];
-            if (!(f > 0) || duty <= 0 || duty >= 1) break;
-            const double n0 = std::floor(f * after);
-            for (double n = n0; n <= n0 + 2; ++n) {
-                consider(onGrid(n / f));
-                consider(onGrid((n + duty) / f));
-            }
-            break;
-        }
-        case kTriangle: {
-            const double f2 = 2 * op.c[1];
-            if (!(f2 > 0)) break;
-            const double n0 = std::floor(f2 * after);
-            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n / f2));
-            break;
-        }
-        case kSampleHold: {
-            const double ts = op.c[0];
-            const double n0 = std::floor(after / ts);
-            for (double n = n0; n <= n0 + 2; ++n) consider(onGrid(n * ts));
-            break;
-        }
-        default:
-            break;
-    }
-    return next;
-}
-
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
     for (const OutOp& op : edgeOps_) {
-        for (double e = nextEdge(op, from); e < to; e = nextEdge(op, e)) {
+        for (double e = op.type->nextEdge(op, from, step_); e < to; e = op.type->nextEdge(op, e, step_)) {
             if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
             segmentEnds_.push_back(e);
         }
@@ -393,169 +299,15 @@ double Engine::delayedValue(const DeadRing& ring, double pos, double present) co
 }
 
 bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
-    double* const v = v_.data();
+    Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
+                step_,     guard_,       &domain_, this,   &switchObserver_};
     uint64_t bad = 0;
-    // A switching block's branch: the one its inputs ask for in a natural
-    // evaluation, else the one it is on.
-    auto switchMode = [&](const OutOp& op, const EvalTime& when, double wanted) -> double& {
-        double& mode = disc_[op.aux];
-        if (when.natural && mode != wanted) {
-            mode = wanted;
-            if (switchObserver_) switchObserver_(op.block, when.t);
-        }
-        return mode;
-    };
-    // How far past the end of its branch an input is (> 0: it has crossed).
-    auto guard = [&](double distance) { guard_ = std::max(guard_, distance); };
     for (const OutOp& op : ops) {
-        const double u = v[op.in[0]];
-        double& y = v[op.out];
-        switch (op.kind) {
-            case kLinear:
-                y = op.c[0] * u + op.c[1] * v[op.in[1]] + op.c[2] * v[op.in[2]];
-                break;
-            case kConst:
-                y = op.c[0];
-                break;
-            case kPoti:
-                y = blocks_[op.block].par[0];
-                break;
-            case kStep:
-                y = reached(et.t, et.side, op.c[0]) ? op.c[2] : op.c[1];
-                break;
-            case kRamp:
-                y = op.c[2] + op.c[1] * std::max(0.0, et.t - op.c[0]);
-                break;
-            case kSine:
-                y = op.c[3] + op.c[0] * sineAt(op, et.t);
-                break;
-            case kSquare:
-                y = squareHigh(op, et.t, et.side) ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
-                break;
-            case kTriangle: {
-                const double cycles = op.c[1] * et.t;
-                y = op.c[2] + op.c[0] * (1 - 4 * std::fabs(cycles - std::floor(cycles) - 0.5));
-                break;
-            }
-            case kPulse:
-                y = reached(et.t, et.side, op.c[0]) && !reached(et.t, et.side, op.c[1]) ? op.c[2] : 0.0;
-                break;
-            case kTime:
-                y = et.t;
-                break;
-            case kNoise:
-                y = op.c[0] + op.c[1] * noise_[op.aux].nextGaussian();
-                break;
-            case kAnalogIn:
-                y = op.c[0] * driverRequest(TAVO_REQ_ANALOG_IN, static_cast<unsigned>(op.aux), 0) + op.c[1];
-                break;
-            case kDigitalIn:
-                y = driverRequest(TAVO_REQ_DIGITAL_IN, static_cast<unsigned>(op.aux), 0) != 0 ? 1.0 : 0.0;
-                break;
-            case kCounterIn:
-                y = driverRequest(TAVO_REQ_COUNTER_IN, static_cast<unsigned>(op.aux), 0);
-                break;
-            case kProd:
-                y = u * v[op.in[1]];
-                break;
-            case kDiv: {
-                const double d = v[op.in[1]];
-                if (d == 0 && domain_.block < 0) domain_ = {op.block, "Division durch 0"};
-                y = u / d;
-                break;
-            }
-            case kAbs: {
-                double& negative = switchMode(op, et, u < 0 ? 1.0 : 0.0);
-                y = negative != 0 ? -u : u;
-                guard(negative != 0 ? u : -u);
-                break;
-            }
-            case kSign: {
-                const double m = switchMode(op, et, u > 0 ? 1.0 : (u < 0 ? -1.0 : 0.0));
-                y = m;
-                guard(m > 0 ? -u : (m < 0 ? u : std::fabs(u)));
-                break;
-            }
-            case kSqr:
-                y = u * u;
-                break;
-            case kSqrt:
-                if (u < 0 && domain_.block < 0) domain_ = {op.block, "Wurzel aus einer negativen Zahl"};
-                y = std::sqrt(u);
-                break;
-            case kMin: {
-                const double u2 = v[op.in[1]];
-                const double second = switchMode(op, et, u <= u2 ? 0.0 : 1.0);
-                y = second != 0 ? u2 : u;
-                guard(second != 0 ? u2 - u : u - u2);
-                break;
-            }
-            case kMax: {
-                const double u2 = v[op.in[1]];
-                const double second = switchMode(op, et, u >= u2 ? 0.0 : 1.0);
-                y = second != 0 ? u2 : u;
-                guard(second != 0 ? u - u2 : u2 - u);
-                break;
-            }
-            case kBranch2:
-                v[op.out] = v[op.out + 1] = u;
-                break;
-            case kBranch3:
-                v[op.out] = v[op.out + 1] = v[op.out + 2] = u;
-                break;
-            case kDeadTime:
-                y = delayedValue(rings_[op.aux], et.pos, op.c[0] != 0 ? u : std::nan(""));
-                break;
-            case kLimiter: {
-                const double lo = op.c[0], hi = op.c[1];
-                const double m = switchMode(op, et, u < lo ? -1.0 : (u > hi ? 1.0 : 0.0));
-                y = m < 0 ? lo : (m > 0 ? hi : u);
-                guard(m < 0 ? u - lo : (m > 0 ? hi - u : std::max(lo - u, u - hi)));
-                break;
-            }
-            case kRelay: {
-                const double was = disc_[op.aux];
-                const double on = switchMode(op, et, u > op.c[0] ? 1.0 : (u < op.c[1] ? 0.0 : was));
-                y = on != 0 ? op.c[2] : op.c[3];
-                guard(on != 0 ? op.c[1] - u : u - op.c[0]);
-                break;
-            }
-            case kDeadZone: {
-                const double w = op.c[0];
-                const double m = switchMode(op, et, u > w ? 1.0 : (u < -w ? -1.0 : 0.0));
-                y = m > 0 ? u - w : (m < 0 ? u + w : 0.0);
-                guard(m > 0 ? w - u : (m < 0 ? u + w : std::fabs(u) - w));
-                break;
-            }
-            case kSampleHold: {
-                double& held = disc_[op.aux];
-                double& next = disc_[op.aux + 1];  // index of the next sampling instant
-                const double ts = op.c[0];
-                if (et.natural && reached(et.t, et.side, onGrid(next * ts))) {
-                    held = u;
-                    double n = std::max(next + 1, std::floor(et.t / ts));
-                    while (reached(et.t, et.side, onGrid(n * ts))) ++n;
-                    next = n;
-                }
-                y = held;
-                break;
-            }
-            case kSwitch: {
-                const double u2 = v[op.in[1]];
-                const double lower = switchMode(op, et, u2 >= op.c[0] ? 0.0 : 1.0);
-                y = lower != 0 ? v[op.in[2]] : u;
-                guard(lower != 0 ? u2 - op.c[0] : op.c[0] - u2);
-                break;
-            }
-            case kHeld:
-                y = disc_[op.aux];
-                break;
-            default:
-                break;
-        }
+        op.type->run(stage, &op, 1);
         // The outputs of a branch are copies of its input, checked at its source.
-        bad |= outOfRange(y);
+        bad |= outOfRange(stage.v[op.out]);
     }
+    guard_ = stage.guard;
     return bad == 0;
 }
 
@@ -599,19 +351,19 @@ void Engine::runPost() {
     for (const PostOp& op : postOps_) {
         const double u = v[op.in];
         switch (op.kind) {
-            case pQueue:
+            case PostKind::queue:
                 queues_[op.aux].push(static_cast<float>(u));
                 break;
-            case pStore:
+            case PostKind::store:
                 disc_[op.aux] = u;
                 break;
-            case pRing: {
+            case PostKind::ring: {
                 DeadRing& ring = rings_[op.aux];
                 ++ring.last;
                 ring.buf[static_cast<std::size_t>(ring.last % static_cast<int64_t>(ring.buf.size()))] = u;
                 break;
             }
-            case pAnalogOut: {
+            case PostKind::analogOut: {
                 const double value = std::round(op.c0 * u);
                 if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
                     if (domain_.block < 0) domain_ = {op.block, "Überlauf des Ausgabewerts"};
@@ -620,10 +372,8 @@ void Engine::runPost() {
                 driverRequest(TAVO_REQ_ANALOG_OUT, static_cast<unsigned>(op.aux), static_cast<int32_t>(value));
                 break;
             }
-            case pDigitalOut:
+            case PostKind::digitalOut:
                 driverRequest(TAVO_REQ_DIGITAL_OUT, static_cast<unsigned>(op.aux), u >= op.c0 ? 1 : 0);
-                break;
-            default:
                 break;
         }
     }
@@ -642,7 +392,7 @@ void Engine::recordFault(const std::vector<OutOp>& ops, double t) {
     }
     auto kindOf = [](double d) { return std::isnan(d) ? "ungültige Rechenoperation" : "Überlauf"; };
     for (const OutOp& op : ops) {
-        for (int k = 0; k < outputsOf(op.kind); ++k) {
+        for (int k = 0; k < op.type->outputs; ++k) {
             const double d = v_[op.out + k];
             if (!inRange(d)) {
                 setFault(op.block, kindOf(d), t);

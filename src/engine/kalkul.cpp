@@ -1,6 +1,6 @@
 // The C interface of libkalkul: one engine per process behind the thirteen
 // classic calls and the additions, none of which lets an exception out.
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 #include <algorithm>
 #include <cstring>

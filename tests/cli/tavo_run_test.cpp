@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/plot/plot_data.h"
 #include "core/plot/plot_file.h"
-#include "core/run/sim_parameters.h"
 #include "support/recording_ui.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

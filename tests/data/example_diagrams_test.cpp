@@ -13,9 +13,9 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/run/calc_order.h"
-#include "core/run/sim_parameters.h"
 #include "examplegen/example_diagrams.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"

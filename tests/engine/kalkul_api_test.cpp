@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 namespace {
 

@@ -73,5 +73,20 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
     }
 }
 
+// The other way round: every kind the engine describes is offered by the
+// library, in the palette group its description names, once.
+TEST(LibraryTypes, EveryKindOfTheEngineIsInTheDefaultLibrary) {
+    Library library;
+    ASSERT_TRUE(ObjectLibraryIsValid(LoadObjectLibrary(library, TAVO_LIBRARY_FILE)));
+    EXPECT_EQ(library.RefObjectList().size(), allBlockTypes().size());
+    for (const BlockType* type : allBlockTypes()) {
+        SCOPED_TRACE(type->name);
+        const MRefObject* t = library.FindRefObject(code(type->code));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Group, type->group);
+        EXPECT_EQ(findBlockType(code(type->code)), type);
+    }
+}
+
 }  // namespace
 }  // namespace tavo

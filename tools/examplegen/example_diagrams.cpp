@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo::examples {
 

@@ -1,7 +1,8 @@
-// The one description of the default block library: every block type with
-// its palette group, number, name, parameters, picture size and symbol.
-// DEFAULT.OBD and the pictures are both generated from it, and the port
-// positions are computed from it, so the file and the pictures cannot drift.
+// The default block library as the generator writes it: the engine's one
+// description of each kind (group, number, name, ports, parameters) joined
+// with what only the library has (picture file, size and symbol). DEFAULT.OBD
+// and the pictures are both generated from it, and the port positions are
+// computed from it, so the file and the pictures cannot drift.
 #pragma once
 
 #include <string>

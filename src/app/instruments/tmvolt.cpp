@@ -3,13 +3,17 @@
 // the lamp into the face; painting copies the face. The arithmetic lives in
 // Voltmeter.
 #include "app/instruments/tmvolt.h"
-#include "app/common/font_substitutes.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
+
+#include "app/common/font_substitutes.h"
 
 namespace tavo {
 
@@ -53,6 +57,13 @@ const QRect kDialBox(kVoltDialLeft, kVoltDialTop, kVoltDialWidth, kVoltDialHeigh
 const QRect kValueBox(kVoltBoxLeft, kVoltBoxTop, kVoltBoxWidth, kVoltBoxHeight);
 const QRect kLampBox(7, kVoltClientHeight - 23, 16, 16);
 
+// What a window manager puts beside the caption of a small fixed window: its
+// icon and up to three buttons on the title bar, and the bar's edges.
+constexpr int kTitleBarDecorations = 4 * 26 + 24;
+// Wider than this the window would crowd the screen; a longer name is cut
+// by the window manager and shows in full as the window's tooltip.
+constexpr int kMaxClientWidth = 4 * kVoltClientWidth;
+
 }  // namespace
 
 TMVolt::TMVolt(QWidget* parent)
@@ -60,21 +71,48 @@ TMVolt::TMVolt(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dial_(kVoltPictureWidth, kVoltPictureHeight, QImage::Format_ARGB32_Premultiplied),
       face_(kVoltClientWidth, kVoltClientHeight, QImage::Format_ARGB32_Premultiplied) {
-    setWindowTitle(QStringLiteral("MVolt"));
     setFixedSize(kVoltClientWidth, kVoltClientHeight);
     move(385, 188);
     ApplyFormFont(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
+    // The form's name until the run names the window after its block.
+    setWindowTitle(QStringLiteral("MVolt"));
     DrawDial();
     DrawFrame();
     FormPaint();
 }
 
+int TMVolt::WidthForCaption(const QString& caption) {
+    // Title bars are drawn in the desktop's font, bold: the application's
+    // font is its nearest known relative, measured a little generously.
+    QFont title = QGuiApplication::font();
+    title.setBold(true);
+    const int text = QFontMetrics(title).horizontalAdvance(caption) * 11 / 10;
+    int widest = kMaxClientWidth;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        widest = std::min(widest, screen->availableGeometry().width() - 40);
+    return std::clamp(text + kTitleBarDecorations, kVoltClientWidth, std::max(kVoltClientWidth, widest));
+}
+
 void TMVolt::SetRange(const std::string& name, float lower, float upper) {
     meter_.SetRange(lower, upper);
-    setWindowTitle(QString::fromStdString(name));
     // The face shows the reading against the new scale at once.
+    fitCaption(QString::fromStdString(name));
+}
+
+void TMVolt::fitCaption(const QString& caption) {
+    setWindowTitle(caption);
+    // A title bar too short for the name cuts it; the tooltip holds it in
+    // full wherever the window is.
+    setToolTip(caption);
+    const int width = WidthForCaption(caption);
+    if (face_.width() != width) {
+        setFixedSize(width, kVoltClientHeight);
+        face_ = QImage(width, kVoltClientHeight, QImage::Format_ARGB32_Premultiplied);
+        offset_ = (width - kVoltClientWidth) / 2;
+    }
+    DrawFrame();
     FormPaint();
 }
 
@@ -127,6 +165,7 @@ void TMVolt::DrawFrame() {
     face_.fill(face);
     QPainter p(&face_);
     bevel(p, face_.rect(), light, shadow);
+    p.translate(offset_, 0);
     bevel(p, kDialBox, shadow, light);
     bevel(p, kValueBox, shadow, light);
 }
@@ -134,6 +173,7 @@ void TMVolt::DrawFrame() {
 void TMVolt::DrawNeedle() {
     const QRect inner = kDialBox.adjusted(1, 1, -1, -1);
     QPainter p(&face_);
+    p.translate(offset_, 0);
     p.setClipRect(inner);
     p.drawImage(inner.topLeft(), dial_);
     p.setRenderHint(QPainter::Antialiasing);
@@ -143,23 +183,25 @@ void TMVolt::DrawNeedle() {
     const IntPoint tip = NeedleTip(meter_.NeedleAngle(), kVoltClientWidth, kVoltPictureWidth);
     p.drawLine(penPoint(pivot, 1), penPoint(tip, 1));
     ++needleDraws_;
-    update(inner);
+    update(inner.translated(offset_, 0));
 }
 
 void TMVolt::DrawValueBox() {
     const QRect inner = kValueBox.adjusted(1, 1, -1, -1);
     QPainter p(&face_);
+    p.translate(offset_, 0);
     p.setClipRect(inner);
     p.fillRect(inner, palette().color(QPalette::Button));
     p.setFont(font());
     p.setPen(Qt::black);
     const QFontMetrics metrics(font());
     p.drawText(inner.left(), inner.top() + 1 + metrics.ascent(), QString::fromStdString(meter_.ValueText()));
-    update(inner);
+    update(inner.translated(offset_, 0));
 }
 
 void TMVolt::SetLamp(bool on) {
     QPainter p(&face_);
+    p.translate(offset_, 0);
     // Smoothed edges blend with what lies below: start from a clean face.
     p.fillRect(kLampBox, palette().color(QPalette::Button));
     p.setRenderHint(QPainter::Antialiasing);
@@ -174,7 +216,7 @@ void TMVolt::SetLamp(bool on) {
     glass.setColorAt(1.0, colour);
     p.setBrush(glass);
     p.drawEllipse(inner);
-    update(kLampBox);
+    update(kLampBox.translated(offset_, 0));
 }
 
 void TMVolt::FormPaint() {

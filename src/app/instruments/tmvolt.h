@@ -1,6 +1,7 @@
 // TMVolt: the voltmeter window of a run: a needle on a dial from the block's
 // lower to its upper bound, the value in a box, and a lamp that turns red
-// while the value is off the scale.
+// while the value is off the scale. The window is as wide as its caption
+// needs, the face centred in it.
 #pragma once
 
 #include <QImage>
@@ -27,8 +28,15 @@ public:
     void Close() override;
 
     const Voltmeter& state() const { return meter_; }
-    // The window's face as it is shown; painting only copies it.
+    // The window's face as it is shown; painting only copies it. Its parts
+    // (dial, value box, lamp) lie `FaceOffset()` pixels to the right of
+    // where the 169-pixel face has them.
     const QImage& face() const { return face_; }
+    int FaceOffset() const { return offset_; }
+    // The client width that leaves room for `caption` in the title bar a
+    // window manager draws, beside its icon and buttons: at least the face's
+    // 169 pixels, at most what the screen allows.
+    static int WidthForCaption(const QString& caption);
     const QImage& dialPicture() const { return dial_; }
     // How often the needle was drawn: a value that did not change draws
     // nothing.
@@ -44,10 +52,12 @@ private:
     void DrawValueBox();
     void SetLamp(bool on);
     void FormPaint();
+    void fitCaption(const QString& caption);
 
     Voltmeter meter_;
     QImage dial_;
     QImage face_;
+    int offset_ = 0;
     int needleDraws_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPdfWriter>
 
+#include "app/common/font_substitutes.h"
 #include "app/plot/plot_paint.h"
 #include "core/platform/file_replacement.h"
 #include "core/platform/io_error.h"
@@ -28,6 +29,8 @@ void store(FileReplacement& out, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+void PrepareFontsForDrawing() { InstallFontSubstitutes(); }
 
 QImage RenderPlotImage(PlotData& data, QSize size, Ui& ui) {
     QImage image(size, QImage::Format_RGB32);

@@ -15,6 +15,10 @@ class Ui;
 // it decides the pen width on the page, as a printout does.
 inline constexpr int kNominalScreenWidth = 1024;
 
+// For a process that draws plots without the program's windows: the fonts a
+// plot names get their stand-ins. Call once the application object exists.
+void PrepareFontsForDrawing();
+
 // What the window shows at a client size of `size`, title included. Zoom
 // limit warnings go through `ui`.
 QImage RenderPlotImage(PlotData& data, QSize size, Ui& ui);

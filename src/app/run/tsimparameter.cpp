@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/model/sim_parameters.h"
 #include "core/platform/io_error.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 
 namespace tavo {

@@ -36,6 +36,15 @@ public:
         return false;
     }
 
+    // The next section header of `a` or `b`; "" at the end of the text.
+    std::string nextSection(std::string_view a, std::string_view b) {
+        while (pos_ < lines_.size()) {
+            const std::string& l = lines_[pos_++];
+            if (l == a || l == b) return l;
+        }
+        return {};
+    }
+
     bool text(std::string& out) {
         if (pos_ >= lines_.size()) return false;
         out = lines_[pos_++];
@@ -81,20 +90,11 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace
+// A wire has at most as many segments as a 16-bit count holds.
+constexpr int kMaxSegments = 32767;
 
-std::string BlockToClipboardText(const MObject& block) {
-    std::string text;
-    for (const std::string& line : ObjectSectionLines(block)) {
-        text += line;
-        text += kLineEnd;
-    }
-    return text;
-}
-
-std::optional<MObject> BlockFromClipboardText(std::string_view text) {
-    LineReader in(text);
-    if (!in.seekSection("[OBJECT]")) return std::nullopt;
+// The lines of one block after its "[OBJECT]" line.
+std::optional<MObject> readBlock(LineReader& in) {
     MObject block;
     std::string name;
     std::int16_t inCount = 0, outCount = 0, parCount = 0;
@@ -116,6 +116,87 @@ std::optional<MObject> BlockFromClipboardText(std::string_view text) {
         p.Name = paramName;
     }
     return block;
+}
+
+// The lines of one wire after its "[CONNECTION]" line.
+std::optional<MLogCon> readWire(LineReader& in) {
+    MLogCon wire;
+    std::int16_t count = 0;
+    if (!in.int16(wire.Number) || !in.int16(wire.FromObject) || !in.int16(wire.FromPort) || !in.int16(wire.ToObject) ||
+        !in.int16(wire.ToPort) || !in.int16(count)) {
+        return std::nullopt;
+    }
+    if (count < 0 || count > kMaxSegments) return std::nullopt;
+    for (int i = 0; i < count; ++i) {
+        MGraCon s;
+        if (!in.int16(s.X1) || !in.int16(s.Y1) || !in.int16(s.X2) || !in.int16(s.Y2)) return std::nullopt;
+        wire.AddSegment(s);
+    }
+    return wire;
+}
+
+void appendLine(std::string& text, const std::string& line) {
+    text += line;
+    text += kLineEnd;
+}
+
+}  // namespace
+
+std::string BlockToClipboardText(const MObject& block) {
+    std::string text;
+    for (const std::string& line : ObjectSectionLines(block)) {
+        text += line;
+        text += kLineEnd;
+    }
+    return text;
+}
+
+std::optional<MObject> BlockFromClipboardText(std::string_view text) {
+    LineReader in(text);
+    if (!in.seekSection("[OBJECT]")) return std::nullopt;
+    return readBlock(in);
+}
+
+std::string GroupToClipboardText(const std::vector<const MObject*>& blocks, const std::vector<const MLogCon*>& wires) {
+    std::string text;
+    appendLine(text, "[VERSION]");
+    appendLine(text, kSimulationFileVersion);
+    appendLine(text, "[SETTINGS]");
+    for (const MLogCon* w : wires) {
+        appendLine(text, "[CONNECTION]");
+        appendLine(text, std::to_string(w->Number));
+        appendLine(text, std::to_string(w->FromObject));
+        appendLine(text, std::to_string(w->FromPort));
+        appendLine(text, std::to_string(w->ToObject));
+        appendLine(text, std::to_string(w->ToPort));
+        appendLine(text, std::to_string(w->Segments.size()));
+        for (const MGraCon& g : w->Segments) {
+            for (const std::int16_t v : {g.X1, g.Y1, g.X2, g.Y2}) appendLine(text, std::to_string(v));
+        }
+    }
+    for (const MObject* b : blocks) {
+        for (const std::string& line : ObjectSectionLines(*b)) appendLine(text, line);
+    }
+    return text;
+}
+
+std::optional<ClipboardGroup> GroupFromClipboardText(std::string_view text) {
+    LineReader in(text);
+    ClipboardGroup group;
+    for (std::string header = in.nextSection("[OBJECT]", "[CONNECTION]"); !header.empty();
+         header = in.nextSection("[OBJECT]", "[CONNECTION]")) {
+        if (header == "[OBJECT]") {
+            std::optional<MObject> block = readBlock(in);
+            if (!block) return std::nullopt;
+            group.Blocks.push_back(std::move(*block));
+        } else {
+            std::optional<MLogCon> wire = readWire(in);
+            if (!wire) return std::nullopt;
+            group.Wires.push_back(std::move(*wire));
+        }
+    }
+    if (group.Blocks.empty()) return std::nullopt;
+    return group;
 }
 
 }  // namespace tavo

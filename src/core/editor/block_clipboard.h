@@ -1,12 +1,15 @@
-// The clipboard form of a block: its lines as the simulation file writes
-// them ("[OBJECT]", number, type, position, name, counts, ports,
-// parameters), CR LF ended, UTF-8. The view puts the text on the system
-// clipboard under its private MIME type and as plain text.
+// The clipboard form of blocks and wires: their sections as the simulation
+// file writes them ("[OBJECT]": number, type, position, name, counts, ports,
+// parameters; "[CONNECTION]": number, ends, segments), CR LF ended, UTF-8.
+// A group is whole simulation file text, so a text editor shows it and the
+// program opens it. The view puts the text on the system clipboard under
+// its private MIME type and as plain text.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/block_model.h"
 
@@ -20,5 +23,22 @@ std::string BlockToClipboardText(const MObject& block);
 // no block can have, a parameter value beyond the float range, or missing
 // lines.
 std::optional<MObject> BlockFromClipboardText(std::string_view text);
+
+// Blocks and the wires between them, as copied.
+struct ClipboardGroup {
+    std::vector<MObject> Blocks;
+    std::vector<MLogCon> Wires;
+};
+
+// "[VERSION]", "[SETTINGS]", then every wire and every block in the order
+// given: what the simulation file holds for a diagram of just these.
+std::string GroupToClipboardText(const std::vector<const MObject*>& blocks, const std::vector<const MLogCon*>& wires);
+
+// Every "[OBJECT]" and "[CONNECTION]" section of `text`, other lines
+// skipped (a whole simulation file reads too; a single block's text is a
+// group of one). Nothing when there is no block, or when a section is cut
+// short or holds what BlockFromClipboardText refuses, a negative segment
+// count or more segments than a wire can have.
+std::optional<ClipboardGroup> GroupFromClipboardText(std::string_view text);
 
 }  // namespace tavo

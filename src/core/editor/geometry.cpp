@@ -78,6 +78,22 @@ int NextZoomStep(int percent, int direction) {
     return z;
 }
 
+WPoint ScrollKeeping(WPoint w, int viewX, int viewY, int percent) {
+    const int z = ClampZoom(percent);
+    const long long x = divideDown(static_cast<long long>(w.x) * z, 100) - viewX;
+    const long long y = divideDown(static_cast<long long>(w.y) * z, 100) - viewY;
+    return {static_cast<int>(std::max(0LL, x)), static_cast<int>(std::max(0LL, y))};
+}
+
+int FitZoomPercent(const WRect& bounds, WSize view, int margin) {
+    if (bounds.isEmpty() || view.width <= 0 || view.height <= 0) return 100;
+    const long long w = static_cast<long long>(bounds.right - bounds.left) + 2LL * margin;
+    const long long h = static_cast<long long>(bounds.bottom - bounds.top) + 2LL * margin;
+    const long long zx = static_cast<long long>(view.width) * 100 / w;
+    const long long zy = static_cast<long long>(view.height) * 100 / h;
+    return ClampZoom(static_cast<int>(std::min({zx, zy, static_cast<long long>(kZoomMaxPercent)})));
+}
+
 WPoint ViewTransform::ToWorksheet(int viewX, int viewY) const {
     return {divideDown((static_cast<long long>(viewX) + scrollX_) * 100, zoom_),
             divideDown((static_cast<long long>(viewY) + scrollY_) * 100, zoom_)};

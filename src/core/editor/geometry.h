@@ -61,6 +61,17 @@ int ClampZoom(int percent);
 // 300, 400) above (direction > 0) or below the given zoom.
 int NextZoomStep(int percent, int direction);
 
+// The scroll position (view pixels) at which worksheet point `w` shows at
+// view point (viewX, viewY) at `percent`: what a zoom keeps in place, the
+// view's centre for the keys and menu, the pointer for the wheel. Never
+// below 0, as no scroll bar goes there.
+WPoint ScrollKeeping(WPoint w, int viewX, int viewY, int percent);
+
+// The zoom (25 to 400 %) at which `bounds` with `margin` worksheet pixels
+// around it fills a view of `view` pixels as far as it can: "Einpassen".
+// 100 % for an empty rectangle.
+int FitZoomPercent(const WRect& bounds, WSize view, int margin);
+
 // Scroll positions are the scroll bars' values, in view pixels. Worksheet =
 // (view + scroll) / zoom, rounded down; view = worksheet * zoom - scroll.
 class ViewTransform {

@@ -87,6 +87,13 @@ WRect WireBounds(const MLogCon& wire) {
     return bounds;
 }
 
+WRect DiagramBounds(const Diagram& diagram, const BlockSizes& sizes) {
+    WRect bounds;
+    for (const auto& block : diagram.ObjectList()) bounds = bounds.united(sizes.BlockRect(*block));
+    for (const auto& wire : diagram.ConnectionList()) bounds = bounds.united(WireBounds(*wire));
+    return bounds;
+}
+
 WSize ScrollRange(const Diagram& diagram, const BlockSizes& sizes) {
     constexpr int kMargin = 50;
     int right = 0;

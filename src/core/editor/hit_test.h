@@ -57,6 +57,10 @@ std::optional<SegmentHit> SegmentAt(const Diagram& diagram, WPoint p, int tolera
 // The bounds of a wire as drawn: its segments, corner squares and arrowhead.
 WRect WireBounds(const MLogCon& wire);
 
+// Everything drawn: every block's rectangle and every wire's bounds; an
+// empty rectangle for an empty diagram.
+WRect DiagramBounds(const Diagram& diagram, const BlockSizes& sizes);
+
 // The scrollable extent: 50 pixels past the right-most and the bottom-most
 // block edge (at least 50 x 50 on an empty worksheet).
 WSize ScrollRange(const Diagram& diagram, const BlockSizes& sizes);

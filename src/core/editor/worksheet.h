@@ -8,17 +8,22 @@
 //   picture size of every type in Sizes() (and the fallback box size), the
 //   grid with SetGridSize, and keep View() up to date with the scroll bars
 //   and the zoom.
-// - Forward mouse presses and moves in view pixels (the widget's own
-//   coordinates) to MouseDown / MouseMove; the core finds the block under
-//   the pointer itself (a view with one child widget per block may call
-//   BlockMouseDown / FormMouseDown directly, in worksheet pixels). A drop
-//   from the palette goes to FormDragDrop, the keys Delete and Escape to
-//   KeyDown, menu items to the handlers named after them.
+// - Forward mouse presses, moves and releases in view pixels (the widget's
+//   own coordinates) to MouseDown / MouseMove / MouseUp; the core finds the
+//   block or port under the pointer itself and tells a click (the popup
+//   opens on the release) from a drag (a rubber band on the empty sheet, a
+//   move of the selection, a wire from an output). BlockMouseDown /
+//   FormMouseDown are the press handlers of the worksheet's gestures as
+//   they were, in worksheet pixels. A drop from the palette goes to
+//   FormDragDrop, the keys to KeyDown, menu items to the handlers named
+//   after them.
 // - After each call: TakeFeedback() says what to repaint (worksheet
 //   rectangles, or everything) and whether to open LineMenu at the pointer;
 //   Cursor() is the pointer to show; Overlay() the rubber band and focus
-//   frame to draw over the wires; HiddenBlock() the block not to draw (it is
-//   being moved). LineMenuPopup() gives the popup's enabled items.
+//   frames, selection frames and port mark to draw over the wires;
+//   HiddenBlocks() the blocks not to draw (they are being moved);
+//   StatusHint() the line for the status bar. LineMenuPopup() gives the
+//   popup's enabled items.
 // - Every message goes through the Ui given here, with the program's texts.
 // - File New / Open: FormHide() before the diagram is replaced, then
 //   ResetHistory() and FormShow(). After a save: MarkSaved().
@@ -30,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/editor/block_selection.h"
 #include "core/editor/edit_history.h"
 #include "core/editor/geometry.h"
 #include "core/editor/hit_test.h"
@@ -46,7 +52,16 @@ enum class EditState : std::uint8_t { esIdle, esWireStart, esWireEnd, esDisconne
 
 enum class MouseButton { Left, Right, Middle };
 
-enum class EditorKey { Delete, Escape };
+// The arrow keys move the selection by one grid step.
+enum class EditorKey { Delete, Escape, Left, Right, Up, Down };
+
+// Shift or Ctrl held with a click adds a block to the selection or takes it
+// out; with a rubber band, the blocks in the band are added.
+struct MouseModifiers {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Any() const { return Shift || Ctrl; }
+};
 
 // The pointer shapes: the seven tool cursors of the worksheet, the default
 // arrow and the four-headed sizing arrow of a move.
@@ -86,8 +101,12 @@ struct RubberBand {
 };
 
 struct EditorOverlay {
-    std::optional<RubberBand> Rubber;  // drawn in the editing look, may be diagonal
-    std::optional<WRect> MoveFrame;    // the focus frame of a block being moved
+    std::optional<RubberBand> Rubber;    // drawn in the editing look, may be diagonal
+    std::optional<WRect> MoveFrame;      // the focus frame of the block the pointer moves
+    std::vector<WRect> MoveFrames;       // the frames of every block being moved
+    std::vector<WRect> SelectionFrames;  // the rectangles of the selected blocks shown
+    std::optional<WRect> Band;           // the selection band being drawn
+    std::optional<WPoint> PortMark;      // the free port under the pointer
 };
 
 class Worksheet {
@@ -122,9 +141,14 @@ public:
     void FormClose();
 
     // --- mouse and keys ---
-    // View pixels; the core decides whether the point is on a block.
-    void MouseDown(int viewX, int viewY, MouseButton button);
+    // View pixels; the core decides whether the point is on a block or a
+    // port. A left press while idle is taken as a click when the button is
+    // released within kDragPixels of where it went down, otherwise as a
+    // drag.
+    static constexpr int kDragPixels = 4;
+    void MouseDown(int viewX, int viewY, MouseButton button, MouseModifiers mods = {});
     void MouseMove(int viewX, int viewY);
+    void MouseUp(int viewX, int viewY, MouseButton button);
     // The handlers of the worksheet surface and of a block, in worksheet
     // pixels (`p` absolute, `rel` relative to the block's top-left corner).
     // A block is named by its Number, as its picture control knows it.
@@ -136,10 +160,37 @@ public:
     // Returns whether a block was placed (nothing for a type missing from
     // the library).
     bool FormDragDrop(int typeNumber, int viewX, int viewY);
-    // Delete removes the selected block as "Löschen" does; Escape leaves the
-    // present mode: a wire in progress is discarded, a moving block goes back
-    // where it was.
+    // Delete removes the selection as "Löschen" does; Escape leaves the
+    // present mode (a wire in progress is discarded, moving blocks go back
+    // where they were) and, when idle, clears the selection; the arrow keys
+    // move the selection one grid step.
     void KeyDown(EditorKey key);
+
+    // --- selection ---
+    // The selected blocks: what Delete, the arrow keys, copy, cut and
+    // duplicate act on. SelectedBlock() is the one of them last clicked.
+    const BlockSelection& Selection() const { return selection_; }
+    void SelectBlock(std::int16_t number);
+    void AddToSelection(std::int16_t number);
+    void RemoveFromSelection(std::int16_t number);
+    void ClearSelection();
+    void SelectAll();
+    // Selects the blocks lying wholly inside `r` (worksheet pixels), added
+    // to the selection when `add`.
+    void SelectInRect(const WRect& r, bool add = false);
+    // The wires whose both ends are selected blocks, in ConnectionList order.
+    std::vector<const MLogCon*> SelectedWires() const;
+
+    // --- group operations, each one undo step ---
+    // Moves the selected blocks by (dx, dy): wires between them move along,
+    // the ends of wires to other blocks follow and are made orthogonal
+    // ("Verschieben"). Refused when a coordinate would leave 16 bits.
+    bool MoveSelection(int dx, int dy);
+    // The selected blocks and every wire at them ("Löschen").
+    bool DeleteSelection();
+    // A copy of the selection beside it, not through the clipboard
+    // ("Duplizieren").
+    bool DuplicateSelection();
 
     // --- menu commands ---
     void Verbinden1Click();
@@ -169,14 +220,19 @@ public:
 
     // --- clipboard ---
     bool CanCopy() const;
-    // The selected block's clipboard text; nothing without a selection.
+    // The clipboard text of the selected blocks and the wires between them
+    // (simulation file text); nothing without a selection.
     std::optional<std::string> Copy() const;
-    // Copy, then delete the block (refused during a run as "Löschen" is).
+    // Copy, then delete the selection (refused during a run as "Löschen" is).
     std::optional<std::string> Cut();
-    // Places a copy of the block in `text` with the next free number, one
-    // grid step below and right of the pointer (view pixels) when given, or
-    // of the original. The type must be in the library with the block's
-    // counts, otherwise a message and nothing placed. Returns whether placed.
+    // Places a copy of the blocks and wires in `text` with new free numbers,
+    // the wires between them kept: the group's top-left corner one grid step
+    // below and right of the pointer (view pixels) when given, or of the
+    // original; the same text pasted again at the same place goes one grid
+    // step further each time. Every type must be in the library with the
+    // block's counts, otherwise a message and nothing placed. A wire whose
+    // ends are not among the blocks, or do not meet their ports, is left
+    // out. The pasted blocks become the selection. Returns whether placed.
     bool Paste(std::string_view text, std::optional<WPoint> pointerView = std::nullopt);
 
     // --- a run ---
@@ -199,10 +255,41 @@ public:
     const WRect& MoveRect() const { return moveRect_; }
     EditorCursor Cursor() const { return cursor_; }
     EditorOverlay Overlay() const;
+    // The block the pointer moves (esMove), and every block being moved.
     std::optional<std::int16_t> HiddenBlock() const;
+    std::vector<std::int16_t> HiddenBlocks() const;
+    // One line for the main window's status line: what the present mode
+    // expects next.
+    std::string StatusHint() const;
+    // Whether a left-button drag (band, move, wire) is in progress.
+    bool Dragging() const { return press_.dragging; }
     EditorFeedback TakeFeedback();
 
 private:
+    // A left press waiting to become a click or a drag.
+    enum class PressKind : std::uint8_t { None, Block, Port, Sheet, Wire };
+    struct Press {
+        PressKind kind = PressKind::None;
+        WPoint at;    // worksheet pixels
+        WPoint view;  // view pixels, for the drag threshold
+        WPoint grab;  // pointer minus the pressed block's top-left corner
+        std::int16_t block = 0;
+        std::int16_t port = 0;
+        bool add = false;  // a band with Shift or Ctrl
+        bool dragging = false;
+        WPoint now;  // worksheet pixels, the pointer during the drag
+        WRect band;  // the selection band drawn last
+    };
+    struct PortNear {
+        const MObject* block = nullptr;
+        std::int16_t port = 0;
+        WPoint at;
+    };
+    struct MovingBlock {
+        std::int16_t number = 0;
+        WPoint start;
+    };
+
     MObject* selectedObject();
     const MObject* selectedObject() const;
     // esIdle, nothing selected, nothing in progress; the diagram untouched.
@@ -217,9 +304,33 @@ private:
     void startMove();
     void trackMove(WPoint at);
     void cancelMove();
-    void stretchWireEnds(const MObject& block, WPoint at);
+    void dropGroup(WPoint anchorAt);
+    // The paths of the wires `wires` from `base`, the blocks of `moved`
+    // (standing at their places in the model) shifted by `delta`: a wire
+    // between two of them moves along, a wire end at one of them follows
+    // its port.
+    void placeWires(const std::vector<std::vector<MGraCon>>& base, const std::vector<std::size_t>& wires,
+                    const BlockSelection& moved, WPoint delta);
+    std::vector<std::size_t> wiresTouching(const BlockSelection& blocks) const;
+    // Whether every block and wire point of the group stays within 16 bits
+    // when shifted by `delta`.
+    bool fitsInt16(const BlockSelection& blocks, const std::vector<std::size_t>& wires, WPoint delta) const;
     void leaveMode();
     bool deleteSelected(const char* label);
+    bool pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label);
+    // What the group operations act on: the selection, or the block last
+    // clicked when nothing else is selected.
+    BlockSelection targets() const;
+    void repaintSelection();
+    void setSelection(BlockSelection s);
+    PortNear freePortNear(WPoint p, bool output) const;
+    int portTolerance() const;
+    const MObject* blockAtShown(WPoint p) const;
+    void pressIdle(WPoint p, WPoint v, MouseModifiers mods);
+    void beginDrag();
+    void dragTo(WPoint p);
+    void releaseDrag(WPoint p);
+    void hoverAt(WPoint p);
     void takeStep(bool undoing);
     void record(EditStep step);
     bool refusedDuringRun(const char* text);
@@ -245,11 +356,21 @@ private:
     EditorCursor cursor_ = EditorCursor::Arrow;
     bool runActive_ = false;
     EditorFeedback feedback_;
+    BlockSelection selection_;
+    Press press_;
+    std::optional<WPoint> portMark_;
+    // The last paste's text and place, and how often it was pasted there.
+    std::string lastPasteKey_;
+    int pasteRepeat_ = 0;
 
-    // The move in progress: where the block started, where its frame is, and
-    // the paths before its wire ends were stretched.
+    // The move in progress: where the block under the pointer started and
+    // where its frame is, the blocks moved with it, the wires at them, and
+    // the paths before their ends were stretched.
     WPoint moveStart_;
     WPoint moveAt_;
+    std::vector<MovingBlock> moving_;
+    BlockSelection movingSet_;
+    std::vector<std::size_t> moveWires_;
     std::vector<std::vector<MGraCon>> movePaths_;
 };
 

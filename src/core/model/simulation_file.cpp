@@ -2,11 +2,11 @@
 
 #include "core/model/block_model.h"
 #include "core/model/model_reading.h"
+#include "core/model/sim_parameters.h"
 #include "core/platform/io_error.h"
 #include "core/platform/number_format.h"
 #include "core/platform/text_file.h"
 #include "core/platform/ui.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo {
 

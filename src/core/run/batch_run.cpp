@@ -5,10 +5,10 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/ui.h"
 #include "core/run/run_control.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo {
 

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "core/run/engine_api.h"
-#include "engine/kalkul.h"
+#include "kalkul/kalkul.h"
 
 namespace tavo {
 

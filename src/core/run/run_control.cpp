@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/platform/number_format.h"
 #include "core/platform/ui.h"
 #include "core/run/engine_api.h"
-#include "core/run/sim_parameters.h"
 
 namespace tavo {
 

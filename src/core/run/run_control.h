@@ -14,7 +14,7 @@
 
 #include "core/run/calc_order.h"
 #include "core/run/run_interfaces.h"
-#include "engine/block_codes.h"
+#include "kalkul/block_codes.h"
 
 namespace tavo {
 

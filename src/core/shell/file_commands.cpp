@@ -6,11 +6,11 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/platform/io_error.h"
 #include "core/platform/ui.h"
 #include "core/run/engine_api.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 
 namespace tavo {

@@ -710,7 +710,7 @@ private slots:
         form_->CopyBlock();
         const QMimeData* data = QApplication::clipboard()->mimeData();
         QVERIFY(data->hasFormat(QLatin1String(kBlockClipboardMime)));
-        QVERIFY(data->text().startsWith(QStringLiteral("[OBJECT]")));
+        QVERIFY(data->text().startsWith(QStringLiteral("[VERSION]\r\n0.994\r\n[SETTINGS]\r\n[OBJECT]")));
 
         second.PasteBlock();
         QCOMPARE(other.diagram.ObjectCount(), 1);

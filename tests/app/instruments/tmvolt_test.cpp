@@ -1,6 +1,8 @@
 // The voltmeter window: the needle where the value puts it, the lamp green
-// on the scale and red off it, held values for bad input, and no redraw for
-// a value that did not change.
+// on the scale and red off it, held values for bad input, no redraw for a
+// value that did not change, and a caption a title bar has room for.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -137,6 +139,50 @@ private slots:
         volt->Show();
         const QImage shown = volt->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown, volt->face().convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The name of the block is the caption; a title bar holds the window
+    // manager's icon and three buttons beside it, about 24 pixels each. The
+    // face keeps its size and stands in the middle of a wider window.
+    void theCaptionHasRoomInItsTitleBar_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fitsEntirely");
+        QTest::newRow("one letter keeps the face's width") << QStringLiteral("U") << true;
+        QTest::newRow("the PID example's Regelgröße") << QStringLiteral("Regelgröße") << true;
+        QTest::newRow("a long name") << QStringLiteral("Drehzahl der Antriebswelle hinten") << true;
+        QTest::newRow("255 characters, as wide as the screen allows") << QString(255, QLatin1Char('W')) << false;
+    }
+
+    void theCaptionHasRoomInItsTitleBar() {
+        QFETCH(QString, name);
+        QFETCH(bool, fitsEntirely);
+        volt->SetRange(name.toStdString(), 0.0f, 10.0f);
+        volt->SetValue(5.0f);
+        QCOMPARE(volt->windowTitle(), name);
+        QCOMPARE(volt->toolTip(), name);
+        QCOMPARE(volt->height(), 103);
+        QCOMPARE(volt->face().size(), volt->size());
+        QFont bold = QGuiApplication::font();
+        bold.setBold(true);
+        const int text = QFontMetrics(bold).horizontalAdvance(name);
+        if (fitsEntirely) {
+            QVERIFY2(volt->width() - 4 * 24 >= text, qPrintable(QString::number(volt->width())));
+        } else {
+            QVERIFY(volt->width() <= QGuiApplication::primaryScreen()->availableGeometry().width());
+            QVERIFY(volt->width() > 169);
+        }
+        if (name.size() == 1) QCOMPARE(volt->width(), 169);
+
+        // The needle stands straight up from the middle, the lamp at the
+        // face's left, the frame around the whole window.
+        const int dx = volt->FaceOffset();
+        QCOMPARE(dx, (volt->width() - 169) / 2);
+        QVERIFY(darkest(volt->face(), alongNeedle(0, 65) + QPointF(dx, 0)) < 110);
+        const QColor lamp = volt->face().pixelColor(15 + dx, 88);
+        QVERIFY2(lamp.green() > lamp.red() + 50, qPrintable(lamp.name()));
+        const QImage shown = volt->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, volt->face().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(shown.pixelColor(volt->width() - 1, 50).rgb(), volt->palette().color(QPalette::Dark).rgb());
     }
 
     void aHiddenVoltmeterIsStillFed() {

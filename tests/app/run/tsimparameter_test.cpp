@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "app/run/tsimparameter.h"
+#include "core/model/sim_parameters.h"
 #include "core/platform/profile.h"
-#include "core/run/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include "app/run/tsimparameter.h"
 #include "app/shell/taboutbox.h"
 #include "app/shell/tsetupdlg.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "core/settings/settings.h"
 #include "support/screenshots.h"
 #include "support/temp_dir.h"

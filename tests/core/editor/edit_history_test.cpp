@@ -411,7 +411,7 @@ TEST_F(History, CopyAndPasteBetweenTwoWorksheets) {
     same.Number = original.Number;
     same.X = original.X;
     same.Y = original.Y;
-    EXPECT_EQ(BlockToClipboardText(same), text);
+    EXPECT_EQ(GroupToClipboardText({&same}, {}), text);
     EXPECT_TRUE(DiagramIsConsistent(other, library));
     EXPECT_TRUE(otherSheet.Modified());
     // Within one diagram the copy gets the next free number.

@@ -11,8 +11,8 @@
 
 #include "core/editor/worksheet.h"
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
-#include "core/run/sim_parameters.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -86,9 +86,19 @@ public:
 
     // Worksheet pixels to view pixels at the present zoom and scroll.
     WPoint view(int x, int y) const { return sheet.View().ToView(WPoint{x, y}); }
-    void down(int x, int y, MouseButton b = MouseButton::Left) {
+    // A click: pressed and released at one place.
+    void down(int x, int y, MouseButton b = MouseButton::Left, MouseModifiers mods = {}) {
         const WPoint v = view(x, y);
-        sheet.MouseDown(v.x, v.y, b);
+        sheet.MouseDown(v.x, v.y, b, mods);
+        sheet.MouseUp(v.x, v.y, b);
+    }
+    void press(int x, int y, MouseModifiers mods = {}) {
+        const WPoint v = view(x, y);
+        sheet.MouseDown(v.x, v.y, MouseButton::Left, mods);
+    }
+    void release(int x, int y) {
+        const WPoint v = view(x, y);
+        sheet.MouseUp(v.x, v.y, MouseButton::Left);
     }
     void move(int x, int y) {
         const WPoint v = view(x, y);

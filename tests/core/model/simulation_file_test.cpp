@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "core/model/block_model.h"
+#include "core/model/sim_parameters.h"
 #include "core/platform/io_error.h"
-#include "core/run/sim_parameters.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 

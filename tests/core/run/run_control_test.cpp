@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/model/block_model.h"
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 #include "run_fakes.h"
 #include "support/numbered.h"
 #include "support/recording_ui.h"

@@ -1,4 +1,4 @@
-#include "core/run/sim_parameters.h"
+#include "core/model/sim_parameters.h"
 
 #include <gtest/gtest.h>
 

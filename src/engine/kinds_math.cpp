@@ -1,0 +1,213 @@
+// The arithmetic blocks without branches: sums, products, gains, powers and
+// the branchings that copy a signal to several wires.
+#include <cmath>
+
+#include "engine/block_types.h"
+#include "engine/engine_internal.h"
+#include "engine/ops.h"
+
+namespace tavo {
+
+using namespace engine_detail;
+
+namespace {
+
+using C = BlockCode;
+
+void runLinear(Stage& s, const OutOp* ops, std::size_t n) {
+    double* const v = s.v;
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        v[op.out] = op.c[0] * v[op.in[0]] + op.c[1] * v[op.in[1]] + op.c[2] * v[op.in[2]];
+    }
+}
+
+void runProduct(Stage& s, const OutOp* ops, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) s.v[ops[i].out] = s.v[ops[i].in[0]] * s.v[ops[i].in[1]];
+}
+const OpType kProductOp{runProduct, nullptr, false, false, false, false, 1};
+
+void runDivision(Stage& s, const OutOp* ops, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        const double d = s.v[op.in[1]];
+        if (d == 0) s.domainError(op.block, "Division durch 0");
+        s.v[op.out] = s.v[op.in[0]] / d;
+    }
+}
+const OpType kDivisionOp{runDivision, nullptr, false, false, false, false, 1};
+
+void runSquare(Stage& s, const OutOp* ops, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = s.v[ops[i].in[0]];
+        s.v[ops[i].out] = u * u;
+    }
+}
+const OpType kSquareOp{runSquare, nullptr, false, false, false, false, 1};
+
+void runRoot(Stage& s, const OutOp* ops, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        const double u = s.v[op.in[0]];
+        if (u < 0) s.domainError(op.block, "Wurzel aus einer negativen Zahl");
+        s.v[op.out] = std::sqrt(u);
+    }
+}
+const OpType kRootOp{runRoot, nullptr, false, false, false, false, 1};
+
+void runBranch2(Stage& s, const OutOp* ops, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        s.v[op.out] = s.v[op.out + 1] = s.v[op.in[0]];
+    }
+}
+const OpType kBranch2Op{runBranch2, nullptr, false, false, false, false, 2};
+
+void runBranch3(Stage& s, const OutOp* ops, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        s.v[op.out] = s.v[op.out + 1] = s.v[op.out + 2] = s.v[op.in[0]];
+    }
+}
+const OpType kBranch3Op{runBranch3, nullptr, false, false, false, false, 3};
+
+const BlockType kRows[] = {
+    {.code = C::Summe,
+     .name = "Summe",
+     .group = 2,
+     .inCount = 2,
+     .outCount = 1,
+     .parCount = 2,
+     .parNames = names("Faktor 1", "Faktor 2"),
+     .defaults = defs(1.0, 1.0),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit = [](PlanBuilder& b) { b.linear(b.u, b.p[0], b.u2, b.p[1]); }},
+    {.code = C::Summe3,
+     .name = "Summe 3",
+     .group = 2,
+     .inCount = 3,
+     .outCount = 1,
+     .parCount = 3,
+     .parNames = names("Faktor 1", "Faktor 2", "Faktor 3"),
+     .defaults = defs(1.0, 1.0, 1.0),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit = [](PlanBuilder& b) { b.linear(b.u, b.p[0], b.u2, b.p[1], b.u3, b.p[2]); }},
+    {.code = C::Differenz,
+     .name = "Differenz",
+     .group = 2,
+     .inCount = 2,
+     .outCount = 1,
+     .parCount = 0,
+     .parNames = names(),
+     .defaults = defs(),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit = [](PlanBuilder& b) { b.linear(b.u, 1, b.u2, -1); }},
+    {.code = C::Produkt,
+     .name = "Produkt",
+     .group = 2,
+     .inCount = 2,
+     .outCount = 1,
+     .parCount = 0,
+     .parNames = names(),
+     .defaults = defs(),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit =
+         [](PlanBuilder& b) {
+             b.out(kProductOp, {b.u, b.u2, 0}, 0, {});
+         }},
+    {.code = C::Division,
+     .name = "Division",
+     .group = 2,
+     .inCount = 2,
+     .outCount = 1,
+     .parCount = 0,
+     .parNames = names(),
+     .defaults = defs(),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit =
+         [](PlanBuilder& b) {
+             b.out(kDivisionOp, {b.u, b.u2, 0}, 0, {});
+         }},
+    {.code = C::Verstaerkung,
+     .name = "Verstärkung",
+     .group = 2,
+     .inCount = 1,
+     .outCount = 1,
+     .parCount = 1,
+     .parNames = names("K"),
+     .defaults = defs(1.0),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit = [](PlanBuilder& b) { b.linear(b.u, b.p[0]); }},
+    {.code = C::Quadrat,
+     .name = "Quadrat",
+     .group = 2,
+     .inCount = 1,
+     .outCount = 1,
+     .parCount = 0,
+     .parNames = names(),
+     .defaults = defs(),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit =
+         [](PlanBuilder& b) {
+             b.out(kSquareOp, {b.u, 0, 0}, 0, {});
+         }},
+    {.code = C::Wurzel,
+     .name = "Wurzel",
+     .group = 2,
+     .inCount = 1,
+     .outCount = 1,
+     .parCount = 0,
+     .parNames = names(),
+     .defaults = defs(),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit =
+         [](PlanBuilder& b) {
+             b.out(kRootOp, {b.u, 0, 0}, 0, {});
+         }},
+    {.code = C::Verzweigung,
+     .name = "Verzweigung",
+     .group = 2,
+     .inCount = 1,
+     .outCount = 2,
+     .parCount = 0,
+     .parNames = names(),
+     .defaults = defs(),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit =
+         [](PlanBuilder& b) {
+             b.out(kBranch2Op, {b.u, 0, 0}, 0, {});
+         }},
+    {.code = C::Verzweigung3,
+     .name = "Verzweigung 3",
+     .group = 2,
+     .inCount = 1,
+     .outCount = 3,
+     .parCount = 0,
+     .parNames = names(),
+     .defaults = defs(),
+     .stateCount = 0,
+     .discreteCount = 0,
+     .emit =
+         [](PlanBuilder& b) {
+             b.out(kBranch3Op, {b.u, 0, 0}, 0, {});
+         }},
+};
+
+}  // namespace
+
+namespace engine_detail {
+const OpType kLinearOp{runLinear, nullptr, false, false, false, false, 1};
+}  // namespace engine_detail
+
+std::span<const BlockType> mathKinds() { return kRows; }
+
+}  // namespace tavo

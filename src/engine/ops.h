@@ -1,0 +1,193 @@
+// The flat lists a plan compiles a diagram into (output ops, the states'
+// derivative lists, the work after a sweep) and the builder through which each
+// block kind adds its own entries to them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/noise_generator.h"
+
+namespace tavo {
+class Engine;
+}
+
+namespace tavo::engine_detail {
+
+struct OutOp;
+struct Stage;
+
+// One kind of output op: how a batch of such ops is evaluated, and how the
+// integration treats their outputs.
+struct OpType {
+    // Evaluates ops[0 .. n) in order.
+    void (*run)(Stage& stage, const OutOp* ops, std::size_t n);
+    // The first instant after `after` at which the output jumps or kinks
+    // (HUGE_VAL when none); nullptr for ops without such instants.
+    double (*nextEdge)(const OutOp& op, double after, double step);
+    // The output changes only at sweeps: between sweeps the slot keeps the
+    // sweep's value, so the stage evaluations leave the op out.
+    bool sweepOnly;
+    // The op chooses between branches by its inputs. Between sweeps it keeps
+    // the branch it had at the start of a step (its mode) and reports how far
+    // its input is from leaving it, so the step can be cut where it crosses.
+    bool switching;
+    // The output depends on the time alone.
+    bool timeSource;
+    // A time source without jumps: at a sweep it shows what the stage just
+    // before computed for the same time.
+    bool smooth;
+    int outputs;
+};
+
+struct OutOp {
+    const OpType* type;
+    int32_t block;
+    std::array<int32_t, 3> in;
+    int32_t out;
+    int32_t aux;
+    std::array<double, 4> c;
+};
+
+enum class PostKind : uint8_t { queue, store, ring, analogOut, digitalOut };
+
+struct PostOp {
+    PostKind kind;
+    int32_t block;
+    int32_t in;
+    int32_t aux;
+    double c0;
+    double c1;
+};
+
+// Derivatives of one state x: x' = c0*u - c1*x.
+struct LagOps {
+    std::vector<int32_t> in, st;
+    std::vector<double> c0, c1;
+    bool contiguous = false;  // st[i] == st[0] + i
+    // Runs [begin, end) whose inputs lie in consecutive slots, as in a
+    // chain of lags each fed by the one before; unit: c0 == c1 all along
+    // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
+    struct InputRun {
+        std::size_t begin, end;
+        bool unit;
+    };
+    std::vector<InputRun> inputRuns;
+    void clear();
+    void sortByState();
+};
+
+// Derivatives of a pair (x1, x2): x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
+struct SecondOps {
+    std::vector<int32_t> in, st;
+    std::vector<double> c0, c1, c2;
+    void clear();
+};
+
+struct DeadRing {
+    std::vector<double> buf;
+    int64_t last = -1;  // sweep whose input was stored last
+    double delay = 0;   // in sweeps
+};
+
+// What an op found wrong beyond a non-finite result.
+struct DomainError {
+    int32_t block = -1;
+    const char* what = nullptr;
+};
+
+// One evaluation of an op list: the values, the time it is at, and what the
+// ops report back.
+struct Stage {
+    double* v;
+    double* held;  // the values kept between sweeps (modes, held samples)
+    double t;      // time of the evaluation
+    double pos;    // the same time in sweeps
+    int side;      // > 0: sources are seen from the right of t (their edge at t acts), else from the left
+    bool natural;  // switching blocks take the branch their inputs ask for (else they keep theirs)
+    double step;
+    double guard;  // largest distance past its branch's end of a switching op
+    DomainError* domain;
+    Engine* engine;  // what only the engine holds: noise, dead times, the driver, live parameters
+    const std::function<void(int, double)>* switchObserver;
+
+    // A switching op's branch: the one its inputs ask for in a natural
+    // evaluation, else the one it is on.
+    double& mode(const OutOp& op, double wanted) {
+        double& m = held[op.aux];
+        if (natural && m != wanted) {
+            m = wanted;
+            if (*switchObserver) (*switchObserver)(op.block, t);
+        }
+        return m;
+    }
+    // How far past the end of its branch an input is (> 0: it has crossed).
+    void crossing(double distance) { guard = distance > guard ? distance : guard; }
+    void domainError(int32_t block, const char* what) {
+        if (domain->block < 0) *domain = {block, what};
+    }
+};
+
+// The initial values of one block at the start of a run.
+struct StartValues {
+    const double* p;
+    double step;
+    double* x;     // its continuous states
+    double* held;  // its held values
+    NoiseGenerator* noise;
+};
+
+// What a block kind's emit function adds to the plan, for the block at hand.
+struct PlanBuilder {
+    int32_t block;
+    const double* p;
+    int32_t u, u2, u3;  // where the inputs read
+    int32_t y;          // its first output slot
+    int32_t s;          // the slot of its first state
+    int32_t st;         // the index of its first state
+    int32_t held;       // the index of its first held value
+    int32_t extra;      // its ring, noise generator or queue
+    bool feedthrough;
+    double step;
+    std::vector<OutOp>& ops;
+    LagOps& lag;
+    SecondOps& second;
+    std::vector<PostOp>& post;
+    std::vector<double>& heldValues;
+    std::vector<DeadRing>& rings;
+
+    void out(const OpType& type, std::array<int32_t, 3> in, int32_t aux, std::array<double, 4> c) {
+        ops.push_back(OutOp{&type, block, in, y, aux, c});
+    }
+    // y = ca*v[a] + cb*v[b] + cc*v[c]
+    void linear(int32_t a, double ca, int32_t b = 0, double cb = 0, int32_t c = 0, double cc = 0);
+    void lagState(int32_t in, int32_t state, double c0, double c1) {
+        lag.in.push_back(in);
+        lag.st.push_back(state);
+        lag.c0.push_back(c0);
+        lag.c1.push_back(c1);
+    }
+    void secondState(int32_t in, int32_t state, double c0, double c1, double c2) {
+        second.in.push_back(in);
+        second.st.push_back(state);
+        second.c0.push_back(c0);
+        second.c1.push_back(c1);
+        second.c2.push_back(c2);
+    }
+    void after(PostKind kind, int32_t in, int32_t aux, double c0 = 0, double c1 = 0) {
+        post.push_back(PostOp{kind, block, in, aux, c0, c1});
+    }
+};
+
+// The ops more than one family uses.
+extern const OpType kLinearOp;  // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
+extern const OpType kHeldOp;    // y = a value kept from the previous sweep
+
+inline void PlanBuilder::linear(int32_t a, double ca, int32_t b, double cb, int32_t c, double cc) {
+    out(kLinearOp, {a, b, c}, 0, {ca, cb, cc, 0});
+}
+
+}  // namespace tavo::engine_detail
