@@ -140,7 +140,8 @@ def study(
     progress: bool = True,
     batch: Optional[int] = None,
 ):
-    """Runs the diagram once per point of `grid` on a Dask cluster.
+    """Runs the diagram (a tavo.Diagram, or the path of a .SIM) once per
+    point of `grid` on a Dask cluster.
 
     `grid` maps ("Block", "Parameter") to a list of values (every
     combination, the first key changing slowest) or is a list of dicts
@@ -161,6 +162,10 @@ def study(
     the point has no value (a refused value, an arithmetic fault, a failing
     measure, a lost worker).
     """
+    if isinstance(diagram, (str, os.PathLike)):
+        from . import load
+
+        diagram = load(diagram)
     keys, points = _points(grid)
     run_args = dict(run or {})
     own = None

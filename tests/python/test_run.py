@@ -115,6 +115,8 @@ def test_a_run_is_cancelled_from_another_thread_while_python_goes_on(pid_file):
     runner.start()
     # This thread keeps running Python during the run (the run does not hold
     # the interpreter lock) and cancels it.
+    while not token.running and runner.is_alive():
+        time.sleep(0.001)
     spins = 0
     while spins < 200_000:
         spins += 1
@@ -132,11 +134,16 @@ def test_a_run_is_cancelled_from_another_thread_while_python_goes_on(pid_file):
 def test_ctrl_c_ends_a_run_cleanly_with_keyboard_interrupt(pid_file):
     script = textwrap.dedent(
         f"""
-        import os, signal, threading, tavo
+        import os, signal, threading, time, tavo
         d = tavo.load({str(pid_file)!r})
-        threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT)).start()
+        token = tavo.CancelToken()
+        def press_ctrl_c():
+            while not token.running:
+                time.sleep(0.001)
+            os.kill(os.getpid(), signal.SIGINT)
+        threading.Thread(target=press_ctrl_c, daemon=True).start()
         try:
-            d.run(**{LONG!r})
+            d.run(cancel=token, **{LONG!r})
             print("ran to the end")
         except KeyboardInterrupt:
             print("interrupted")
