@@ -66,8 +66,8 @@ py::dict run(const ScriptDiagram& diagram, std::optional<double> time, std::opti
     PyObject* pendingValue = nullptr;
     PyObject* pendingTrace = nullptr;
     auto lastLook = std::chrono::steady_clock::now();
-    const CancelCheck cancel = [&]() {
-        if (token) token->SetRunning(true);
+    const CancelCheck cancel = [&](bool computing) {
+        if (token && computing) token->SetRunning(true);
         if (token && token->Cancelled()) return true;
         const auto now = std::chrono::steady_clock::now();
         if (now - lastLook < kSignalCheckInterval) return false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +29,13 @@ constexpr const char* kFaultyLibrary = "Die Objekt Bibliothek ist fehlerhaft und
 
 // The engine behind kalkul.h is one per process, so its users take turns:
 // a run, or a parameter trial, holds this for as long as it uses it.
-std::mutex& engineTurn() {
-    static std::mutex turn;
+std::timed_mutex& engineTurn() {
+    static std::timed_mutex turn;
     return turn;
 }
+
+// How often a run that waits for its turn asks whether it is still wanted.
+constexpr auto kTurnWait = std::chrono::milliseconds(50);
 
 // Every box of a run or a load as "Caption: text", answered as a person
 // pressing Enter would.
@@ -272,7 +276,7 @@ void ScriptDiagram::Try(const ParamChange& change) {
     const MObject& block = change.Block;
     std::string refusal;
     {
-        std::lock_guard<std::mutex> turn(engineTurn());
+        std::lock_guard<std::timed_mutex> turn(engineTurn());
         KalkulEngine engine;
         if (engine.EngInit(1) != 1) {
             refusal = engine.EngRefusal();
@@ -335,7 +339,14 @@ RunOutput ScriptDiagram::Run(const RunRequest& request, const CancelCheck& cance
         throw Refusal("Die Verzögerung muss eine Zahl >= 0 sein, nicht " + times.Delay + ".");
     }
 
-    std::lock_guard<std::mutex> turn(engineTurn());
+    std::unique_lock<std::timed_mutex> turn(engineTurn(), std::defer_lock);
+    while (!turn.try_lock_for(kTurnWait)) {
+        // Cancelled (or Ctrl-C) while another thread's run held the engine.
+        if (cancel && cancel(false)) {
+            out.Cancelled = true;
+            return out;
+        }
+    }
     if (!PrepareBatchTimes(params, times, ui)) {
         std::string text;
         for (const std::string& t : ui.texts) text += (text.empty() ? "" : " ") + t;
@@ -347,7 +358,7 @@ RunOutput ScriptDiagram::Run(const RunRequest& request, const CancelCheck& cance
     KalkulEngine engine;
     BatchDrive drive;
     drive.Memo = [&out](const std::string& line) { out.Memo.push_back(line); };
-    drive.CancelRequested = cancel;
+    drive.CancelRequested = [&cancel] { return cancel && cancel(true); };
     const BatchOutcome outcome = RunBatch(*diagram_, params, engine, ui, path_, drive);
     out.Messages = ui.lines;
     if (!outcome.Started) {

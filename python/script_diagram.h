@@ -64,8 +64,9 @@ struct RunOutput {
     bool Cancelled = false;
 };
 
-// Asked between cycles of a run; true ends it as "Simulation beenden" does.
-using CancelCheck = std::function<bool()>;
+// Asked between cycles of a run (computing) and while it waits for its turn
+// at the engine; true ends it as "Simulation beenden" does.
+using CancelCheck = std::function<bool(bool computing)>;
 
 class ScriptDiagram {
 public:
@@ -121,8 +122,9 @@ public:
     std::string SaveText() const;
 
     // Runs stepped to Time + Delay (or until `cancel` answers true), one run
-    // of the process at a time. Refusal when the times or the set-up are
-    // refused.
+    // of the process at a time; `cancel` is asked while the run waits for
+    // its turn, too (a run cancelled then has no rows). Refusal when the
+    // times or the set-up are refused.
     RunOutput Run(const RunRequest& request, const CancelCheck& cancel) const;
 
 private:

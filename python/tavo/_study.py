@@ -7,8 +7,11 @@ and closes it at the end. With a client (``Client("tcp://scheduler:8786")``)
 it runs on that cluster; every worker there must import ``tavo`` itself:
 install the program on each worker machine (``make install``, which puts the
 package into Debian's Python path), or start the workers with
-``PYTHONPATH=<build>/python`` on a shared build tree. The diagram travels to
-the workers as its .SIM text, so they need neither the file nor its library.
+``PYTHONPATH=<build>/python`` on a shared build tree. A worker process has
+one engine, so its threads would take turns: start the workers with one
+thread each and as many processes as cores (``dask-worker --nthreads 1
+--nworkers N``). The diagram travels to the workers as its .SIM text, so
+they need neither the file nor its library.
 """
 
 import itertools

@@ -131,6 +131,28 @@ def test_a_run_is_cancelled_from_another_thread_while_python_goes_on(pid_file):
     assert tavo.load(pid_file).run().ok
 
 
+def test_a_run_waiting_for_its_turn_can_be_cancelled(pid_file):
+    d = tavo.load(pid_file)
+    first, second = tavo.CancelToken(), tavo.CancelToken()
+    results = {}
+    threads = [
+        threading.Thread(target=lambda: results.update(first=d.run(cancel=first, **LONG))),
+        threading.Thread(target=lambda: results.update(second=d.run(cancel=second))),
+    ]
+    threads[0].start()
+    while not first.running and threads[0].is_alive():
+        time.sleep(0.001)
+    threads[1].start()
+    second.cancel()
+    threads[1].join(timeout=60)
+    # The waiting run gave up while the first one still computes.
+    assert "second" in results and threads[0].is_alive()
+    assert results["second"].cancelled and len(results["second"].t) == 0 and not second.running
+    first.cancel()
+    threads[0].join(timeout=60)
+    assert results["first"].cancelled and len(results["first"].t) > 0
+
+
 def test_ctrl_c_ends_a_run_cleanly_with_keyboard_interrupt(pid_file):
     script = textwrap.dedent(
         f"""
