@@ -45,7 +45,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=1000)
     parser.add_argument("--workers", type=int, default=os.cpu_count())
+    parser.add_argument("--step", type=float, default=None, help="the step of every run of PID.SIM (the file's: 0.01)")
     args = parser.parse_args()
+    times = {} if args.step is None else {"step": args.step}
+    step_option = [] if args.step is None else ["--step", repr(args.step)]
     n = args.runs
     kps = list(np.linspace(0.5, 5.0, n))
     print(f"uptime: {subprocess.run(['uptime'], capture_output=True, text=True).stdout.strip()}")
@@ -62,13 +65,14 @@ def main():
     tavo.study(d, {("PID-Regler", "Kp"): kps[:args.workers]}, measure=overshoot, client=client, progress=False)
     study_s, table = clock(
         f"study of {n} runs on {args.workers} workers (batches of their own choice)",
-        lambda: tavo.study(d, {("PID-Regler", "Kp"): kps}, measure=overshoot, client=client, progress=False),
+        lambda: tavo.study(d, {("PID-Regler", "Kp"): kps}, measure=overshoot, client=client, progress=False,
+                           run=times),
     )
     assert table["error"].isna().all()
     single_task_s, _ = clock(
         f"study of {n} runs on {args.workers} workers, one run a task",
         lambda: tavo.study(d, {("PID-Regler", "Kp"): kps}, measure=overshoot, client=client, progress=False,
-                           batch=1),
+                           batch=1, run=times),
     )
 
     small = tavo.load(SMALLEST)
@@ -80,13 +84,18 @@ def main():
     assert list(tiny["value"]) == [float(i) for i in range(n)]
     client.close()
     cluster.close()
+    own_s, _ = clock(
+        f"study of {n} runs with a LocalCluster of its own ({args.workers} workers), started and closed",
+        lambda: tavo.study(d, {("PID-Regler", "Kp"): kps}, measure=overshoot, workers=args.workers, progress=False,
+                           run=times),
+    )
 
     def one_after_the_other():
         values = []
         for kp in kps:
             x = d.copy()
             x.set("PID-Regler", "Kp", kp)
-            values.append(overshoot(x.run()))
+            values.append(overshoot(x.run(**times)))
         return values
 
     serial_s, values = clock(f"{n} runs one after the other in this process", one_after_the_other)
@@ -96,7 +105,7 @@ def main():
     tavo_run = os.path.join(tavo._tavo.program_folder(), "tavo-run")
     with tempfile.TemporaryDirectory() as tmp:
         def process(i):
-            subprocess.run([tavo_run, "run", PID_SIM, "--csv", os.path.join(tmp, f"{i}.csv")],
+            subprocess.run([tavo_run, "run", PID_SIM, "--csv", os.path.join(tmp, f"{i}.csv"), *step_option],
                            stdout=subprocess.DEVNULL, check=True)
 
         procs_s, _ = clock(f"{n} tavo-run processes one after the other", lambda: [process(i) for i in range(n)])
@@ -105,6 +114,7 @@ def main():
                               lambda: list(pool.map(process, range(n))))
 
     print()
+    print(f"study with its own cluster: {own_s:.2f} s in all")
     print(f"per run: study {study_s / n * 1e3:.2f} ms wall ({single_task_s / n * 1e3:.2f} ms one run a task), "
           f"one process {serial_s / n * 1e3:.2f} ms, "
           f"tavo-run {procs_s / n * 1e3:.2f} ms ({pool_s / n * 1e3:.2f} ms wall with {args.workers} at a time)")
