@@ -115,7 +115,9 @@ PYBIND11_MODULE(_tavo, m) {
     m.doc() = "TAVO's core and engine for scripts; use the package tavo.";
     py::register_exception<Refusal>(m, "TavoError", PyExc_Exception);
 
-    py::class_<CancelToken, std::shared_ptr<CancelToken>>(m, "CancelToken")
+    py::class_<CancelToken, std::shared_ptr<CancelToken>>(
+        m, "CancelToken",
+        "Ends a run from any thread: pass it as run(cancel=...) and call cancel(). It stays cancelled until reset().")
         .def(py::init<>())
         .def("cancel", &CancelToken::Cancel, "Ends the run the token was given to at its next cycle.")
         .def("reset", &CancelToken::Reset)

@@ -160,3 +160,11 @@ def test_every_example_loads_without_a_warning(recwarn):
     for sim in sorted(EXAMPLES.glob("*.SIM")) + sorted(HERE.glob("*.SIM")):
         assert tavo.load(sim).blocks
     assert not [w for w in recwarn if issubclass(w.category, tavo.TavoWarning)]
+
+
+def test_the_programs_notes_on_a_file_become_warnings(tmp_path, ramp_file):
+    older = tmp_path / "AELTER.SIM"
+    older.write_bytes(ramp_file.read_bytes().replace(b"[VERSION]\r\n0.994\r\n", b"[VERSION]\r\n0.9\r\n", 1))
+    with pytest.warns(tavo.TavoWarning, match="Achtung die Datei wurde nicht mit dieser TAVO Version erstellt."):
+        d = tavo.load(older)
+    assert d.run().fault is not None
