@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 # Seconds per fuzz target for `make fuzz`; `make test` runs each for 20 s.
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run install deps build test test-main test-asan test-clang test-fuzz fuzz fuzz-build bench screenshots clean
+.PHONY: all run install package deps build test test-main test-asan test-clang test-fuzz fuzz fuzz-build bench screenshots clean
 
 all: build
 
@@ -21,11 +21,16 @@ run: build
 	fi
 	cd build/TAVO && ./TAVO1
 
-# Installs the program folder below $(PREFIX)/lib/TAVO, the command
-# $(PREFIX)/bin/tavo and the desktop entry with its icon; DESTDIR is honoured.
+# Installs the program with its engine, driver, library, examples and help
+# below $(PREFIX)/lib/TAVO, the command $(PREFIX)/bin/tavo and the desktop
+# entry with its icon; DESTDIR is honoured.
 PREFIX ?= /usr/local
 install: build
-	cmake --install build --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
+
+# The same as a Debian package, build/tavo_<version>_amd64.deb (below /usr).
+package: build
+	cd build && cpack -G DEB
 
 deps:
 	./scripts/install-deps

@@ -1,8 +1,9 @@
 // Growth of the check and of the run set-up with the size of a diagram:
-// chains of 10,000, 20,000 and 30,000 blocks (a step, PT1 blocks, a plotter),
-// loaded from a file and checked against the library as `tavo-run check`
-// does, and started for a one-second stepped run on the engine library. Both
-// must grow linearly: three times the blocks, about three times the time.
+// chains of 1,000 to 32,000 blocks (a step, PT1 blocks, a plotter), loaded
+// from a file and checked against the library as `tavo-run check` does, and
+// started for a one-second stepped run on the engine library. Both must grow
+// linearly: the time per block (per_block) stays the same from 1,000 to
+// 32,000 blocks.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,7 +20,6 @@ namespace tavo {
 namespace {
 
 using bench::addType;
-using bench::SilentUi;
 using bench::wire;
 
 void buildLibrary(Library& lib) {
@@ -54,12 +54,22 @@ std::string chainFile(int blocks) {
     return file;
 }
 
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int blocks : {1000, 10000, 20000, 32000}) b->Arg(blocks);
+}
+
+// The time of one iteration per block of the diagram.
+void perBlock(benchmark::State& state, int blocks) {
+    state.counters["per_block"] =
+        benchmark::Counter(blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_LoadAndCheck(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
     const std::string file = chainFile(blocks);
     Library lib;
     buildLibrary(lib);
-    SilentUi ui;
+    test::UnattendedUi ui;
     for (auto _ : state) {
         Diagram d;
         SimParameters params;
@@ -69,8 +79,9 @@ void BM_LoadAndCheck(benchmark::State& state) {
     }
     std::filesystem::remove(file);
     state.SetComplexityN(blocks);
+    perBlock(state, blocks);
 }
-BENCHMARK(BM_LoadAndCheck)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LoadAndCheck)->Apply(sizes)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_SetUpAndOneSecondRun(benchmark::State& state) {
     const int blocks = static_cast<int>(state.range(0));
@@ -84,8 +95,26 @@ void BM_SetUpAndOneSecondRun(benchmark::State& state) {
         if (run.control->SweepsDone() == 0) state.SkipWithError("the run did not start");
     }
     state.SetComplexityN(blocks);
+    perBlock(state, blocks);
 }
-BENCHMARK(BM_SetUpAndOneSecondRun)->Arg(10000)->Arg(20000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_SetUpAndOneSecondRun)->Apply(sizes)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The set-up alone, as far as a run shows it: a run of a single step.
+void BM_SetUpAndOneSweep(benchmark::State& state) {
+    const int blocks = static_cast<int>(state.range(0));
+    Library lib;
+    buildLibrary(lib);
+    Diagram d;
+    buildChain(lib, d, blocks);
+    bench::SteppedRun run(d, "0.1", "0.1", "0.1");
+    for (auto _ : state) {
+        run.control->StartRun();
+        if (run.control->SweepsDone() == 0) state.SkipWithError("the run did not start");
+    }
+    state.SetComplexityN(blocks);
+    perBlock(state, blocks);
+}
+BENCHMARK(BM_SetUpAndOneSweep)->Apply(sizes)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
 }  // namespace tavo

@@ -1,6 +1,7 @@
 // The worksheet's editing core on a diagram of 500 blocks and 500 wires of 4
 // segments: what 1,000 undo steps hold in memory, the hit test, and one
-// mouse move while a block is moved (time and the area it asks to repaint).
+// mouse move while a block or a group of 100 is moved (time and the area it
+// asks to repaint).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "core/editor/worksheet.h"
 #include "core/model/block_model.h"
 #include "core/platform/ui.h"
+#include "support/unattended_ui.h"
 
 // Live heap bytes, counted by replacing the global allocation functions (kept
 // out of line so the compiler does not pair an inlined free with a new).
@@ -39,13 +41,6 @@ void operator delete[](void* ptr, std::size_t) noexcept { operator delete(ptr); 
 
 namespace tavo {
 namespace {
-
-class SilentUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
-        return FirstButton(buttons);
-    }
-};
 
 constexpr int kBlocks = 500;
 constexpr int kColumns = 25;
@@ -86,7 +81,7 @@ struct Bench {
     }
     Library library;
     Diagram diagram;
-    SilentUi ui;
+    test::UnattendedUi ui;
     Worksheet sheet{diagram, library, ui};
 };
 
@@ -195,6 +190,50 @@ void BM_MoveDropAndUndo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MoveDropAndUndo)->Unit(benchmark::kMicrosecond);
+
+// A group of 100 blocks (four rows of 25) dragged with the left button: one
+// pointer move, with the hit test, the 100 frames and every wire at the
+// group (those inside moved along, those leaving it stretched). The target
+// is under 5 ms per move.
+void BM_GroupMoveMouseMove(benchmark::State& state) {
+    Bench b;
+    b.sheet.SelectInRect({0, 0, 2400, 16 + 4 * kPitch - 40});
+    if (b.sheet.Selection().Size() != 100) state.SkipWithError("the band should hold 100 blocks");
+    const MObject& grip = *b.diagram.FindObject(30);
+    b.sheet.MouseDown(grip.X + 4, grip.Y + 4, MouseButton::Left);
+    b.sheet.MouseMove(grip.X + 40, grip.Y + 40);
+    if (b.sheet.EditMode() != EditState::esMove) state.SkipWithError("no group move");
+    b.sheet.TakeFeedback();
+    int i = 0;
+    double area = 0;
+    long long moves = 0;
+    for (auto _ : state) {
+        const int x = 1000 + (i++ % 64) * 3;
+        b.sheet.MouseMove(x, 900);
+        const EditorFeedback f = b.sheet.TakeFeedback();
+        for (const WRect& r : f.Repaint) area += static_cast<double>(r.right - r.left) * (r.bottom - r.top);
+        ++moves;
+    }
+    state.counters["blocks"] = static_cast<double>(b.sheet.HiddenBlocks().size());
+    state.counters["repaint_px_per_move"] = area / static_cast<double>(moves);
+}
+BENCHMARK(BM_GroupMoveMouseMove)->Unit(benchmark::kMicrosecond);
+
+// The release that drops those 100 blocks (normalising every wire and
+// recording one step), with the undo that takes it back.
+void BM_GroupDropAndUndo(benchmark::State& state) {
+    Bench b;
+    b.sheet.SelectInRect({0, 0, 2400, 16 + 4 * kPitch - 40});
+    const MObject& grip = *b.diagram.FindObject(30);
+    for (auto _ : state) {
+        b.sheet.MouseDown(grip.X + 4, grip.Y + 4, MouseButton::Left);
+        b.sheet.MouseMove(grip.X + 200, grip.Y + 300);
+        b.sheet.MouseUp(grip.X + 200, grip.Y + 300, MouseButton::Left);
+        b.sheet.Undo();
+        b.sheet.TakeFeedback();
+    }
+}
+BENCHMARK(BM_GroupDropAndUndo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavo

@@ -33,8 +33,6 @@ constexpr int kWidth = 1200;
 constexpr int kHeight = 800;
 constexpr int kCurves = 40;
 
-using bench::QuietUi;
-
 // 40 curves of 16383 points over 60 s: damped oscillations with a little
 // measurement noise, so every pixel column has a spread to keep.
 void fill(PlotData& data, Ui& ui) {
@@ -57,7 +55,7 @@ void fill(PlotData& data, Ui& ui) {
 }
 
 struct Scene {
-    QuietUi ui;
+    test::UnattendedUi ui;
     PlotData data;
     PlotView view{data, ui};
     QImage image{kWidth, kHeight, QImage::Format_RGB32};
@@ -178,7 +176,7 @@ BENCHMARK(BM_PlotRepaintToRawRatio)->Unit(benchmark::kMillisecond)->Iterations(2
 
 // The window itself: the picture is drawn anew and copied to the screen.
 void BM_WindowRepaint(benchmark::State& state) {
-    QuietUi ui;
+    test::UnattendedUi ui;
     PlotRegistry registry(ui);
     auto plot = std::make_unique<TXPlot>(registry);
     fill(plot->data(), ui);

@@ -67,7 +67,7 @@ void record(TXPlot& plot) {
 void BM_PrintPlotToPdf(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("messung.pdf"));
-    bench::QuietUi ui;
+    test::UnattendedUi ui;
     IntoFile dialogs(file);
     PlotRegistry registry(ui);
     Printing printing(ui, &dialogs);

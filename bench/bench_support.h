@@ -12,15 +12,9 @@
 #include "core/run/kalkul_engine.h"
 #include "core/run/run_control.h"
 #include "core/run/run_interfaces.h"
+#include "support/unattended_ui.h"
 
 namespace tavo::bench {
-
-class SilentUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
-        return FirstButton(buttons);
-    }
-};
 
 class SilentWindow : public RunWindow {
 public:
@@ -107,7 +101,7 @@ struct SteppedRun {
         control = std::make_unique<RunControl>(diagram, params, engine, ui, window, pump, instruments);
     }
     SimParameters params;
-    SilentUi ui;
+    test::UnattendedUi ui;
     SilentWindow window;
     NoPump pump;
     Instruments instruments{ui};

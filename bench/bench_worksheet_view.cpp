@@ -33,8 +33,6 @@ constexpr int kColumns = 25;
 constexpr int kPitchX = 112;
 constexpr int kPitchY = 72;
 
-using bench::QuietUi;
-
 // Blocks in rows of 25; wire i runs from block i to the block one row down
 // and one column right, right, down, right and down into its input.
 void buildDiagram(Diagram& d, const Library& lib, int blocks) {
@@ -67,7 +65,7 @@ struct Bench {
     Settings settings{dir.path().toStdString() + "/"};
     Library library;
     Diagram diagram;
-    QuietUi ui;
+    test::UnattendedUi ui;
     PictureCache pictures;
     std::unique_ptr<TForm3> form;
 
@@ -162,6 +160,44 @@ void BM_BlockMove(benchmark::State& state) {
     state.counters["paints"] = area.paints;
 }
 BENCHMARK(BM_BlockMove)->Unit(benchmark::kMicrosecond);
+
+// 100 selected blocks (four rows) dragged with the left button, as the
+// pointer moves one grid step at a time; each move is handled and painted
+// before the next. The target is under 5 ms per move.
+void BM_GroupMove(benchmark::State& state) {
+    Bench b;
+    buildDiagram(b.diagram, b.library, 500);
+    b.form->show();
+    QApplication::processEvents();
+    QWidget* surface = b.form->Surface();
+    b.form->Core().SelectInRect({0, 0, 16 + kColumns * kPitchX, 16 + 4 * kPitchY - 8});
+    b.form->Core().TakeFeedback();
+    if (b.form->Core().Selection().Size() != 100) state.SkipWithError("the band should hold 100 blocks");
+    const MObject* block = b.diagram.ObjectList()[2 * kColumns + 5].get();
+    MTMImage* control = b.form->BlockControl(block->Number);
+    QTest::mousePress(control, Qt::LeftButton, {}, QPoint(5, 5));
+    const QPoint base(block->X + 40, block->Y + 60);
+    QMouseEvent start(QEvent::MouseMove, QPointF(base), surface->mapToGlobal(QPointF(base)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &start);
+    QApplication::processEvents();
+    if (b.form->Core().HiddenBlocks().size() != 100) state.SkipWithError("no group move");
+    PaintArea area;
+    surface->installEventFilter(&area);
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint at = base + QPoint(8 * (step % 6), 8 * ((step / 6) % 4));
+        ++step;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), surface->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        QApplication::processEvents();
+    }
+    surface->removeEventFilter(&area);
+    state.counters["blocks"] = static_cast<double>(b.form->Core().HiddenBlocks().size());
+    state.counters["px_per_move"] = benchmark::Counter(static_cast<double>(area.pixels) / state.iterations());
+}
+BENCHMARK(BM_GroupMove)->Unit(benchmark::kMicrosecond);
 
 // Reading the saved diagram and showing the worksheet until it is painted.
 void BM_LoadAndShow(benchmark::State& state) {

@@ -12,17 +12,9 @@
 
 #include "app/common/font_substitutes.h"
 #include "core/platform/ui.h"
+#include "support/unattended_ui.h"
 
 namespace tavo::bench {
-
-class QuietUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view, std::string_view, MsgButtons buttons, int) override {
-        ++count;
-        return FirstButton(buttons);
-    }
-    int count = 0;
-};
 
 inline int RunWindowBenchmarks(int argc, char** argv) {
     QTemporaryDir dir;

@@ -30,11 +30,20 @@
    sweeps splits the integration there. A switching block (limiter, dead
    zone, absolute value, sign, minimum, maximum, switch, relay) keeps its
    branch through a step and switches where its input crosses, located
-   within the step.
+   within the step. A dead time passes edges on: an edge or switch of its
+   input at t0 is an edge of its output at t0 + Tt, located there in the
+   same way, and between edges its output follows the input's curve to the
+   integration's order, not a straight line between sweeps.
 
    Real time: the thread runs first-in-first-out and locks the process's
    memory where the system permits it, and runs with ordinary scheduling
    otherwise. No entry point lets an exception out.
+
+   Versions: EngVersion gives the library's version as KALKUL_VERSION below
+   gives the header's, major * 10000 + minor * 100 + patch. A new major
+   version changes or drops something a caller relies on, so a program
+   refuses a library of another major version than its header's; a newer
+   minor version only adds.
 
    The driver path: a bare file name is looked for beside the engine library
    (the program folder), then in the working folder; an empty path means that
@@ -49,6 +58,11 @@
 #else
 #define KALKUL_API
 #endif
+
+#define KALKUL_VERSION_MAJOR 1
+#define KALKUL_VERSION_MINOR 1
+#define KALKUL_VERSION_PATCH 0
+#define KALKUL_VERSION (KALKUL_VERSION_MAJOR * 10000 + KALKUL_VERSION_MINOR * 100 + KALKUL_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
@@ -106,6 +120,9 @@ KALKUL_API int16_t EngFault(char* text, int16_t size);
 
 /// The German UTF-8 text of why the last call was refused ("" if it was accepted).
 KALKUL_API const char* EngRefusal(void);
+
+/// The library's version, major * 10000 + minor * 100 + patch (KALKUL_VERSION of the header it was built with).
+KALKUL_API int32_t EngVersion(void);
 
 /// How late the real-time thread started its sweeps against their deadlines since EngStart, in seconds:
 /// the largest and the mean lateness. Non-zero when a real-time run has computed at least one sweep.

@@ -42,11 +42,14 @@ int main(int argc, char** argv) {
 
     Settings settings(CurrentProgramDir());
     settings.SetIniFile(ChooseIniFile(settings.ProgramDir()));
+    settings.SetDefaultUseDataPath(ChooseUseDataPath(settings.ProgramDir()));
     Diagram diagram;
     Library library;
     SimParameters parameters;
     KalkulEngine engine;
     MessageBoxUi ui;
+    // The engine library the loader found must speak the program's interface.
+    if (!LoadedEngineFits(ui)) return 1;
     PlotRegistry plots(ui);
 
     // 5. The windows, in this order; each reads its settings as it is made.
@@ -65,6 +68,14 @@ int main(int argc, char** argv) {
         settings, ui, [&](int grid) { worksheet.SetGridSize(grid); }, [&](int ms) { simulation.SetTimerInterval(ms); });
     WorksheetWindow worksheetView(worksheet);
     ToggledWindow paletteView(palette);
+    // The editing mode's hint in the main window's status line; the file
+    // shortcuts work in the worksheet and the palette as well.
+    QObject::connect(&worksheet, &TForm3::StatusHintChanged, &mainForm, &TMainForm::ShowEditorHint);
+    mainForm.ShowEditorHint(worksheet.StatusHint());
+    for (QAction* a : mainForm.FileShortcuts()) {
+        worksheet.addAction(a);
+        palette.addAction(a);
+    }
     worksheet.OnBringMainToFront = [&mainForm] {
         mainForm.raise();
         mainForm.activateWindow();

@@ -192,6 +192,7 @@ int commandRun(int argc, char** argv, Ui& ui) {
 
 int dispatch(int argc, char** argv) {
     StderrUi ui;
+    if (!LoadedEngineFits(ui)) return kExitFailed;
     try {
         if (argc < 2) throw UsageError{"kein Befehl"};
         const std::string command = argv[1];

@@ -57,6 +57,9 @@ struct BlockType {
     BlockPool pool = BlockPool::none;
     // Its parameters are read where they stand at every sweep, without a new plan.
     bool live = false;
+    // Every output is its input: the plan reads the input's place instead,
+    // so the kind has no op at all.
+    bool passesInput = false;
 };
 
 // The families' rows, each in palette order.

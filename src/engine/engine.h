@@ -119,11 +119,14 @@ public:
     NoiseGenerator& noiseGenerator(int32_t i) { return noise_[static_cast<std::size_t>(i)]; }
     double parameter(int32_t block, int param) const { return blocks_[static_cast<std::size_t>(block)].par[param]; }
     const engine_detail::DeadRing& ring(int32_t i) const { return rings_[static_cast<std::size_t>(i)]; }
-    double delayedValue(const engine_detail::DeadRing& ring, double pos, double present) const;
+    // The delayed value at t seen from `side` (as sources are); present is the
+    // input now for a delay shorter than a sweep, else NaN.
+    double delayedValue(const engine_detail::DeadRing& ring, double t, int side, double present) const;
     double driverRequest(unsigned code, unsigned channel, int32_t value);
 
 private:
     using OutOp = engine_detail::OutOp;
+    using OpList = engine_detail::OpList;
     using PostOp = engine_detail::PostOp;
     using LagOps = engine_detail::LagOps;
     using SecondOps = engine_detail::SecondOps;
@@ -145,9 +148,10 @@ private:
         std::array<int32_t, kMaxInputs> cutDisc{-1, -1, -1};
         // Plan, rebuilt when parameters change.
         bool feedthrough = false;
-        bool alias = false;  // output 0 is the block's first state
+        bool alias = false;  // every output is at outLoc: the block's first state, or a branch's input
         int32_t outLoc = 0;
         int32_t prevOutLoc = 0;  // outLoc of the plan before the last rebuild
+        bool prevAlias = false;  // alias of that plan
         std::array<int32_t, kMaxInputs> inLoc{0, 0, 0};
         std::array<bool, kMaxInputs> cut{};
     };
@@ -180,11 +184,14 @@ private:
     void resetAll();
     bool prepareRun(double step);
     void buildPlan();
+    void layOutByPlan();
     bool isPassThrough(int i) const;
     void markPassThrough();
     void collectPassThroughWires();
     void findLoops();
     void cutLoops();
+    void aliasBranches();
+    void placeInputs();
     void orderPassThrough();
     void emitSweepOps();
     void emitPostOps();
@@ -193,14 +200,25 @@ private:
     void computeSweepLocked();
     EvalTime at(double t, int side, bool natural) const;
     void integrate();
+    double nextEdge(std::size_t edgeOp, double after);
     void collectEdges(double from, double to);
     bool advance(double t0, double t1, bool lastOfSegment);
     bool rungeKuttaStep(double t0, double t1);
-    bool evaluate(const std::vector<OutOp>& ops, const EvalTime& et);
-    bool runOutputs(const std::vector<OutOp>& ops, const EvalTime& et);
+    void batch(OpList& list, bool (*keep)(const engine_detail::OpType&));
+    static void markConsecutive(const OpList& list, engine_detail::OpBatch& b);
+    bool evaluate(const OpList& ops, const EvalTime& et);
+    bool runOutputs(const OpList& ops, const EvalTime& et);
     void runDerivatives();
     void runPost();
-    void recordFault(const std::vector<OutOp>& ops, double t);
+    void planDelays();
+    bool delayEdgesWithin(double from, double to) const;
+    void collectDelayEdges(double from, double to);
+    bool ringSees(const DeadRing& ring, double t) const;
+    void captureDelayLeft(double t, bool atSwitch);
+    void recordDelayEdges(double t);
+    bool finishDelayInterval(double t);
+    void storeDelaySweep(DeadRing& ring, double u);
+    void recordFault(const std::vector<OutOp>& ops);
     void setFault(int block, const char* what, double t);
     void realTimeLoop();
 
@@ -217,7 +235,8 @@ private:
     bool planDirty_ = false;
     double step_ = 0;
     int substeps_ = 1;
-    int64_t sweep_ = -1;  // last computed sweep
+    int64_t sweep_ = -1;     // last computed sweep
+    int64_t computing_ = 0;  // the sweep being computed
     double lastTime_ = 0;
     static constexpr int kNoStepYet = 0x7FFFFFFF;
     int lastStepIndex_ = kNoStepYet;
@@ -227,6 +246,7 @@ private:
 
     AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
     AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
+    int32_t outputsEnd_ = 1;        // the slots of outputs are 1 .. outputsEnd_ - 1
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
     AlignedDoubles x_, dx_, acc_;
@@ -236,15 +256,26 @@ private:
     std::vector<NoiseGenerator> noise_;
     std::vector<SampleQueue> queues_;
 
-    std::vector<OutOp> sweepOps_;       // every output, in evaluation order
-    std::vector<OutOp> stageOps_;       // the outputs that move between sweeps
-    std::vector<OutOp> repeatOps_;      // stageOps_ without sources: a stage at the same time again
-    std::vector<OutOp> afterStageOps_;  // sweepOps_ without smooth sources, right after the stage at that time
-    std::vector<OutOp> edgeOps_;        // the sources (and samplers) whose output jumps or kinks at set instants
-    bool hasSwitches_ = false;          // some op switches between branches
+    std::vector<OutOp> sweepOps_;  // every output, in evaluation order
+    OpList sweepList_;             // the same in batches
+    OpList stageOps_;              // the outputs that move between sweeps
+    OpList repeatOps_;             // stageOps_ without sources: a stage at the same time again
+    OpList afterStageOps_;         // sweepOps_ without smooth sources, right after the stage at that time
+    std::vector<OutOp> edgeOps_;   // the sources (and samplers) whose output jumps or kinks at set instants
+    struct KeptEdge {
+        double from, next;  // the first edge after `from` is `next`
+    };
+    std::vector<KeptEdge> keptEdges_;  // per op of edgeOps_
+    bool hasSwitches_ = false;         // some op switches between branches
     double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
     int switchesThisSweep_ = 0;
     std::vector<double> segmentEnds_;  // the interval being integrated, split at edges
+    // The instants of the interval's edges and the blocks they are of; those
+    // on its end (the sweep) apart. Kept only while some dead time watches them.
+    std::vector<std::pair<double, int32_t>> edgeInstants_, sweepInstants_;
+    bool watchDelays_ = false;         // some dead time's input has edges
+    std::vector<int32_t> delayStamp_;  // per block: the last dead time whose inputs' walk passed it
+    std::vector<uint8_t> edgeKinds_;   // per block: 1 edges, 2 switches, 4 changes at sweeps
     AlignedDoubles x0_, dx0_;          // state and slope at the start of a step that may be cut short
     std::function<void(int, double)> switchObserver_;
     int64_t evaluations_ = 0;
@@ -253,19 +284,24 @@ private:
     std::vector<PostOp> postOps_;
 
     // Scratch of buildPlan, kept to avoid allocating on every rebuild.
-    std::vector<Edge> edges_;                        // wires between pass-through blocks
-    std::vector<int32_t> wireStart_;                 // per block: its first wire in wiresBySource_
-    std::vector<int32_t> wiresBySource_;             // indices into edges_, grouped by source block
-    std::vector<int32_t> nextFree_;                  // filling wiresBySource_
-    std::vector<int32_t> loopId_;                    // per block: its strongly connected component
-    std::vector<int32_t> visitOrder_;                // per block: Tarjan's visiting number
-    std::vector<int32_t> lowLink_;                   // per block: Tarjan's low link
-    std::vector<uint8_t> onStack_;                   // per block: on Tarjan's stack
-    std::vector<int32_t> stack_;                     // Tarjan's stack
-    std::vector<std::pair<int32_t, int32_t>> walk_;  // depth-first walk: block, next wire
-    std::vector<int32_t> inDegree_;                  // per block: wires not cut that still wait
-    std::vector<int32_t> ready_;                     // heap of blocks whose inputs are all placed
-    std::vector<int32_t> passThroughOrder_;          // the pass-through blocks in evaluation order
+    std::vector<Edge> edges_;                            // wires between pass-through blocks
+    std::vector<int32_t> wireStart_;                     // per block: its first wire in wiresBySource_
+    std::vector<int32_t> wiresBySource_;                 // indices into edges_, grouped by source block
+    std::vector<int32_t> nextFree_;                      // filling wiresBySource_
+    std::vector<int32_t> loopId_;                        // per block: its strongly connected component
+    std::vector<int32_t> visitOrder_;                    // per block: Tarjan's visiting number
+    std::vector<int32_t> lowLink_;                       // per block: Tarjan's low link
+    std::vector<uint8_t> onStack_;                       // per block: on Tarjan's stack
+    std::vector<int32_t> stack_;                         // Tarjan's stack
+    std::vector<std::pair<int32_t, int32_t>> walk_;      // depth-first walk: block, next wire
+    std::vector<int32_t> inDegree_;                      // per block: wires not cut that still wait
+    std::vector<int32_t> ready_;                         // heap of blocks whose inputs are all placed
+    std::vector<int32_t> passThroughOrder_;              // the pass-through blocks in evaluation order
+    std::vector<int32_t> levelOfSlot_;                   // per value slot: the level of the op that writes it, plus 1
+    std::vector<int64_t> opKey_;                         // per op of sweepOps_: its level, then its type
+    std::vector<const engine_detail::OpType*> opTypes_;  // the op types of the plan, by first appearance
+    std::vector<uint32_t> opOrder_;                      // sorting sweepOps_ into batches
+    std::vector<int32_t> kindOrder_;                     // the blocks with states, by kind
 
     DriverLink driver_;
     std::thread thread_;

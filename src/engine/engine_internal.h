@@ -11,6 +11,16 @@
 
 namespace tavo::engine_detail {
 
+// The loops over all states or a whole batch run once per stage; where the
+// processor has wider vectors, the loader picks a build of them that uses
+// them (none of these builds fuses a multiply and an add, so each gives the
+// same results).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define TAVO_WIDE_LOOP
+#endif
+
 inline constexpr double kPi = 3.14159265358979323846;
 // Substeps keep h*|lambda| of the fastest block at or below this.
 inline constexpr double kStiffnessLimit = 0.5;

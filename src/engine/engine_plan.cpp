@@ -20,10 +20,13 @@ void Engine::buildPlan() {
     findLoops();
     cutLoops();
     orderPassThrough();
+    aliasBranches();
+    placeInputs();
     emitSweepOps();
     emitPostOps();
     lag_.sortByState();
     computeSubsteps();
+    planDelays();
 }
 
 bool Engine::isPassThrough(int i) const { return blocks_[i].type != nullptr && blocks_[i].feedthrough; }
@@ -38,6 +41,7 @@ void Engine::markPassThrough() {
         const bool alias = b.type->outputIsState != nullptr && b.type->outputIsState(p);
         b.feedthrough = ft && b.type->outCount > 0;
         b.prevOutLoc = b.outLoc;
+        b.prevAlias = b.alias;
         b.alias = alias;
         b.outLoc = alias ? stateBase_ + b.stateOff : b.outSlot;
     }
@@ -114,8 +118,7 @@ void Engine::findLoops() {
 
 // Inside a loop of pass-through blocks the wires that run from a later list
 // position back to an earlier one (or to the block itself) read the previous
-// sweep: that is where the calculation order cuts the loop. Then every input
-// learns where it reads.
+// sweep: that is where the calculation order cuts the loop.
 void Engine::cutLoops() {
     const int n = blockCount();
     for (int i = 0; i < n; ++i) {
@@ -130,11 +133,36 @@ void Engine::cutLoops() {
             if (cut && !wasCut) {
                 // A wire cut from now on starts from its source's last sweep value.
                 const Block& sb = blocks_[s / 4];
-                const std::size_t at = static_cast<std::size_t>(sb.prevOutLoc + s % 4);
+                const std::size_t at = static_cast<std::size_t>(sb.prevOutLoc + (sb.prevAlias ? 0 : s % 4));
                 disc_[b.cutDisc[k]] = at < beforeRebuild_.size() ? beforeRebuild_[at] : 0.0;
             }
         }
     }
+}
+
+// A branch's outputs are where its input reads, in the order of the
+// pass-through blocks, so that a branch behind a branch finds its source's
+// place already set.
+void Engine::aliasBranches() {
+    for (int32_t i : passThroughOrder_) {
+        Block& b = blocks_[i];
+        if (!b.type->passesInput) continue;
+        const int32_t s = b.src[0];
+        if (s < 0) {
+            b.outLoc = 0;
+        } else if (b.cut[0]) {
+            b.outLoc = b.cutSlot[0];
+        } else {
+            const Block& sb = blocks_[s / 4];
+            b.outLoc = sb.outLoc + (sb.alias ? 0 : s % 4);
+        }
+        b.alias = true;
+    }
+}
+
+// Where every input reads.
+void Engine::placeInputs() {
+    const int n = blockCount();
     for (int i = 0; i < n; ++i) {
         Block& b = blocks_[i];
         if (b.type == nullptr) continue;
@@ -200,7 +228,6 @@ void Engine::orderPassThrough() {
 void Engine::emitSweepOps() {
     const int n = blockCount();
     sweepOps_.clear();
-    stageOps_.clear();
     lag_.clear();
     second_.clear();
     postOps_.clear();
@@ -215,18 +242,80 @@ void Engine::emitSweepOps() {
     for (int i = 0; i < n; ++i)
         if (blocks_[i].type != nullptr && !blocks_[i].feedthrough && blocks_[i].type->outCount > 0) emitOps(i);
     for (int32_t i : passThroughOrder_) emitOps(i);
-    repeatOps_.clear();
-    afterStageOps_.clear();
     edgeOps_.clear();
     hasSwitches_ = false;
     for (const OutOp& op : sweepOps_) {
-        const OpType& type = *op.type;
-        if (!type.sweepOnly) stageOps_.push_back(op);
-        if (!type.sweepOnly && !type.timeSource) repeatOps_.push_back(op);
-        if (!type.smooth) afterStageOps_.push_back(op);
-        if (type.nextEdge != nullptr) edgeOps_.push_back(op);
-        hasSwitches_ = hasSwitches_ || type.switching;
+        if (op.type->nextEdge != nullptr) edgeOps_.push_back(op);
+        hasSwitches_ = hasSwitches_ || op.type->switching;
     }
+    keptEdges_.assign(edgeOps_.size(), KeptEdge{NAN, NAN});
+    // The level of an op: 0 when it reads only states, held values and the
+    // zero slot, else one above the highest level it reads from.
+    levelOfSlot_.assign(v_.size(), 0);
+    opKey_.resize(sweepOps_.size());
+    opTypes_.clear();
+    for (std::size_t i = 0; i < sweepOps_.size(); ++i) {
+        const OutOp& op = sweepOps_[i];
+        int32_t level = 0;
+        for (int32_t in : op.in) level = std::max(level, levelOfSlot_[static_cast<std::size_t>(in)]);
+        for (int k = 0; k < op.type->outputs; ++k) levelOfSlot_[static_cast<std::size_t>(op.out + k)] = level + 1;
+        auto type = std::find(opTypes_.begin(), opTypes_.end(), op.type);
+        if (type == opTypes_.end()) type = opTypes_.insert(type, op.type);
+        opKey_[i] = static_cast<int64_t>(level) * 1024 + (type - opTypes_.begin());
+    }
+    batch(sweepList_, [](const OpType&) { return true; });
+    batch(stageOps_, [](const OpType& t) { return !t.sweepOnly; });
+    batch(repeatOps_, [](const OpType& t) { return !t.sweepOnly && !t.timeSource; });
+    batch(afterStageOps_, [](const OpType& t) { return !t.smooth; });
+}
+
+// The ops of sweepOps_ that `keep` takes, level by level and within a level
+// by type, each type in the plan's order.
+void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
+    list.clear();
+    opOrder_.clear();
+    for (std::size_t i = 0; i < sweepOps_.size(); ++i) {
+        if (!keep(*sweepOps_[i].type)) continue;
+        opOrder_.push_back(static_cast<uint32_t>(i));
+        list.inOrder.push_back(sweepOps_[i]);
+    }
+    std::stable_sort(opOrder_.begin(), opOrder_.end(), [&](uint32_t a, uint32_t b) { return opKey_[a] < opKey_[b]; });
+    for (uint32_t i : opOrder_) {
+        const OutOp& op = sweepOps_[i];
+        const auto at = static_cast<uint32_t>(list.ops.size());
+        if (list.batches.empty() || opKey_[i] != opKey_[opOrder_[at - 1]])
+            list.batches.push_back(OpBatch{op.type, at, at});
+        list.ops.push_back(op);
+        list.outs.push_back(op.out);
+        list.batches.back().end = at + 1;
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+        list.c[k].clear();
+        for (const OutOp& op : list.ops) list.c[k].push_back(op.c[k]);
+    }
+    for (OpBatch& b : list.batches) markConsecutive(list, b);
+    // A scan reads four slots in the time a scattered read takes one.
+    list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(outputsEnd_);
+}
+
+// A batch whose type has a loop for it and whose ops write and read
+// consecutive slots (an input that reads the zero slot throughout is never
+// read by that loop) runs as one loop over columns.
+void Engine::markConsecutive(const OpList& list, OpBatch& b) {
+    b.out = -1;
+    if (b.type->runConsecutive == nullptr || b.end - b.begin < 2) return;
+    const OutOp& first = list.ops[b.begin];
+    for (uint32_t i = b.begin; i < b.end; ++i) {
+        const OutOp& op = list.ops[i];
+        const auto offset = static_cast<int32_t>(i - b.begin);
+        if (op.out != first.out + offset * op.type->outputs) return;
+        for (int k = 0; k < 3; ++k) {
+            const int32_t start = first.in[static_cast<std::size_t>(k)];
+            if (op.in[static_cast<std::size_t>(k)] != (start == 0 ? 0 : start + offset)) return;
+        }
+    }
+    b.out = first.out;
+    b.in = first.in;
 }
 
 // The work after a sweep: queues, driver outputs and the values that cut

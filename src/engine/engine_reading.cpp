@@ -18,7 +18,12 @@ double Engine::readValue(int index, int port) {
 }
 
 bool Engine::readSample(int index, float& value) {
-    std::lock_guard<PiMutex> lock(mutex_);
+    // Only a real-time thread fills the queues behind the caller's back; a
+    // stepped run fills them in the caller's own calls (as EngStepBlock
+    // computes without a lock), and a lock per sample is what a run with
+    // many plotters would otherwise spend its time on.
+    std::unique_lock<PiMutex> lock(mutex_, std::defer_lock);
+    if (isRunning()) lock.lock();
     if (!started_ || !validIndex(index) || blocks_[index].type == nullptr) return false;
     const Block& b = blocks_[index];
     if (b.type->pool != BlockPool::queue) return false;

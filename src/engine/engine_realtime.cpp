@@ -74,12 +74,15 @@ int64_t Engine::evaluationBound() const {
     // A sweep: its own evaluation; per segment (split at edges) one at its
     // start; per step the three stages and, with switching blocks, the end;
     // per located switch the narrowing steps, the step to the switch, the
-    // switch and the rest of the step.
+    // switch and the rest of the step; where dead times keep the input just
+    // before edges, one at each segment's end (with switching blocks the
+    // steps' ends serve).
     const int64_t segments = kMaxEdgesPerSweep + 1;
     const int64_t steps = substeps_ + segments;
     const int64_t perStep = hasSwitches_ ? 4 : 3;
     const int64_t perSwitch = hasSwitches_ ? (kMaxLocateIterations + 2) * 4 + 1 : 0;
-    return 1 + segments + steps * perStep + kMaxSwitchesPerSweep * perSwitch;
+    const int64_t beforeEdges = watchDelays_ && !hasSwitches_ ? segments : 0;
+    return 1 + segments + steps * perStep + kMaxSwitchesPerSweep * perSwitch + beforeEdges;
 }
 
 int Engine::run(int run) {

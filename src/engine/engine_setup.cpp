@@ -44,7 +44,11 @@ void engine_detail::LagOps::sortByState() {
         const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
         while (e < in.size() && in[e] == in[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
-        inputRuns.push_back(InputRun{b, e, unit});
+        // Single entries one after the other go together, read where they lie.
+        if (e - b == 1 && !inputRuns.empty() && inputRuns.back().scattered && inputRuns.back().end == b)
+            inputRuns.back().end = e;
+        else
+            inputRuns.push_back(InputRun{b, e, unit, e - b == 1});
         b = e;
     }
 }
@@ -107,6 +111,7 @@ void Engine::resetAll() {
     noise_.clear();
     queues_.clear();
     sweepOps_.clear();
+    sweepList_.clear();
     stageOps_.clear();
     repeatOps_.clear();
     afterStageOps_.clear();
@@ -184,7 +189,7 @@ bool Engine::setParam(int index, int param, double value) {
     if (started_ && type.pool == BlockPool::ring) {
         const double delay = value / step_;
         const DeadRing& ring = rings_[b.extra];
-        if (std::ceil(delay) + 2 > static_cast<double>(ring.buf.size()))
+        if (std::ceil(delay) + DeadRing::kMargin > static_cast<double>(ring.buf.size()))
             return refuse(blockLabel(index) + ": die Totzeit kann während der Simulation nicht vergrößert werden.");
     }
     b.par[param] = value;

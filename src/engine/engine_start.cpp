@@ -49,7 +49,7 @@ bool Engine::prepareRun(double step) {
         if (b.type == nullptr) continue;
         const std::string bad = checkCombination(*b.type, b.par.data());
         if (!bad.empty()) return refuse(blockLabel(i) + ": " + bad + ".");
-        if (b.type->pool == BlockPool::ring && std::ceil(b.par[0] / step) + 2 > kMaxDeadTimeSweeps)
+        if (b.type->pool == BlockPool::ring && std::ceil(b.par[0] / step) + DeadRing::kMargin > kMaxDeadTimeSweeps)
             return refuse(blockLabel(i) + ": die Totzeit ist für die Abtastzeit zu lang.");
     }
     step_ = step;
@@ -61,12 +61,23 @@ bool Engine::prepareRun(double step) {
     // for the case that the wire has to read the previous sweep, then the states.
     int32_t slot = 1, states = 0, held = 0;
     int32_t rings = 0, noises = 0, queues = 0;
+    // The states of one kind lie together, so that a kind's slopes run over
+    // consecutive states (and, with the outputs laid out by the plan below,
+    // consecutive inputs).
+    kindOrder_.clear();
+    for (int i = 0; i < blockCount(); ++i)
+        if (blocks_[i].type != nullptr && blocks_[i].type->stateCount > 0) kindOrder_.push_back(i);
+    std::stable_sort(kindOrder_.begin(), kindOrder_.end(),
+                     [&](int32_t a, int32_t b) { return blocks_[a].type->code < blocks_[b].type->code; });
+    for (int32_t i : kindOrder_) {
+        blocks_[i].stateOff = states;
+        states += blocks_[i].type->stateCount;
+    }
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
         b.outSlot = slot;
         slot += b.type->outCount;
-        b.stateOff = states;
-        states += b.type->stateCount;
+        if (b.type->stateCount == 0) b.stateOff = states;
         b.discOff = held;
         held += b.type->discreteCount;
         b.extra = -1;
@@ -84,6 +95,7 @@ bool Engine::prepareRun(double step) {
                 break;
         }
     }
+    outputsEnd_ = slot;
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
         for (int i = 0; i < b.type->inCount; ++i) {
@@ -121,7 +133,7 @@ bool Engine::prepareRun(double step) {
         }
         if (b.type->pool == BlockPool::ring) {
             DeadRing& ring = rings_[b.extra];
-            ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + 2, 0.0);
+            ring.buf.assign(static_cast<std::size_t>(std::ceil(b.par[0] / step)) + DeadRing::kMargin, 0.0);
             ring.last = -1;
         }
     }
@@ -129,7 +141,36 @@ bool Engine::prepareRun(double step) {
     beforeRebuild_ = v_;
     for (Block& b : blocks_) b.outLoc = 0;
     buildPlan();
+    layOutByPlan();
     return true;
+}
+
+// The outputs in the order the first plan evaluates them, so that the ops of
+// a batch write consecutive slots and the batches after them read
+// consecutive slots; then the plan again on the new places. Nothing has been
+// computed yet, so only the places change.
+void Engine::layOutByPlan() {
+    std::vector<int32_t> newSlot(blocks_.size(), -1);
+    int32_t slot = 1;
+    for (const OutOp& op : sweepList_.ops) {
+        const Block& b = blocks_[static_cast<std::size_t>(op.block)];
+        if (op.out != b.outSlot || newSlot[static_cast<std::size_t>(op.block)] >= 0) continue;
+        newSlot[static_cast<std::size_t>(op.block)] = slot;
+        slot += b.type->outCount;
+    }
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        if (blocks_[i].type == nullptr || newSlot[i] >= 0) continue;
+        newSlot[i] = slot;
+        slot += blocks_[i].type->outCount;
+    }
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        Block& b = blocks_[i];
+        if (b.type == nullptr) continue;
+        b.outSlot = newSlot[i];
+        b.outLoc = 0;
+        b.cut.fill(false);
+    }
+    buildPlan();
 }
 
 }  // namespace tavo

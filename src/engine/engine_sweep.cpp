@@ -14,14 +14,6 @@ using namespace engine_detail;
 
 namespace {
 
-// The loops over all states run once per stage; where the processor has
-// wider vectors, the loader picks a build of them that uses them.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define TAVO_WIDE_LOOP
-#endif
-
 // The Runge-Kutta steps over the whole state vector, one pass each.
 TAVO_WIDE_LOOP void firstStage(std::size_t n, double* __restrict__ vs, double* __restrict__ acc,
                                const double* __restrict__ x, const double* __restrict__ dx, double a) {
@@ -52,6 +44,12 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
     return bad;
 }
 
+TAVO_WIDE_LOOP uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
+    uint64_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[i]);
+    return bad;
+}
+
 // The same with the inputs in consecutive slots (they may be the states themselves).
 // A run starts anywhere; the first few go one by one so the stores of the
 // rest fall on whole cache lines.
@@ -59,6 +57,10 @@ inline std::size_t toLineStart(const double* p, std::size_t n) {
     const auto misaligned = (reinterpret_cast<std::uintptr_t>(p) / sizeof(double)) % kDoublesPerLine;
     return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
 }
+
+// x' = c0*u - c1*x; with c0 == c1 (a gain of 1) as c1*(u - x), wherever the
+// input lies, so that the result does not depend on the layout.
+inline double lagSlope(double c0, double c1, double u, double x) { return c0 == c1 ? c1 * (u - x) : c0 * u - c1 * x; }
 
 TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
                                  const double* __restrict__ c0, const double* __restrict__ c1,
@@ -103,6 +105,7 @@ void Engine::computeSweep() {
 
 void Engine::computeSweepLocked() {
     if (!started_ || fault_.set) return;
+    computing_ = sweep_ + 1;
     if (planDirty_) beforeRebuild_ = v_;
     const bool integrated = sweep_ >= 0;
     if (integrated) {
@@ -115,7 +118,7 @@ void Engine::computeSweepLocked() {
     const bool rebuild = planDirty_;
     if (rebuild) buildPlan();
     const double t = static_cast<double>(sweep_) * step_;
-    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepOps_, at(t, 1, true))) return;
+    if (!evaluate(integrated && !rebuild ? afterStageOps_ : sweepList_, at(t, 1, true))) return;
     runPost();
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
@@ -129,14 +132,30 @@ Engine::EvalTime Engine::at(double t, int side, bool natural) const {
     return EvalTime{t, static_cast<double>(sweep_) + (t - tk) / step_, side, natural};
 }
 
+// The first edge after `after` of edge op i. Each op's is kept with the
+// instant it was found from and holds for every instant up to it, so it is
+// searched once and kept until it passes.
+double Engine::nextEdge(std::size_t i, double after) {
+    KeptEdge& kept = keptEdges_[i];
+    if (after >= kept.from && after < kept.next) return kept.next;
+    const OutOp& op = edgeOps_[i];
+    kept = {after, op.type->nextEdge(op, after, step_)};
+    return kept.next;
+}
+
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
-    for (const OutOp& op : edgeOps_) {
-        for (double e = op.type->nextEdge(op, from, step_); e < to; e = op.type->nextEdge(op, e, step_)) {
+    for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
+        const OutOp& op = edgeOps_[i];
+        double e = nextEdge(i, from);
+        for (; e < to; e = nextEdge(i, e)) {
             if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
             segmentEnds_.push_back(e);
+            if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
         }
+        if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
     }
+    collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
     segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
     segmentEnds_.push_back(to);
@@ -147,7 +166,9 @@ void Engine::integrate() {
     const double tk1 = static_cast<double>(sweep_ + 1) * step_;
     const double hs = step_ / substeps_;
     switchesThisSweep_ = 0;
-    if (edgeOps_.empty() && !hasSwitches_) {
+    edgeInstants_.clear();
+    sweepInstants_.clear();
+    if (edgeOps_.empty() && !hasSwitches_ && !delayEdgesWithin(tk, tk1)) {
         // Nothing to split at and nothing to locate: plain steps.
         const int m = substeps_;
         for (int j = 0; j < m; ++j) {
@@ -156,6 +177,7 @@ void Engine::integrate() {
             if (j > 0 && !evaluate(stageOps_, at(t0, 1, true))) return;
             if (!rungeKuttaStep(t0, t1)) return;
         }
+        if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
         return;
     }
     collectEdges(tk, tk1);
@@ -164,15 +186,24 @@ void Engine::integrate() {
         const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
         // edge the sources are seen from its right.
-        if (s > 0 && !evaluate(stageOps_, at(a, 1, true))) return;
+        if (s > 0) {
+            if (!evaluate(stageOps_, at(a, 1, true))) return;
+            if (watchDelays_) recordDelayEdges(a);
+        }
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
             const double t0 = a + (b - a) * j / steps;
             const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
+        // Dead times that an edge at b reaches keep their input just before it.
+        if (watchDelays_ && s + 1 < segmentEnds_.size()) {
+            if (!hasSwitches_ && !evaluate(stageOps_, at(b, -1, false))) return;
+            captureDelayLeft(b, false);
+        }
         a = b;
     }
+    if (watchDelays_ || (planDirty_ && !rings_.empty())) finishDelayInterval(tk1);
 }
 
 // One classic Runge-Kutta step from t0 (state in x_, its slope in dx_) to t1,
@@ -196,7 +227,7 @@ bool Engine::rungeKuttaStep(double t0, double t1) {
     // A state that stops being finite at a stage also spoils the states at
     // the end of the step, so checking those (and every output) suffices.
     if (lastStage(n, vs, x, acc, dx, hs / 6) != 0) {
-        recordFault({}, t1);
+        recordFault({});
         return false;
     }
     return true;
@@ -249,9 +280,12 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
             }
             bisect = hi - lo > 0.5 * width;
         }
-        // Just past the crossing: switch and go on from there.
+        // Just past the crossing: switch and go on from there. A dead time
+        // behind a switching block has an edge there.
         if (!stepTo(hi)) return false;
+        if (watchDelays_) captureDelayLeft(hi, true);
         if (!evaluate(stageOps_, at(hi, -1, true))) return false;
+        if (watchDelays_) recordDelayEdges(hi);
         ++switchesThisSweep_;
         if (hi >= t1) {
             // The crossing is the end of the step; a segment's end is
@@ -262,52 +296,44 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
     }
 }
 
-bool Engine::evaluate(const std::vector<OutOp>& ops, const EvalTime& et) {
+bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
     ++evaluations_;
     guard_ = -HUGE_VAL;
     // States are checked where the integration writes them; here the outputs.
     const bool finite = runOutputs(ops, et);
     runDerivatives();
     if (domain_.block >= 0 || !finite) {
-        recordFault(ops, et.t);
+        recordFault(ops.inOrder);
         return false;
     }
     return true;
 }
 
-double Engine::delayedValue(const DeadRing& ring, double pos, double present) const {
-    double q = pos - ring.delay;
-    const double whole = std::round(q);
-    if (std::fabs(q - whole) < kSnap) q = whole;
-    if (q < 0) return 0;
-    const int64_t last = ring.last;
-    const auto cap = static_cast<int64_t>(ring.buf.size());
-    if (q > static_cast<double>(last) && std::isnan(present))
-        q = static_cast<double>(last);  // no pass-through: never newer than the ring
-    if (q <= static_cast<double>(last)) {
-        const auto j = static_cast<int64_t>(std::floor(q));
-        const double f = q - static_cast<double>(j);
-        const double a = ring.buf[static_cast<std::size_t>(j % cap)];
-        if (f == 0 || j + 1 > last) return a;
-        const double b = ring.buf[static_cast<std::size_t>((j + 1) % cap)];
-        return a + f * (b - a);
-    }
-    // Between the newest stored sweep and the present input.
-    const double a = last >= 0 ? ring.buf[static_cast<std::size_t>(last % cap)] : 0.0;
-    const double w = (q - static_cast<double>(last)) / (pos - static_cast<double>(last));
-    return a + w * (present - a);
-}
-
-bool Engine::runOutputs(const std::vector<OutOp>& ops, const EvalTime& et) {
+bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
     Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
                 step_,     guard_,       &domain_, this,   &switchObserver_};
-    uint64_t bad = 0;
-    for (const OutOp& op : ops) {
-        op.type->run(stage, &op, 1);
-        // The outputs of a branch are copies of its input, checked at its source.
-        bad |= outOfRange(stage.v[op.out]);
+    double* const values = v_.data();
+    for (const OpBatch& b : ops.batches) {
+        const std::size_t n = b.end - b.begin;
+        if (b.out < 0) {
+            b.type->run(stage, ops.ops.data() + b.begin, n);
+            continue;
+        }
+        const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
+        b.type->runConsecutive(stage, {values + b.out,
+                                       {values + b.in[0], values + b.in[1], values + b.in[2]},
+                                       {column(0), column(1), column(2), column(3)},
+                                       n});
     }
     guard_ = stage.guard;
+    // Once for all outputs, not op by op; where the list writes most of them,
+    // every output slot (those it did not write passed when they were
+    // written, and the held copies of cut wires are copies of outputs). The outputs of a branch are copies of its
+    // input, checked at its source.
+    const double* const v = v_.data();
+    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(outputsEnd_) - 1, v + 1) == 0;
+    uint64_t bad = 0;
+    for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;
 }
 
@@ -324,16 +350,16 @@ void Engine::runDerivatives() {
         if (lag_.contiguous) {
             // The usual case: the states lie one after the other.
             const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e, unit] : lag_.inputRuns) {
-                if (e - b == 1)
-                    dx[first + b] = c0[b] * v[in[b]] - c1[b] * vs[first + b];
+            for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+                if (scattered)
+                    for (std::size_t i = b; i < e; ++i) dx[first + i] = lagSlope(c0[i], c1[i], v[in[i]], vs[first + i]);
                 else if (unit)
                     lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
                 else
                     lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
             }
         } else {
-            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = c0[i] * v[in[i]] - c1[i] * vs[st[i]];
+            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
         }
     }
     {
@@ -357,12 +383,9 @@ void Engine::runPost() {
             case PostKind::store:
                 disc_[op.aux] = u;
                 break;
-            case PostKind::ring: {
-                DeadRing& ring = rings_[op.aux];
-                ++ring.last;
-                ring.buf[static_cast<std::size_t>(ring.last % static_cast<int64_t>(ring.buf.size()))] = u;
+            case PostKind::ring:
+                storeDelaySweep(rings_[op.aux], u);
                 break;
-            }
             case PostKind::analogOut: {
                 const double value = std::round(op.c0 * u);
                 if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
@@ -385,28 +408,41 @@ double Engine::driverRequest(unsigned code, unsigned channel, int32_t value) {
     return driver_.request(code, channel, value);
 }
 
-void Engine::recordFault(const std::vector<OutOp>& ops, double t) {
+// A fault is told at the time of the sweep being computed, the first one
+// that cannot be shown, whichever stage between sweeps found it; and it names
+// the block whose own value left the range, not one that passed it on.
+void Engine::recordFault(const std::vector<OutOp>& ops) {
+    const double t = static_cast<double>(computing_) * step_;
     if (domain_.block >= 0) {
         setFault(domain_.block, domain_.what, t);
         return;
     }
     auto kindOf = [](double d) { return std::isnan(d) ? "ungültige Rechenoperation" : "Überlauf"; };
-    for (const OutOp& op : ops) {
-        for (int k = 0; k < op.type->outputs; ++k) {
-            const double d = v_[op.out + k];
-            if (!inRange(d)) {
-                setFault(op.block, kindOf(d), t);
-                return;
-            }
-        }
-    }
-    // Outputs were all in range, so a state left the range on its own:
-    // the integration overflowed (a NaN there is what infinities make of each other).
+    // States are written before the outputs that read them, so a state out of
+    // range came first (a NaN there is what infinities make of each other).
     for (int32_t i = 0; i < stateCount_; ++i) {
         if (!inRange(v_[stateBase_ + i])) {
             setFault(stateOwner_[i], "Überlauf", t);
             return;
         }
+    }
+    // The outputs in evaluation order: the first whose inputs were all in
+    // range made the value; a branch or any block behind it only copied it.
+    const OutOp* copied = nullptr;
+    for (const OutOp& op : ops) {
+        int k = 0;
+        while (k < op.type->outputs && inRange(v_[op.out + k])) ++k;
+        if (k == op.type->outputs) continue;
+        const bool ownValue = std::all_of(op.in.begin(), op.in.end(), [&](int32_t slot) { return inRange(v_[slot]); });
+        if (ownValue) {
+            setFault(op.block, kindOf(v_[op.out + k]), t);
+            return;
+        }
+        if (copied == nullptr) copied = &op;
+    }
+    if (copied != nullptr) {
+        setFault(copied->block, kindOf(v_[copied->out]), t);
+        return;
     }
     setFault(-1, "ungültige Rechenoperation", t);
 }

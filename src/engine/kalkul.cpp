@@ -102,6 +102,8 @@ const char* EngRefusal(void) {
     return answerOr<const char*>("", [] { return theEngine().refusal(); });
 }
 
+int32_t EngVersion(void) { return KALKUL_VERSION; }
+
 int16_t EngLateness(double* largest, double* mean) {
     return answerOr<int16_t>(0, [&]() -> int16_t {
         double worst = 0, average = 0;

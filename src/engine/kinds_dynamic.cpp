@@ -33,13 +33,14 @@ void runHeld(Stage& s, const OutOp* ops, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) s.v[ops[i].out] = s.held[ops[i].aux];
 }
 
-// The dead time reads its ring; c0 != 0 when it also reads the present input
-// (a delay shorter than a sweep).
+// The dead time reads its memory (engine_delay.cpp); c0 != 0 when it also
+// reads the present input (a delay shorter than a sweep). Its edges are the
+// input's, kept in that memory, so the engine splits the interval at them.
 void runDeadTime(Stage& s, const OutOp* ops, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const OutOp& op = ops[i];
         const double u = s.v[op.in[0]];
-        s.v[op.out] = s.engine->delayedValue(s.engine->ring(op.aux), s.pos, op.c[0] != 0 ? u : std::nan(""));
+        s.v[op.out] = s.engine->delayedValue(s.engine->ring(op.aux), s.t, s.side, op.c[0] != 0 ? u : std::nan(""));
     }
 }
 const OpType kDeadTimeOp{runDeadTime, nullptr, false, false, false, false, 1};
@@ -212,7 +213,7 @@ const BlockType kRows[] = {
              }
          },
      .fastest = [](const double* p) { return p[3] > 0 ? 1 / p[3] : 0; }},
-    // y(t) = u(t - Tt), 0 for t < Tt: a ring of the sweeps' inputs.
+    // y(t) = u(t - Tt), 0 for t < Tt: the input's curve from its sweeps and edges.
     {.code = C::Totzeit,
      .name = "Totzeit",
      .group = 3,

@@ -1,5 +1,5 @@
 // The arithmetic blocks without branches: sums, products, gains, powers and
-// the branchings that copy a signal to several wires.
+// the branchings that pass a signal to several wires.
 #include <cmath>
 
 #include "engine/block_types.h"
@@ -22,10 +22,58 @@ void runLinear(Stage& s, const OutOp* ops, std::size_t n) {
     }
 }
 
+void runLinear2(Stage& s, const OutOp* ops, std::size_t n) {
+    double* const v = s.v;
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        v[op.out] = op.c[0] * v[op.in[0]] + op.c[1] * v[op.in[1]] + op.c[3];
+    }
+}
+
+void runLinear1(Stage& s, const OutOp* ops, std::size_t n) {
+    double* const v = s.v;
+    for (std::size_t i = 0; i < n; ++i) {
+        const OutOp& op = ops[i];
+        v[op.out] = op.c[0] * v[op.in[0]] + op.c[3];
+    }
+}
+
+// The same over consecutive slots.
+TAVO_WIDE_LOOP void linear3Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                               const double* __restrict__ u1, const double* __restrict__ u2,
+                               const double* __restrict__ c0, const double* __restrict__ c1,
+                               const double* __restrict__ c2) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c1[i] * u1[i] + c2[i] * u2[i];
+}
+void runLinearConsecutive(const Stage&, const ConsecutiveBatch& b) {
+    linear3Run(b.n, b.y, b.u[0], b.u[1], b.u[2], b.c[0], b.c[1], b.c[2]);
+}
+
+TAVO_WIDE_LOOP void linear2Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                               const double* __restrict__ u1, const double* __restrict__ c0,
+                               const double* __restrict__ c1, const double* __restrict__ c3) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c1[i] * u1[i] + c3[i];
+}
+void runLinear2Consecutive(const Stage&, const ConsecutiveBatch& b) {
+    linear2Run(b.n, b.y, b.u[0], b.u[1], b.c[0], b.c[1], b.c[3]);
+}
+
+TAVO_WIDE_LOOP void linear1Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                               const double* __restrict__ c0, const double* __restrict__ c3) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c3[i];
+}
+void runLinear1Consecutive(const Stage&, const ConsecutiveBatch& b) { linear1Run(b.n, b.y, b.u[0], b.c[0], b.c[3]); }
+
+TAVO_WIDE_LOOP void productRun(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                               const double* __restrict__ u1) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = u0[i] * u1[i];
+}
+void runProductConsecutive(const Stage&, const ConsecutiveBatch& b) { productRun(b.n, b.y, b.u[0], b.u[1]); }
+
 void runProduct(Stage& s, const OutOp* ops, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) s.v[ops[i].out] = s.v[ops[i].in[0]] * s.v[ops[i].in[1]];
 }
-const OpType kProductOp{runProduct, nullptr, false, false, false, false, 1};
+const OpType kProductOp{runProduct, nullptr, false, false, false, false, 1, runProductConsecutive};
 
 void runDivision(Stage& s, const OutOp* ops, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -54,22 +102,6 @@ void runRoot(Stage& s, const OutOp* ops, std::size_t n) {
     }
 }
 const OpType kRootOp{runRoot, nullptr, false, false, false, false, 1};
-
-void runBranch2(Stage& s, const OutOp* ops, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const OutOp& op = ops[i];
-        s.v[op.out] = s.v[op.out + 1] = s.v[op.in[0]];
-    }
-}
-const OpType kBranch2Op{runBranch2, nullptr, false, false, false, false, 2};
-
-void runBranch3(Stage& s, const OutOp* ops, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const OutOp& op = ops[i];
-        s.v[op.out] = s.v[op.out + 1] = s.v[op.out + 2] = s.v[op.in[0]];
-    }
-}
-const OpType kBranch3Op{runBranch3, nullptr, false, false, false, false, 3};
 
 const BlockType kRows[] = {
     {.code = C::Summe,
@@ -182,10 +214,7 @@ const BlockType kRows[] = {
      .defaults = defs(),
      .stateCount = 0,
      .discreteCount = 0,
-     .emit =
-         [](PlanBuilder& b) {
-             b.out(kBranch2Op, {b.u, 0, 0}, 0, {});
-         }},
+     .passesInput = true},
     {.code = C::Verzweigung3,
      .name = "Verzweigung 3",
      .group = 2,
@@ -196,16 +225,15 @@ const BlockType kRows[] = {
      .defaults = defs(),
      .stateCount = 0,
      .discreteCount = 0,
-     .emit =
-         [](PlanBuilder& b) {
-             b.out(kBranch3Op, {b.u, 0, 0}, 0, {});
-         }},
+     .passesInput = true},
 };
 
 }  // namespace
 
 namespace engine_detail {
-const OpType kLinearOp{runLinear, nullptr, false, false, false, false, 1};
+const OpType kLinearOp{runLinear, nullptr, false, false, false, false, 1, runLinearConsecutive};
+const OpType kLinear2Op{runLinear2, nullptr, false, false, false, false, 1, runLinear2Consecutive};
+const OpType kLinear1Op{runLinear1, nullptr, false, false, false, false, 1, runLinear1Consecutive};
 }  // namespace engine_detail
 
 std::span<const BlockType> mathKinds() { return kRows; }

@@ -43,12 +43,19 @@ void runStep(Stage& s, const OutOp* ops, std::size_t n) {
         s.v[op.out] = reached(s.t, s.side, op.c[0]) ? op.c[2] : op.c[1];
     }
 }
+TAVO_WIDE_LOOP void stepRun(std::size_t n, double* __restrict__ y, const double* __restrict__ at,
+                            const double* __restrict__ before, const double* __restrict__ after, double t, bool right) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = t > at[i] || (t == at[i] && right) ? after[i] : before[i];
+}
+void runStepConsecutive(const Stage& s, const ConsecutiveBatch& b) {
+    stepRun(b.n, b.y, b.c[0], b.c[1], b.c[2], s.t, s.side > 0);
+}
 double stepEdge(const OutOp& op, double after, double) {
     double next = HUGE_VAL;
     consider(op.c[0], after, next);
     return next;
 }
-const OpType kStepOp{runStep, stepEdge, false, false, true, false, 1};
+const OpType kStepOp{runStep, stepEdge, false, false, true, false, 1, runStepConsecutive};
 
 // --- Rampe: c2 + c1 * max(0, t - c0)
 
@@ -109,10 +116,25 @@ bool squareHigh(const OutOp& op, double t, int side, double step) {
     }
     return false;
 }
+double squareEdge(const OutOp& op, double after, double step);
+
+// Between an instant t0 and the first edge after it, the wave stays as it is
+// just right of t0; held[aux .. aux + 2] keep t0, that edge and the level,
+// so the stages between two edges search for none.
 void runSquare(Stage& s, const OutOp* ops, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const OutOp& op = ops[i];
-        s.v[op.out] = squareHigh(op, s.t, s.side, s.step) ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
+        double* const kept = s.held + op.aux;
+        bool high;
+        if ((s.t > kept[0] || (s.t == kept[0] && s.side > 0)) && s.t < kept[1]) {
+            high = kept[2] != 0;
+        } else {
+            high = squareHigh(op, s.t, s.side, s.step);
+            kept[0] = s.t;
+            kept[1] = squareEdge(op, s.t, s.step);
+            kept[2] = squareHigh(op, s.t, 1, s.step) ? 1.0 : 0.0;
+        }
+        s.v[op.out] = high ? op.c[3] + op.c[0] : op.c[3] - op.c[0];
     }
 }
 double squareEdge(const OutOp& op, double after, double step) {
@@ -265,11 +287,14 @@ const BlockType kRows[] = {
      .parNames = names("Amplitude", "Frequenz [Hz]", "Tastgrad", "Offset"),
      .defaults = defs(1.0, 1.0, 0.5, 0.0),
      .stateCount = 0,
-     .discreteCount = 0,
+     .discreteCount = 3,
      .refuseParameter = refuseSquare,
      .emit =
          [](PlanBuilder& b) {
-             b.out(kSquareOp, {0, 0, 0}, 0, {b.p[0], b.p[1], b.p[2], b.p[3]});
+             b.out(kSquareOp, {0, 0, 0}, b.held, {b.p[0], b.p[1], b.p[2], b.p[3]});
+             // New parameters, new edges: nothing kept yet.
+             b.heldValues[b.held] = NAN;
+             b.heldValues[b.held + 1] = NAN;
          }},
     {.code = C::Dreieck,
      .name = "Dreieck",

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -19,6 +20,15 @@ namespace tavo::engine_detail {
 
 struct OutOp;
 struct Stage;
+
+// A batch whose ops write consecutive slots and read consecutive slots
+// (input k of op i at u[k][i]), with the coefficients as columns.
+struct ConsecutiveBatch {
+    double* y;
+    std::array<const double*, 3> u;
+    std::array<const double*, 4> c;
+    std::size_t n;
+};
 
 // One kind of output op: how a batch of such ops is evaluated, and how the
 // integration treats their outputs.
@@ -41,6 +51,9 @@ struct OpType {
     // before computed for the same time.
     bool smooth;
     int outputs;
+    // The same as run for a batch laid out consecutively; nullptr where the
+    // type has no such loop.
+    void (*runConsecutive)(const Stage& stage, const ConsecutiveBatch& b) = nullptr;
 };
 
 struct OutOp {
@@ -50,6 +63,36 @@ struct OutOp {
     int32_t out;
     int32_t aux;
     std::array<double, 4> c;
+};
+
+// Consecutive ops of one type, evaluated by one call of its run function.
+struct OpBatch {
+    const OpType* type;
+    uint32_t begin, end;
+    // Where the outputs and inputs start when they are consecutive (-1 when
+    // not, or when the type has no loop for it).
+    int32_t out = -1;
+    std::array<int32_t, 3> in{};
+};
+
+// An op list as the sweep evaluates it: grouped into batches of one type at
+// one level of the order (every op of a level reads only what earlier levels,
+// states and held values give), and in the plan's own order for naming the
+// first block whose output left the range.
+struct OpList {
+    std::vector<OutOp> ops;
+    std::vector<OpBatch> batches;
+    std::vector<OutOp> inOrder;
+    std::array<std::vector<double>, 4> c;  // the coefficients of ops, as columns
+    std::vector<int32_t> outs;             // the first output slot of every op: what the range check reads
+    bool scanAll = false;                  // cheaper to check every output slot in one sweep of memory
+    void clear() {
+        ops.clear();
+        batches.clear();
+        inOrder.clear();
+        for (auto& column : c) column.clear();
+        outs.clear();
+    }
 };
 
 enum class PostKind : uint8_t { queue, store, ring, analogOut, digitalOut };
@@ -71,9 +114,11 @@ struct LagOps {
     // Runs [begin, end) whose inputs lie in consecutive slots, as in a
     // chain of lags each fed by the one before; unit: c0 == c1 all along
     // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
+    // scattered: a stretch of single entries, each read where it lies.
     struct InputRun {
         std::size_t begin, end;
         bool unit;
+        bool scattered;
     };
     std::vector<InputRun> inputRuns;
     void clear();
@@ -87,10 +132,41 @@ struct SecondOps {
     void clear();
 };
 
+// An instant where a dead time's input jumps or kinks, with its values on
+// both sides: the output has the same edge a delay later, and the curve on
+// either side is interpolated from that side alone.
+struct DelayEdge {
+    double t;      // in the input's time
+    double out;    // when the output shows it: t + Tt, on the sweep where that lies on one
+    double left;   // the input just before t
+    double right;  // the input from t on
+};
+
+// A dead time's memory: its input at every sweep (a ring) and every edge of
+// its input since the oldest sweep the ring holds.
 struct DeadRing {
+    // Sweeps the ring holds beyond the delay: the interpolation's nodes
+    // reach two sweeps past either side of the delayed instant.
+    static constexpr int kMargin = 6;
     std::vector<double> buf;
     int64_t last = -1;  // sweep whose input was stored last
     double delay = 0;   // in sweeps
+    double tt = 0;      // in seconds
+    std::deque<DelayEdge> edges;
+    // From the plan: the block, where its input reads, and what before it
+    // makes edges: the blocks whose instants are edges of the input (sources
+    // with edges, dead times; sorted), whether a switching block or one that
+    // changes at sweeps (noise, unit delay, inputs, a cut wire) feeds it.
+    int32_t block = -1;
+    int32_t in = 0;
+    std::vector<int32_t> upstream;
+    bool switching = false;
+    bool changing = false;
+    // The input just before an edge being passed, and whether the sweep
+    // being computed is an edge.
+    double left = 0;
+    bool leftKnown = false;
+    bool edgeAtSweep = false;
 };
 
 // What an op found wrong beyond a non-finite result.
@@ -183,11 +259,21 @@ struct PlanBuilder {
 };
 
 // The ops more than one family uses.
-extern const OpType kLinearOp;  // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
-extern const OpType kHeldOp;    // y = a value kept from the previous sweep
+extern const OpType kLinearOp;   // y = c0*v[in0] + c1*v[in1] + c2*v[in2]
+extern const OpType kLinear2Op;  // the same with in2 the zero slot: y = c0*v[in0] + c1*v[in1] + c3
+extern const OpType kLinear1Op;  // the same with in1 and in2 the zero slot: y = c0*v[in0] + c3
+extern const OpType kHeldOp;     // y = a value kept from the previous sweep
 
+// A term that reads the zero slot adds c*0, a zero of c's sign (or a NaN);
+// added as the constant c3 its sum comes out bit for bit as the term would.
 inline void PlanBuilder::linear(int32_t a, double ca, int32_t b, double cb, int32_t c, double cc) {
-    out(kLinearOp, {a, b, c}, 0, {ca, cb, cc, 0});
+    const double zero = 0.0;
+    if (b == 0 && c == 0)
+        out(kLinear1Op, {a, 0, 0}, 0, {ca, cb, cc, cb * zero + cc * zero});
+    else if (c == 0)
+        out(kLinear2Op, {a, b, 0}, 0, {ca, cb, cc, cc * zero});
+    else
+        out(kLinearOp, {a, b, c}, 0, {ca, cb, cc, 0});
 }
 
 }  // namespace tavo::engine_detail

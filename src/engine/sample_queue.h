@@ -24,23 +24,28 @@ public:
     void push(float value) {
         if (buf_.empty()) return;
         if (count_ == buf_.size()) {
-            head_ = (head_ + 1) % buf_.size();
+            head_ = next(head_);
             --count_;
             ++lost_;
         }
-        buf_[(head_ + count_) % buf_.size()] = value;
+        std::size_t at = head_ + count_;
+        if (at >= buf_.size()) at -= buf_.size();
+        buf_[at] = value;
         ++count_;
     }
 
     bool pop(float& value) {
         if (count_ == 0) return false;
         value = buf_[head_];
-        head_ = (head_ + 1) % buf_.size();
+        head_ = next(head_);
         --count_;
         return true;
     }
 
 private:
+    // Once per sample: a comparison, not a division.
+    std::size_t next(std::size_t i) const { return i + 1 == buf_.size() ? 0 : i + 1; }
+
     std::vector<float> buf_;
     std::size_t head_ = 0;
     std::size_t count_ = 0;

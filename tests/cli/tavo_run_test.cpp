@@ -327,6 +327,24 @@ TEST_F(TavoRunAsUser, ResaveOntoAWriteProtectedFileFailsAndLeavesIt) {
     EXPECT_EQ(test::readBytes(out), "alt");
 }
 
+// The loader takes a library from LD_LIBRARY_PATH before the program folder,
+// as it would take a wrong one installed system-wide.
+TEST_F(TavoRunTest, AnEngineLibraryOfAnotherMajorVersionIsRefusedAtStart) {
+    const std::string standIn = std::string(TAVO_STAND_IN_DIR) + "/libkalkul.so.1";
+    for (const char* command : {"library", "check x.SIM"}) {
+        const Result r = test::runProgram(
+            "LD_LIBRARY_PATH=" + std::string(TAVO_STAND_IN_DIR) + " timeout 120 " + TAVO_RUN + " " + command, dir);
+        EXPECT_EQ(r.exitCode, 1) << command;
+        EXPECT_EQ(r.err, "Fehler: Die Engine-Bibliothek " + standIn +
+                             " hat die Version 2.0.0, dieses Programm braucht eine Version 1.x. Das Programm wird "
+                             "beendet.\n")
+            << command;
+        EXPECT_EQ(r.out, "") << command;
+    }
+    // The library beside the program passes the same check.
+    EXPECT_EQ(runTool("library", dir).exitCode, 0);
+}
+
 TEST_F(TavoRunTest, LibraryListsTheTypes) {
     const Result r = runTool("library " + lib, dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;

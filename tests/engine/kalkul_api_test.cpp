@@ -43,6 +43,12 @@ protected:
     }
 };
 
+TEST(KalkulVersion, TheSharedLibraryExportsTheVersionOfItsHeader) {
+    // Linked by name, so the version script lets it out.
+    EXPECT_EQ(EngVersion(), KALKUL_VERSION);
+    EXPECT_EQ(KALKUL_VERSION / 10000, KALKUL_VERSION_MAJOR);
+}
+
 TEST_F(KalkulApi, SteppedRunAsTheRunControlDrivesIt) {
     setUpDiagram(0.01, 0);
     int row = 0;

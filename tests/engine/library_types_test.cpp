@@ -57,9 +57,10 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
         for (int k = 0; k < 200; ++k) engine.computeSweep();
         EXPECT_FALSE(engine.fault(nullptr));
         EXPECT_NEAR(engine.time(), 1.99, 1e-9);
-        // An Abschluss does nothing and a voltmeter is read where it stands;
-        // everything else is evaluated or has work after the sweep.
-        const bool idle = type->code == BlockCode::Abschluss || type->code == BlockCode::Voltmeter;
+        // An Abschluss does nothing, a voltmeter is read where it stands and a
+        // branch where its input is; everything else is evaluated or has work
+        // after the sweep.
+        const bool idle = type->code == BlockCode::Abschluss || type->code == BlockCode::Voltmeter || type->passesInput;
         EXPECT_EQ(engine.opsOf(0) > 0, !idle);
         for (int k = 0; k < out; ++k) EXPECT_TRUE(std::isfinite(engine.readValue(0, k)));
         if (type->code == BlockCode::Voltmeter) {

@@ -9,19 +9,9 @@
 #include <optional>
 
 #include "app/common/font_substitutes.h"
-#include "core/platform/ui.h"
+#include "support/unattended_ui.h"
 
 namespace tavo::test {
-
-// A Ui that prints each box to standard error and answers with its first
-// button, so a screenshot program runs through without anyone there.
-class StderrUi : public Ui {
-public:
-    MsgAnswer message(MsgKind, std::string_view caption, std::string_view text, MsgButtons buttons, int) override {
-        std::fprintf(stderr, "%.*s: %.*s\n", int(caption.size()), caption.data(), int(text.size()), text.data());
-        return FirstButton(buttons);
-    }
-};
 
 // Call after the application object exists. Nothing when the folder is
 // missing from the command line or cannot be made (a message says why).

@@ -25,11 +25,11 @@ namespace {
 
 class StderrUi : public tavo::Ui {
 public:
-    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons,
+    tavo::MsgAnswer message(tavo::MsgKind, std::string_view caption, std::string_view text, tavo::MsgButtons buttons,
                             int) override {
         std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                      static_cast<int>(text.size()), text.data());
-        return tavo::MsgAnswer::Ok;
+        return tavo::FirstButton(buttons);
     }
 };
 

@@ -5,6 +5,9 @@ Each diagram of the tests is written out here as its differential equations
 and integrated with scipy's Radau method at rtol 1e-11, piece by piece between
 the instants where an input jumps or a switching block changes its branch
 (located with solve_ivp's events), so no integration step straddles a kink.
+Delayed signals (Totzeit) are the input's own curve shifted by the delay; a
+loop through a delay is integrated by the method of steps, piece by piece
+between the instants where the delayed signal or its derivatives jump.
 The results go to tests/engine/data/; run this script again after changing a
 diagram:  tools/references/edges_and_switches.py [output folder]
 """
@@ -163,6 +166,56 @@ def relay_loop(t_end=10.0):
     return piecewise(f, 1, guards, next_mode, t_end, [0.0, 0.0])
 
 
+def delayed_step(t, te, tt):
+    """Totzeit (tt) behind a Sprung 0 -> 1 at te: the step at te + tt."""
+    return 1.0 if t - tt >= te else 0.0
+
+
+def delayed_sine(t, tt):
+    """Totzeit (tt) behind a Sinus of 1 Hz, amplitude 1: 0 until tt."""
+    return np.sin(2 * np.pi * (t - tt)) if t >= tt else 0.0
+
+
+def pt1_behind(u_of_t, breaks, K, T, t_end):
+    """PT1 (K, T) behind the signal u_of_t, piece by piece between its breaks."""
+    def f(mode):
+        return lambda t, y: [(K * u_of_t(t) - y[0]) / T]
+    pieces, _ = piecewise(f, 0, lambda m, t: [], lambda m, i, t, y: m, t_end, [0.0], breaks=breaks)
+    return pieces
+
+
+def loop_through_delay(t_end):
+    """Sprung 0 -> 1 at 0.1 s, Differenz, PI-Regler (0.5, 1), PT1 (1, 0.5),
+    Verzweigung, Totzeit (0.3) fed back to the Differenz: z' = e, p' = (c - p)/T,
+    c = kp (e + z/ti), e = r - p(t - tt). Integrated by the method of steps
+    (DOP853) between the instants where e or one of its derivatives jumps:
+    0.1 + k tt and k tt. Returns p(t)."""
+    te, kp, ti, T, tt = typed(0.1), typed(0.5), typed(1.0), typed(0.5), typed(0.3)
+    breaks = sorted(set([b for k in range(0, 40) for b in (te + k * tt, k * tt) if 0 < b < t_end])) + [t_end]
+    pieces = []
+
+    def p_at(s):
+        if s < 0:
+            return 0.0
+        for (a, b, sol) in pieces:
+            if a <= s <= b:
+                return sol.sol(s)[1]
+        raise ValueError(s)
+
+    t, y = 0.0, np.array([0.0, 0.0])
+    for stop in breaks:
+        r = 1.0 if t >= te else 0.0
+
+        def rhs(tau, x, r=r):
+            e = r - p_at(tau - tt)
+            c = kp * (e + x[0] / ti)
+            return [e, (c - x[1]) / T]
+        sol = solve_ivp(rhs, (t, stop), y, method="DOP853", rtol=1e-13, atol=1e-15, dense_output=True)
+        pieces.append((t, stop, sol))
+        t, y = stop, sol.y[:, -1]
+    return p_at
+
+
 def write(path, header, columns):
     with open(path, "w") as out:
         for line in header:
@@ -197,6 +250,24 @@ def main():
            "limiter switches at: " + " ".join("%.12g" % s for s in switches),
            "from tools/references/edges_and_switches.py (scipy Radau, rtol 1e-11)"],
           [times, sample(pieces, times, 3)])
+
+    tt, te = typed(0.2505), 0.25
+    times = np.arange(2001) * 1e-3
+    step_pt1 = pt1_behind(lambda t: delayed_step(t, te, tt), [te + tt], typed(1.0), typed(0.5), 2.0)
+    sine_pt1 = pt1_behind(lambda t: delayed_sine(t, tt), [tt], typed(1.0), typed(0.1), 2.0)
+    loop = loop_through_delay(2.0)
+    write(os.path.join(folder, "dead_time_reference.txt"),
+          ["Parameters rounded to 32 bits as the engine receives them; Tt = 0.2505 s.",
+           "columns: t, Totzeit behind a Sprung 0 -> 1 at 0.25 s, PT1 (1, 0.5) behind that,",
+           "Totzeit behind a Sinus (1, 1 Hz), PT1 (1, 0.1) behind that,",
+           "Totzeit 0.255 s behind the same Sinus (half a 10 ms sweep off the grid),",
+           "the loop Sprung at 0.1 s, Differenz, PI-Regler (0.5, 1), PT1 (1, 0.5), Totzeit 0.3 s fed back:",
+           "output of the PT1.",
+           "from tools/references/edges_and_switches.py (scipy Radau, rtol 1e-11; the loop DOP853, rtol 1e-13)"],
+          [times, np.array([delayed_step(t, te, tt) for t in times]), sample(step_pt1, times, 0),
+           np.array([delayed_sine(t, tt) for t in times]), sample(sine_pt1, times, 0),
+           np.array([delayed_sine(t, typed(0.255)) for t in times]),
+           np.array([loop(t) for t in times])])
 
     pieces, switches = relay_loop()
     times = np.arange(5001) * 1e-3

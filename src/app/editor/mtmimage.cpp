@@ -102,6 +102,7 @@ void MTMImage::SetPicture(const QPixmap& picture, const QString& boxLabel) {
     picture_ = picture;
     box_ = picture.isNull() ? MissingPictureBox(boxLabel, font()) : QPixmap();
     natural_ = picture.isNull() ? box_.size() : picture.size();
+    reduced_ = QPixmap();
     applySize();
     update();
 }
@@ -110,6 +111,44 @@ void MTMImage::SetScale(double scale) {
     if (scale == scale_) return;
     scale_ = scale;
     applySize();
+}
+
+QImage MTMImage::ReducedPicture(const QImage& picture, QSize size) {
+    const QImage src = picture.convertToFormat(QImage::Format_RGB32);
+    QImage out(size, QImage::Format_RGB32);
+    const int sw = src.width(), sh = src.height();
+    const int dw = size.width(), dh = size.height();
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return out;
+    // Each target pixel covers a box of source pixels: its colour is the
+    // box's average pulled two thirds of the way to the box's darkest value
+    // per channel, so a line of one source pixel does not fade into the
+    // white around it.
+    for (int y = 0; y < dh; ++y) {
+        const int y0 = y * sh / dh;
+        const int y1 = std::max(y0 + 1, (y + 1) * sh / dh);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < dw; ++x) {
+            const int x0 = x * sw / dw;
+            const int x1 = std::max(x0 + 1, (x + 1) * sw / dw);
+            int sum[3] = {0, 0, 0};
+            int low[3] = {255, 255, 255};
+            for (int yy = y0; yy < y1; ++yy) {
+                const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(yy));
+                for (int xx = x0; xx < x1; ++xx) {
+                    const int c[3] = {qRed(in[xx]), qGreen(in[xx]), qBlue(in[xx])};
+                    for (int k = 0; k < 3; ++k) {
+                        sum[k] += c[k];
+                        low[k] = std::min(low[k], c[k]);
+                    }
+                }
+            }
+            const int n = (y1 - y0) * (x1 - x0);
+            int v[3];
+            for (int k = 0; k < 3; ++k) v[k] = (sum[k] / n + 2 * low[k]) / 3;
+            line[x] = qRgb(v[0], v[1], v[2]);
+        }
+    }
+    return out;
 }
 
 void MTMImage::applySize() {
@@ -124,6 +163,11 @@ void MTMImage::paintEvent(QPaintEvent*) {
         p.fillRect(rect(), Qt::white);
     } else if (shown.size() == size()) {
         p.drawPixmap(0, 0, shown);
+    } else if (width() < shown.width() || height() < shown.height()) {
+        if (reduced_.size() != size() || reduced_.isNull()) {
+            reduced_ = QPixmap::fromImage(ReducedPicture(shown.toImage(), size()));
+        }
+        p.drawPixmap(0, 0, reduced_);
     } else {
         p.drawPixmap(rect(), shown);
     }
@@ -138,6 +182,7 @@ void MTMImage::paintEvent(QPaintEvent*) {
 }
 
 void MTMImage::mousePressEvent(QMouseEvent* event) {
+    pressModifiers_ = event->modifiers();
     if (OnMouseDown) {
         OnMouseDown(this, event->button(), event->position().toPoint());
         event->accept();
@@ -147,6 +192,7 @@ void MTMImage::mousePressEvent(QMouseEvent* event) {
 }
 
 void MTMImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (OnMouseUp) OnMouseUp(this, event->button(), event->position().toPoint());
     if (OnMouseDown)
         event->accept();
     else

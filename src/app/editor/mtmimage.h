@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,15 @@ public:
     // top-left corner in the control's own pixels.
     std::function<void(MTMImage*, Qt::MouseButton, QPoint)> OnMouseDown;
     std::function<void(MTMImage*, QPoint)> OnMouseMove;
+    std::function<void(MTMImage*, Qt::MouseButton, QPoint)> OnMouseUp;
+    // The keys held with the press OnMouseDown was called for (Shift and
+    // Ctrl add to or take from the selection).
+    Qt::KeyboardModifiers PressModifiers() const { return pressModifiers_; }
+
+    // The picture made smaller for a zoom below 100 %: averaged, with its
+    // dark lines kept dark, so a thin-lined picture stays recognisable at
+    // 25 %.
+    static QImage ReducedPicture(const QImage& picture, QSize size);
 
     // The look of a picture that cannot be shown: a white box, black frame,
     // the name centred; drawn also by the printout.
@@ -108,6 +118,9 @@ private:
     QPixmap box_;
     QSize natural_;
     double scale_ = 1.0;
+    Qt::KeyboardModifiers pressModifiers_;
+    // The reduced picture for the present size, made when first painted.
+    QPixmap reduced_;
 };
 
 }  // namespace tavo

@@ -25,6 +25,7 @@
 #include "core/model/block_model.h"
 #include "core/platform/ui.h"
 #include "core/settings/settings.h"
+#include "core/shell/menu_texts.h"
 
 namespace tavo {
 
@@ -45,14 +46,19 @@ protected:
         QPainter p(this);
         form_.surfacePaint(p, event->rect());
     }
-    void mousePressEvent(QMouseEvent* e) override { form_.surfaceMouseDown(e->position().toPoint(), e->button()); }
+    void mousePressEvent(QMouseEvent* e) override {
+        form_.surfaceMouseDown(e->position().toPoint(), e->button(), e->modifiers());
+    }
     void mouseMoveEvent(QMouseEvent* e) override { form_.surfaceMouseMove(e->position().toPoint()); }
-    // Every step is taken on the press; a release only ends the click.
-    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+    // A release ends a click (the popup opens) or a drag.
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        form_.surfaceMouseUp(e->position().toPoint(), e->button());
+        e->accept();
+    }
     // The second press of a double click arrives as this event alone; it is
     // still a press (a corner while wiring), and then the double click.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
-        form_.surfaceMouseDown(e->position().toPoint(), e->button());
+        form_.surfaceMouseDown(e->position().toPoint(), e->button(), e->modifiers());
         if (e->button() == Qt::LeftButton) form_.surfaceDoubleClick();
     }
     void dragEnterEvent(QDragEnterEvent* e) override {
@@ -108,6 +114,16 @@ constexpr int kHelpContext = 1000;
 const QColor kSegmentBlue(0, 0, 255);
 const QColor kEditingGreen(0, 128, 0);
 const QColor kArrowRed(255, 0, 0);
+// The selection frame, the selection band and the mark of a port under the
+// pointer: colours no wire or picture uses.
+const QColor kSelectionBlue(0, 120, 215);
+const QColor kPortMark(230, 120, 0);
+constexpr int kSelectionMargin = 3;
+constexpr int kFitMargin = 16;
+
+MouseModifiers modifiersOf(Qt::KeyboardModifiers m) {
+    return {m.testFlag(Qt::ShiftModifier), m.testFlag(Qt::ControlModifier)};
+}
 
 int truncScaled(int v, double scale, int offset) { return static_cast<int>(std::trunc(v * scale)) + offset; }
 
@@ -222,16 +238,28 @@ void TForm3::buildMenus() {
     aCut_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     aPaste_ = form3Menu_->addAction(QStringLiteral("&Einfügen"), this, &TForm3::PasteBlock);
     aPaste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    aDuplicate_ = form3Menu_->addAction(QStringLiteral("&Duplizieren"), this, &TForm3::DuplicateSelection);
+    aDuplicate_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    // The Delete key is handled by the window itself (it carries a control
+    // character under X11); the item shows it without taking it.
+    aDelete_ = form3Menu_->addAction(QStringLiteral("&Löschen\tEntf"), this, &TForm3::DeleteSelection);
+    aSelectAll_ = form3Menu_->addAction(QStringLiteral("Alles a&uswählen"), this, &TForm3::SelectAll);
+    aSelectAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     form3Menu_->addSeparator();
     aZoomIn_ = form3Menu_->addAction(QStringLiteral("Ver&größern"), this, &TForm3::ZoomIn);
     aZoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    aZoomOut_ = form3Menu_->addAction(QStringLiteral("Ver&kleinern"), this, &TForm3::ZoomOut);
+    aZoomOut_ = form3Menu_->addAction(QStringLiteral("Verklei&nern"), this, &TForm3::ZoomOut);
     aZoomOut_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     aZoom100_ = form3Menu_->addAction(QStringLiteral("&Originalgröße"), this, [this] { SetZoomPercent(100); });
     aZoom100_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    aZoomFit_ = form3Menu_->addAction(QStringLiteral("Einpa&ssen"), this, &TForm3::ZoomToFit);
+    aZoomFit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_9));
     // The shortcuts work in the worksheet window as well as in the menu bar
     // the program puts the menu into.
-    for (QAction* a : {aUndo_, aRedo_, aCopy_, aCut_, aPaste_, aZoomIn_, aZoomOut_, aZoom100_}) addAction(a);
+    for (QAction* a : {aUndo_, aRedo_, aCopy_, aCut_, aPaste_, aDuplicate_, aSelectAll_, aZoomIn_, aZoomOut_, aZoom100_,
+                       aZoomFit_}) {
+        addAction(a);
+    }
 
     lineMenu_ = new QMenu(this);
     lineMenu_->setObjectName(QStringLiteral("LineMenu"));
@@ -290,6 +318,7 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->move(left, top);
     c->OnMouseDown = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseDown(b, button, rel); };
     c->OnMouseMove = [this](MTMImage* b, QPoint rel) { blockMouseMove(b, rel); };
+    c->OnMouseUp = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseUp(b, button, rel); };
     c->show();
     controls_.push_back(c);
     byNumber_[number] = c;
@@ -337,10 +366,11 @@ void TForm3::FreeBlockControls() {
     for (MTMImage* c : controls_) {
         c->OnMouseDown = nullptr;
         c->OnMouseMove = nullptr;
+        c->OnMouseUp = nullptr;
     }
     controls_.clear();
     byNumber_.clear();
-    hidden_ = nullptr;
+    hidden_.clear();
     // Freeing the surface frees its block controls in one pass; one by one,
     // each would be looked up among thousands of siblings. The old surface
     // may be in the middle of an event, so it goes when the loop is back.
@@ -376,6 +406,7 @@ void TForm3::syncBlockControls() {
             c->hide();
             c->OnMouseDown = nullptr;
             c->OnMouseMove = nullptr;
+            c->OnMouseUp = nullptr;
             c->deleteLater();
         }
     }
@@ -393,7 +424,10 @@ MTMImage* TForm3::BlockControl(std::int16_t number) const {
 QWidget* TForm3::Surface() const { return surface_; }
 
 void TForm3::UpdateCaption() {
-    const QString caption = QStringLiteral("Arbeitsoberfläche - ") + QString::fromStdString(settings_.LastFile());
+    QString caption = QStringLiteral("Arbeitsoberfläche - ") + QString::fromStdString(settings_.LastFile());
+    // The zoom shows after the file name whenever it is not the pictures'
+    // own size.
+    if (ZoomPercent() != 100) caption += QStringLiteral(" (%1 %)").arg(ZoomPercent());
     if (caption == windowTitle()) return;
     setWindowTitle(caption);
     emit CaptionChanged(caption);
@@ -512,11 +546,37 @@ void TForm3::overlayPaint(QPainter& painter) const {
         DrawSegment(painter, at(o.Rubber->From.x), at(o.Rubber->From.y), at(o.Rubber->To.x), at(o.Rubber->To.y), true);
         self.DrawScaleY = sy;
     }
-    if (o.MoveFrame && !o.MoveFrame->isEmpty()) {
-        const WRect& r = *o.MoveFrame;
+    auto shown = [&](const WRect& r, int margin) {
+        return QRect(QPoint(at(r.left) - margin, at(r.top) - margin),
+                     QPoint(at(r.right) - 1 + margin, at(r.bottom) - 1 + margin));
+    };
+    painter.setBrush(Qt::NoBrush);
+    // The wires between selected blocks belong to the selection (they are
+    // copied, moved and deleted with it): drawn over in its colour.
+    if (core_.EditMode() == EditState::esIdle) {
+        painter.setPen(QPen(kSelectionBlue, 2));
+        for (const MLogCon* w : core_.SelectedWires()) {
+            for (const MGraCon& g : w->Segments) painter.drawLine(at(g.X1), at(g.Y1), at(g.X2), at(g.Y2));
+        }
+    }
+    // Around the picture, not over it, so the block's name stays readable.
+    painter.setPen(QPen(kSelectionBlue, 2));
+    for (const WRect& r : o.SelectionFrames) painter.drawRect(shown(r, kSelectionMargin - 1));
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    for (const WRect& r : o.MoveFrames) painter.drawRect(shown(r, 0));
+    if (o.MoveFrames.empty() && o.MoveFrame && !o.MoveFrame->isEmpty()) painter.drawRect(shown(*o.MoveFrame, 0));
+    if (o.Band) {
+        painter.setPen(QPen(kSelectionBlue, 1, Qt::DashLine));
+        QColor fill = kSelectionBlue;
+        fill.setAlpha(40);
+        painter.setBrush(fill);
+        painter.drawRect(shown(*o.Band, 0));
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        painter.drawRect(QRect(QPoint(at(r.left), at(r.top)), QPoint(at(r.right) - 1, at(r.bottom) - 1)));
+    }
+    if (o.PortMark) {
+        const int r = std::max(3, static_cast<int>(std::lround(4 * scale)));
+        painter.setPen(QPen(kPortMark, 2));
+        painter.drawRect(QRect(at(o.PortMark->x) - r, at(o.PortMark->y) - r, 2 * r, 2 * r));
     }
 }
 
@@ -532,13 +592,20 @@ QRect TForm3::toSurface(const WRect& r) const {
         .translated(core_.View().ScrollX(), core_.View().ScrollY());
 }
 
-void TForm3::surfaceMouseDown(QPoint at, Qt::MouseButton button) {
-    core_.FormMouseDown(toWorksheet(at), buttonOf(button));
+void TForm3::surfaceMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+    setFocus(Qt::MouseFocusReason);
+    core_.MouseDown(at.x() - core_.View().ScrollX(), at.y() - core_.View().ScrollY(), buttonOf(button),
+                    modifiersOf(mods));
     applyFeedback();
 }
 
 void TForm3::surfaceMouseMove(QPoint at) {
-    core_.FormMouseMove(toWorksheet(at));
+    core_.MouseMove(at.x() - core_.View().ScrollX(), at.y() - core_.View().ScrollY());
+    applyFeedback();
+}
+
+void TForm3::surfaceMouseUp(QPoint at, Qt::MouseButton button) {
+    core_.MouseUp(at.x() - core_.View().ScrollX(), at.y() - core_.View().ScrollY(), buttonOf(button));
     applyFeedback();
 }
 
@@ -546,16 +613,17 @@ void TForm3::surfaceDoubleClick() {
     if (OnBringMainToFront) OnBringMainToFront();
 }
 
+// A block's events go to the core as the surface's: it finds the block, or
+// the port at the block's edge, itself. During a drag the pressed block may
+// be hidden or the pointer far from it; the position still counts.
 void TForm3::blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel) {
-    const WPoint w = core_.View().ClientToWorksheet(rel.x(), rel.y());
-    core_.BlockMouseDown(block->Num(), w, buttonOf(button));
-    applyFeedback();
+    surfaceMouseDown(block->pos() + rel, button, block->PressModifiers());
 }
 
-void TForm3::blockMouseMove(MTMImage* block, QPoint rel) {
-    const WPoint w = core_.View().ClientToWorksheet(rel.x(), rel.y());
-    core_.BlockMouseMove(block->Num(), w);
-    applyFeedback();
+void TForm3::blockMouseMove(MTMImage* block, QPoint rel) { surfaceMouseMove(block->pos() + rel); }
+
+void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
+    surfaceMouseUp(block->pos() + rel, button);
 }
 
 bool TForm3::acceptsDrag(const QMimeData* data) const { return data && data->hasFormat(QLatin1String(kBlockTypeMime)); }
@@ -583,15 +651,23 @@ void TForm3::applyFeedback() {
     if (fb.RepaintAll) {
         overlay_->update();
     } else {
-        for (const WRect& r : fb.Repaint) overlay_->update(toSurface(r).adjusted(-2, -2, 2, 2));
+        // The frames and the port mark keep their width in view pixels at
+        // any zoom; the margin covers them.
+        for (const WRect& r : fb.Repaint) overlay_->update(toSurface(r).adjusted(-6, -6, 6, 6));
     }
-    // The block being moved is hidden; its frame stands in for it.
-    const std::optional<std::int16_t> hidden = core_.HiddenBlock();
-    MTMImage* shouldHide = hidden ? BlockControl(*hidden) : nullptr;
+    // The blocks being moved are hidden; their frames stand in for them.
+    std::vector<QPointer<MTMImage>> shouldHide;
+    for (const std::int16_t n : core_.HiddenBlocks()) {
+        if (MTMImage* c = BlockControl(n)) shouldHide.emplace_back(c);
+    }
     if (hidden_ != shouldHide) {
-        if (hidden_) hidden_->show();
+        for (const QPointer<MTMImage>& c : hidden_) {
+            if (c) c->show();
+        }
         hidden_ = shouldHide;
-        if (hidden_) hidden_->hide();
+        for (const QPointer<MTMImage>& c : hidden_) {
+            if (c) c->hide();
+        }
     }
     const EditorCursor c = core_.Cursor();
     const QCursor cursor = toolOf(c) ? LoadToolCursor(*toolOf(c)) : QCursor(shapeOf(c));
@@ -601,9 +677,15 @@ void TForm3::applyFeedback() {
         lastModified_ = core_.Modified();
         emit ModifiedChanged(lastModified_);
     }
-    if (core_.SelectedBlock() != lastSelected_) {
+    if (core_.SelectedBlock() != lastSelected_ || core_.Selection().Numbers() != selectedShown_) {
         lastSelected_ = core_.SelectedBlock();
+        selectedShown_ = core_.Selection().Numbers();
         emit SelectionChanged();
+    }
+    const QString hint = StatusHint();
+    if (hint != lastHint_) {
+        lastHint_ = hint;
+        emit StatusHintChanged(hint);
     }
     updateActions();
     if (fb.OpenLineMenu) openLineMenu();
@@ -616,8 +698,13 @@ void TForm3::updateActions() {
     aRedo_->setEnabled(core_.CanRedo());
     aUndo_->setToolTip(QString::fromStdString(core_.UndoLabel()));
     aRedo_->setToolTip(QString::fromStdString(core_.RedoLabel()));
+    aUndo_->setText(QString::fromStdString(UndoItemText(core_.CanUndo() ? core_.UndoLabel() : std::string())));
+    aRedo_->setText(QString::fromStdString(RedoItemText(core_.CanRedo() ? core_.RedoLabel() : std::string())));
     aCopy_->setEnabled(core_.CanCopy());
     aCut_->setEnabled(core_.CanCopy());
+    aDuplicate_->setEnabled(core_.CanCopy());
+    aDelete_->setEnabled(core_.CanCopy());
+    aSelectAll_->setEnabled(core_.EditMode() == EditState::esIdle && !diagram_.ObjectList().empty());
     aZoomIn_->setEnabled(ZoomPercent() < kZoomMaxPercent);
     aZoomOut_->setEnabled(ZoomPercent() > kZoomMinPercent);
 }
@@ -649,15 +736,13 @@ void TForm3::hideEvent(QHideEvent* event) {
     FreeBlockControls();
 }
 
+// The worksheet asks for no close box, but some window managers give it
+// one. Closing it there hides it, as "Arbeitsfläche" in the window menu
+// does: the diagram stays, and the program's own end asks about unsaved
+// changes.
 void TForm3::closeEvent(QCloseEvent* event) {
-    if (!core_.FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    core_.FormClose();
-    FreeBlockControls();
-    applyFeedback();
-    event->accept();
+    event->ignore();
+    hide();
 }
 
 void TForm3::keyPressEvent(QKeyEvent* event) {
@@ -676,6 +761,31 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
         applyFeedback();
         return;
     }
+    // The arrow keys move the selection; without one they scroll.
+    if (event->modifiers() == Qt::NoModifier && !core_.Selection().Empty()) {
+        std::optional<EditorKey> arrow;
+        switch (event->key()) {
+            case Qt::Key_Left:
+                arrow = EditorKey::Left;
+                break;
+            case Qt::Key_Right:
+                arrow = EditorKey::Right;
+                break;
+            case Qt::Key_Up:
+                arrow = EditorKey::Up;
+                break;
+            case Qt::Key_Down:
+                arrow = EditorKey::Down;
+                break;
+            default:
+                break;
+        }
+        if (arrow) {
+            core_.KeyDown(*arrow);
+            applyFeedback();
+            return;
+        }
+    }
     QScrollArea::keyPressEvent(event);
 }
 
@@ -688,11 +798,7 @@ void TForm3::wheelEvent(QWheelEvent* event) {
     if (steps == 0) return;
     // Keep the worksheet point under the pointer where it is.
     const QPoint inViewport = viewport()->mapFromGlobal(event->globalPosition().toPoint());
-    const WPoint w = core_.View().ToWorksheet(inViewport.x(), inViewport.y());
-    SetZoomPercent(NextZoomStep(ZoomPercent(), steps > 0 ? 1 : -1));
-    const WPoint v = core_.View().ToView(w);
-    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + v.x - inViewport.x());
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + v.y - inViewport.y());
+    zoomKeeping(NextZoomStep(ZoomPercent(), steps > 0 ? 1 : -1), inViewport);
     event->accept();
 }
 
@@ -708,18 +814,41 @@ void TForm3::resizeEvent(QResizeEvent* event) {
 
 // --- zoom ---
 
-void TForm3::SetZoomPercent(int percent) {
+void TForm3::SetZoomPercent(int percent) { zoomKeeping(percent, viewport()->rect().center()); }
+
+void TForm3::zoomKeeping(int percent, QPoint keep) {
     const int z = ClampZoom(percent);
     if (z == ZoomPercent()) return;
+    const WPoint w = core_.View().ToWorksheet(keep.x(), keep.y());
     core_.View().SetZoomPercent(z);
     updateSurfaceSize();
-    core_.View().SetScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     for (MTMImage* c : controls_) {
         c->SetScale(core_.View().Scale());
         if (const MObject* b = diagram_.FindObject(c->Num())) placeControl(c, b->X, b->Y);
     }
+    const WPoint scroll = ScrollKeeping(w, keep.x(), keep.y(), z);
+    horizontalScrollBar()->setValue(scroll.x);
+    verticalScrollBar()->setValue(scroll.y);
+    core_.View().SetScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
     surface_->update();
+    UpdateCaption();
     updateActions();
+}
+
+void TForm3::ZoomToFit() {
+    const WRect bounds = DiagramBounds(diagram_, core_.Sizes());
+    if (bounds.isEmpty()) {
+        SetZoomPercent(100);
+        return;
+    }
+    const QSize view = viewport()->size();
+    const int z = FitZoomPercent(bounds, {view.width(), view.height()}, kFitMargin);
+    const WPoint corner{bounds.left - kFitMargin, bounds.top - kFitMargin};
+    zoomKeeping(z, viewport()->rect().center());
+    const WPoint scroll = ScrollKeeping(corner, 0, 0, z);
+    horizontalScrollBar()->setValue(scroll.x);
+    verticalScrollBar()->setValue(scroll.y);
+    core_.View().SetScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
 void TForm3::ZoomIn() { SetZoomPercent(NextZoomStep(ZoomPercent(), 1)); }
@@ -750,6 +879,21 @@ void putOnClipboard(const std::string& text) {
 }
 
 }  // namespace
+
+void TForm3::DeleteSelection() {
+    core_.DeleteSelection();
+    applyFeedback();
+}
+
+void TForm3::DuplicateSelection() {
+    core_.DuplicateSelection();
+    applyFeedback();
+}
+
+void TForm3::SelectAll() {
+    core_.SelectAll();
+    applyFeedback();
+}
 
 void TForm3::CopyBlock() {
     if (const std::optional<std::string> text = core_.Copy()) putOnClipboard(*text);

@@ -6,7 +6,8 @@
 // How the program drives it:
 // - Create it after the main window; SetBlockEditor with the parameter
 //   dialog; put form3Menu() into the menu bar; set OnBringMainToFront and
-//   OnHelp; connect ModifiedChanged, CaptionChanged and SelectionChanged.
+//   OnHelp; connect ModifiedChanged, CaptionChanged, SelectionChanged and
+//   StatusHintChanged (the line for the main window's status line).
 //   SetGridSize with the setup's grid.
 // - Before a new or opened diagram replaces this one: FormCloseQuery(), then
 //   hide(); replace the diagram; ResetHistory(); show() (which rebuilds the
@@ -116,9 +117,12 @@ public:
 
     // --- zoom (25 to 400 %) ---
     int ZoomPercent() const { return core_.View().ZoomPercent(); }
+    // Keeps the worksheet point at the centre of the view where it is.
     void SetZoomPercent(int percent);
     void ZoomIn();
     void ZoomOut();
+    // "Einpassen": the whole diagram in the window.
+    void ZoomToFit();
 
     // --- edit commands (also in form3Menu) ---
     void Undo();
@@ -126,6 +130,11 @@ public:
     void CopyBlock();
     void CutBlock();
     void PasteBlock();
+    void DeleteSelection();
+    void DuplicateSelection();
+    void SelectAll();
+    // The hint for the present editing mode.
+    QString StatusHint() const { return QString::fromStdString(core_.StatusHint()); }
 
     QAction* VerbindenAction() const { return aVerbinden_; }
     QAction* TrennenAction() const { return aTrennen_; }
@@ -135,11 +144,19 @@ public:
     QAction* CopyAction() const { return aCopy_; }
     QAction* CutAction() const { return aCut_; }
     QAction* PasteAction() const { return aPaste_; }
+    QAction* DeleteAction() const { return aDelete_; }
+    QAction* DuplicateAction() const { return aDuplicate_; }
+    QAction* SelectAllAction() const { return aSelectAll_; }
+    QAction* ZoomInAction() const { return aZoomIn_; }
+    QAction* ZoomOutAction() const { return aZoomOut_; }
+    QAction* Zoom100Action() const { return aZoom100_; }
+    QAction* ZoomFitAction() const { return aZoomFit_; }
 
 signals:
     void ModifiedChanged(bool modified);
     void CaptionChanged(const QString& caption);
     void SelectionChanged();
+    void StatusHintChanged(const QString& hint);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -155,13 +172,17 @@ private:
     friend class WorkOverlay;
 
     // Surface events, in surface pixels (the whole scrollable area).
-    void surfaceMouseDown(QPoint at, Qt::MouseButton button);
+    void surfaceMouseDown(QPoint at, Qt::MouseButton button, Qt::KeyboardModifiers mods);
     void surfaceMouseMove(QPoint at);
+    void surfaceMouseUp(QPoint at, Qt::MouseButton button);
     void surfaceDoubleClick();
     void surfacePaint(QPainter& painter, const QRect& area) const;
     void overlayPaint(QPainter& painter) const;
     void blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel);
     void blockMouseMove(MTMImage* block, QPoint rel);
+    void blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel);
+    // Zooms keeping the worksheet point under viewport point `keep`.
+    void zoomKeeping(int percent, QPoint keep);
     bool acceptsDrag(const QMimeData* data) const;
     void drop(const QMimeData* data, QPoint at);
 
@@ -193,7 +214,9 @@ private:
     WorkOverlay* overlay_;
     std::vector<MTMImage*> controls_;
     std::unordered_map<std::int16_t, MTMImage*> byNumber_;
-    QPointer<MTMImage> hidden_;
+    std::vector<QPointer<MTMImage>> hidden_;
+    std::vector<std::int16_t> selectedShown_;
+    QString lastHint_;
     bool lastModified_ = false;
     std::optional<std::int16_t> lastSelected_;
     bool building_ = false;
@@ -211,6 +234,10 @@ private:
     QAction* aZoomIn_ = nullptr;
     QAction* aZoomOut_ = nullptr;
     QAction* aZoom100_ = nullptr;
+    QAction* aZoomFit_ = nullptr;
+    QAction* aDelete_ = nullptr;
+    QAction* aDuplicate_ = nullptr;
+    QAction* aSelectAll_ = nullptr;
     QAction* pVerbinden_ = nullptr;
     QAction* pTrennen_ = nullptr;
     QAction* pVerschieben_ = nullptr;

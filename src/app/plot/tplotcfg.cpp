@@ -179,12 +179,12 @@ TPlotCfg::TPlotCfg(FontColorDialogs& dialogs, QWidget* parent)
     setTabOrder(cancelBtn_, helpBtn_);
 
     // What the form's creation does.
-    Colors.fill(0x000000);
-    Visible.fill(true);
-    Styles.fill(psSolid);
-    for (int n = 0; n < kPenStyleCount; ++n) StyleMap[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
-    TitleFontCopy = {"MS Sans Serif", 8, 0, 0x000000};
-    AxisFontCopy = TitleFontCopy;
+    look_.Colors.fill(0x000000);
+    look_.Visible.fill(true);
+    look_.Styles.fill(psSolid);
+    for (int n = 0; n < kPenStyleCount; ++n) styleMap_[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(n);
+    look_.TitleFont = {"MS Sans Serif", 8, 0, 0x000000};
+    look_.AxisFont = look_.TitleFont;
     for (const char* n : kStyleNames) cbLineStyle_->addItem(QString::fromLatin1(n));
     cbLineStyle_->setCurrentIndex(0);
     cbLineStyle_->DrawItem = [this](QPainter& p, int n, const QRect& r, bool selected) {
@@ -222,6 +222,27 @@ QFrame* TPlotCfg::separator(int y) {
     return f;
 }
 
+void TPlotCfg::Load(const PlotLook& look) {
+    look_ = look;
+    cbLineName_->clear();
+    for (const std::string& name : look.CurveNames) cbLineName_->addItem(QString::fromStdString(name));
+    edit1_->setText(QString::fromStdString(look.Title));
+    mark_->setChecked(look.MarkPoints);
+    line_->setChecked(look.DrawLines);
+    edLLen_->setText(QString::fromStdString(look.TotalDigits));
+    edLPres_->setText(QString::fromStdString(look.Decimals));
+}
+
+PlotLook TPlotCfg::Result() const {
+    PlotLook result = look_;
+    result.Title = edit1_->text().toStdString();
+    result.MarkPoints = mark_->isChecked();
+    result.DrawLines = line_->isChecked();
+    result.TotalDigits = edLLen_->text().toStdString();
+    result.Decimals = edLPres_->text().toStdString();
+    return result;
+}
+
 int TPlotCfg::SelectedCurve() const {
     const int k = cbLineName_->currentIndex();
     if (k < 0 || k >= kAttributeCount) return -1;
@@ -252,45 +273,46 @@ void TPlotCfg::CBLineNameChange() {
     btnLineColor_->setEnabled(k >= 0);
     if (k < 0) return;
     const auto i = static_cast<std::size_t>(k);
-    if (Styles[i] < kPenStyleCount) {
+    if (look_.Styles[i] < kPenStyleCount) {
         const QSignalBlocker block(cbLineStyle_);
-        cbLineStyle_->setCurrentIndex(Styles[i]);
+        cbLineStyle_->setCurrentIndex(look_.Styles[i]);
     }
     cbLineStyle_->update();
     cbLineStyle_->view()->viewport()->update();
-    lineVisible_->setChecked(Visible[i]);
+    lineVisible_->setChecked(look_.Visible[i]);
 }
 
 void TPlotCfg::LineVisibleClick() {
     const int k = SelectedCurve();
-    if (k >= 0) Visible[static_cast<std::size_t>(k)] = lineVisible_->isChecked();
+    if (k >= 0) look_.Visible[static_cast<std::size_t>(k)] = lineVisible_->isChecked();
 }
 
 void TPlotCfg::CBLineStyleChange() {
     const int k = SelectedCurve();
     const int n = cbLineStyle_->currentIndex();
-    if (k >= 0 && n >= 0 && n < kPenStyleCount) Styles[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(n);
+    if (k >= 0 && n >= 0 && n < kPenStyleCount)
+        look_.Styles[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(n);
 }
 
 void TPlotCfg::BtnLineColorClick() {
     const int k = SelectedCurve();
     if (k >= 0) {
         const auto i = static_cast<std::size_t>(k);
-        if (const auto chosen = dialogs_.chooseColor(WinColor(Colors[i], palette()), this))
-            Colors[i] = WinColorValue(*chosen);
+        if (const auto chosen = dialogs_.chooseColor(WinColor(look_.Colors[i], palette()), this))
+            look_.Colors[i] = WinColorValue(*chosen);
     }
     cbLineStyle_->update();
     cbLineStyle_->view()->viewport()->update();
 }
 
 void TPlotCfg::TitleFontClick() {
-    if (const auto chosen = dialogs_.chooseFont(ToQFont(TitleFontCopy), this))
-        TitleFontCopy = FromQFont(*chosen, TitleFontCopy);
+    if (const auto chosen = dialogs_.chooseFont(ToQFont(look_.TitleFont), this))
+        look_.TitleFont = FromQFont(*chosen, look_.TitleFont);
 }
 
 void TPlotCfg::BtnAxFontClick() {
-    if (const auto chosen = dialogs_.chooseFont(ToQFont(AxisFontCopy), this))
-        AxisFontCopy = FromQFont(*chosen, AxisFontCopy);
+    if (const auto chosen = dialogs_.chooseFont(ToQFont(look_.AxisFont), this))
+        look_.AxisFont = FromQFont(*chosen, look_.AxisFont);
 }
 
 bool TPlotCfg::eventFilter(QObject* watched, QEvent* event) {
@@ -315,9 +337,9 @@ void TPlotCfg::CBLineStyleDrawItem(QPainter& painter, int n, const QRect& r, boo
     const QPalette& pal = cbLineStyle_->palette();
     painter.fillRect(r, selected ? pal.brush(QPalette::Highlight) : pal.brush(QPalette::Base));
     const int k = SelectedCurve();
-    const QColor color = k >= 0 ? WinColor(Colors[static_cast<std::size_t>(k)], pal) : pal.color(QPalette::Text);
+    const QColor color = k >= 0 ? WinColor(look_.Colors[static_cast<std::size_t>(k)], pal) : pal.color(QPalette::Text);
     const std::uint8_t style =
-        n >= 0 && n < kPenStyleCount ? StyleMap[static_cast<std::size_t>(n)] : std::uint8_t{psSolid};
+        n >= 0 && n < kPenStyleCount ? styleMap_[static_cast<std::size_t>(n)] : std::uint8_t{psSolid};
     painter.setPen(LinePen(color, style, 1));
     painter.setRenderHint(QPainter::Antialiasing, false);
     const int y = r.top() + LineStyleBox::kItemHeight / 2;

@@ -1,8 +1,8 @@
 // TPlotCfg: the modal dialog "Plot Konfiguration" that edits how one plot
 // window presents its measurement: title and fonts, marks and lines, the
 // axis number format, and each curve's visibility, pen style and colour.
-// One instance serves every plot window; it works on copies that the window
-// fills before showing it and reads back on OK.
+// One instance serves every plot window: the window loads its look before
+// showing it and takes the result back on OK; the controls stay inside.
 #pragma once
 
 #include <QComboBox>
@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "core/plot/plot_data.h"
+#include "core/plot/plot_look.h"
 
 class QCheckBox;
 class QLabel;
@@ -48,34 +49,15 @@ public:
     explicit TPlotCfg(FontColorDialogs& dialogs, QWidget* parent = nullptr);
     ~TPlotCfg() override;
 
-    // ---- working copies (index 0 = the axes) -------------------------------
-    std::array<std::int32_t, kAttributeCount> Colors{};
-    std::array<bool, kAttributeCount> Visible{};
-    std::array<std::uint8_t, kAttributeCount> Styles{};
-    // The pen style each entry of the style list draws.
-    std::array<std::uint8_t, kPenStyleCount> StyleMap{};
-    FontDesc TitleFontCopy;
-    FontDesc AxisFontCopy;
+    // Fills the controls and the working copies with `look` (index 0 = the
+    // axes), before the dialog is shown.
+    void Load(const PlotLook& look);
+    // What the dialog holds now: the working copies and the fields' texts.
+    PlotLook Result() const;
 
     // The curve being edited: the selected entry of the curve list, -1 when
     // text typed into the list selects none.
     int SelectedCurve() const;
-
-    // ---- controls ----------------------------------------------------------
-    QLineEdit* Edit1() const { return edit1_; }
-    QPushButton* TitleFont() const { return titleFont_; }
-    QCheckBox* Mark() const { return mark_; }
-    QCheckBox* Line() const { return line_; }
-    QPushButton* BtnAxFont() const { return btnAxFont_; }
-    QLineEdit* EdLLen() const { return edLLen_; }
-    QLineEdit* EdLPres() const { return edLPres_; }
-    QComboBox* CBLineName() const { return cbLineName_; }
-    QCheckBox* LineVisible() const { return lineVisible_; }
-    LineStyleBox* CBLineStyle() const { return cbLineStyle_; }
-    QPushButton* BtnLineColor() const { return btnLineColor_; }
-    QPushButton* OKBtn() const { return okBtn_; }
-    QPushButton* CancelBtn() const { return cancelBtn_; }
-    QPushButton* HelpBtn() const { return helpBtn_; }
 
     static constexpr int kHelpContext = 1015;
 
@@ -102,6 +84,10 @@ private:
     QFrame* separator(int y);
 
     FontColorDialogs& dialogs_;
+    // The working copies; the texts of the fields are read by Result().
+    PlotLook look_;
+    // The pen style each entry of the style list draws.
+    std::array<std::uint8_t, kPenStyleCount> styleMap_{};
     QLineEdit* edit1_;
     QPushButton* titleFont_;
     QCheckBox* mark_;

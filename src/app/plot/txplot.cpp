@@ -3,10 +3,8 @@
 // copy), and takes the configuration dialog's settings over.
 #include "app/plot/txplot.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,9 +16,9 @@
 #include "app/plot/plot_sink.h"
 #include "app/plot/tplotcfg.h"
 #include "core/platform/io_error.h"
-#include "core/platform/number_format.h"
 #include "core/platform/ui.h"
 #include "core/plot/plot_file.h"
+#include "core/plot/plot_look.h"
 
 namespace tavo {
 
@@ -29,13 +27,6 @@ namespace {
 QString qs(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
 const char* const kCloseQuestion = "Die Meßdaten werden aus dem Speicher gelöscht. Jetzt schließen?";
-
-// A digits field as a 16-bit count; nothing when it holds none.
-std::optional<std::int16_t> digitsField(const QString& text) {
-    const auto v = parseInteger(text.toStdString());
-    if (!v || *v < INT16_MIN || *v > INT16_MAX) return std::nullopt;
-    return static_cast<std::int16_t>(*v);
-}
 
 }  // namespace
 
@@ -65,6 +56,7 @@ TXPlot::TXPlot(PlotRegistry& registry, std::string_view currentSimulationFile, Q
     SetAxisFont(data_.AxisFont);
     SetTitleFont(data_.TitleFont);
     updateTitleLabel();
+    registry_.Opened(this);
 }
 
 TXPlot::~TXPlot() { registry_.Closed(this); }
@@ -210,6 +202,17 @@ void TXPlot::resizeEvent(QResizeEvent* event) {
     Relayout();
 }
 
+void TXPlot::setVisible(bool visible) {
+    // The measurement of each run gets a window of its own; placed where
+    // the last one stands, it would hide it. Placed before the window
+    // exists, the place is that of its frame, as for every other move.
+    if (visible && !placed_) {
+        placed_ = true;
+        move(registry_.PlaceOnFirstShow(this));
+    }
+    QWidget::setVisible(visible);
+}
+
 void TXPlot::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FormActivate();
@@ -285,51 +288,24 @@ void TXPlot::FormDblClick() {
 
 void TXPlot::Konfigurieren1Click() {
     TPlotCfg& cfg = registry_.PlotCfg();
-    // The dialog and the tables hold entries 0..40; names past them (only a
-    // file brings those) are not offered.
-    const std::size_t names = std::min<std::size_t>(data_.CurveNames.size(), kAttributeCount);
-    cfg.CBLineName()->clear();
-    for (std::size_t i = 0; i < names; ++i) {
-        cfg.CBLineName()->addItem(qs(data_.CurveNames[i].str()));
-        cfg.Colors[i] = data_.CurveColor[i];
-        cfg.Visible[i] = data_.CurveVisible[i];
-        cfg.Styles[i] = data_.CurveStyle[i];
-    }
-    cfg.TitleFontCopy = data_.TitleFont;
-    cfg.AxisFontCopy = data_.AxisFont;
-    cfg.Edit1()->setText(qs(data_.Title.str()));
-    cfg.Mark()->setChecked(data_.MarkPoints);
-    cfg.Line()->setChecked(data_.DrawLines);
-    cfg.EdLLen()->setText(QString::number(data_.TotalDigits));
-    cfg.EdLPres()->setText(QString::number(data_.Decimals));
-
+    cfg.Load(ReadPlotLook(data_));
     if (cfg.exec() != QDialog::Accepted) return;
 
-    for (std::size_t i = 0; i < names; ++i) {
-        data_.CurveColor[i] = cfg.Colors[i];
-        data_.CurveVisible[i] = cfg.Visible[i];
-        data_.CurveStyle[i] = cfg.Styles[i];
+    const PlotLookApplied applied = ApplyPlotLook(cfg.Result(), data_);
+    SetTitleFont(data_.TitleFont);
+    SetAxisFont(data_.AxisFont);
+    updateTitleLabel();
+    switch (applied) {
+        case PlotLookApplied::Whole:
+            Rescale();
+            return;
+        case PlotLookApplied::TotalDigitsRefused:
+        case PlotLookApplied::DecimalsRefused:
+            // As the field's conversion error did: what came before is taken
+            // over, the layout waits.
+            registry_.ui().message(MsgKind::Error, "TAVO", ioErrorText(IoErrorCode::InvalidNumber));
+            return;
     }
-    SetTitleFont(cfg.TitleFontCopy);
-    SetAxisFont(cfg.AxisFontCopy);
-    SetPlotTitle(cfg.Edit1()->text().toStdString());
-    data_.MarkPoints = cfg.Mark()->isChecked();
-    data_.DrawLines = cfg.Line()->isChecked();
-    // A digits field that holds no number stops here, as its conversion
-    // error did: what came before is taken over, the layout waits.
-    const auto digits = digitsField(cfg.EdLLen()->text());
-    if (!digits) {
-        registry_.ui().message(MsgKind::Error, "TAVO", ioErrorText(IoErrorCode::InvalidNumber));
-        return;
-    }
-    data_.TotalDigits = *digits;
-    const auto decimals = digitsField(cfg.EdLPres()->text());
-    if (!decimals) {
-        registry_.ui().message(MsgKind::Error, "TAVO", ioErrorText(IoErrorCode::InvalidNumber));
-        return;
-    }
-    data_.Decimals = *decimals;
-    Rescale();
 }
 
 }  // namespace tavo

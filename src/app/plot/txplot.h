@@ -64,6 +64,10 @@ public:
     void Relayout();
     void Transform();
 
+    // Shown for the first time, the window steps aside from the other plot
+    // windows (PlotRegistry::PlaceOnFirstShow).
+    void setVisible(bool visible) override;
+
     PlotData& data() { return data_; }
     const PlotData& data() const { return data_; }
     const PlotView& view() const { return view_; }
@@ -114,6 +118,7 @@ private:
     QPixmap picture_;
     bool pictureValid_ = false;
     bool inRelayout_ = false;
+    bool placed_ = false;
 };
 
 }  // namespace tavo

@@ -3,7 +3,7 @@
 // drucken", for TMainForm::SetPrinting.
 #pragma once
 
-#include "app/shell/tmainform.h"
+#include "app/shell/main_print_commands.h"
 
 class QWidget;
 

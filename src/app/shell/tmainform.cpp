@@ -247,10 +247,10 @@ void TMainForm::buildMenus() {
     bar->setNativeMenuBar(false);
 
     datei_ = bar->addMenu(QStringLiteral("&Datei"));
-    connect(item(datei_, "&Neu", "Eine neue Datei erzeugen"), &QAction::triggered, this,
-            [this] { commands_->FileNew(); });
-    connect(item(datei_, "Ö&ffnen...", "Eine bestehende Datei öffnen"), &QAction::triggered, this,
-            [this] { commands_->FileOpen(); });
+    QAction* neu = item(datei_, "&Neu", "Eine neue Datei erzeugen");
+    connect(neu, &QAction::triggered, this, [this] { commands_->FileNew(); });
+    QAction* oeffnen = item(datei_, "Ö&ffnen...", "Eine bestehende Datei öffnen");
+    connect(oeffnen, &QAction::triggered, this, [this] { commands_->FileOpen(); });
     speichern_ = item(datei_, "&Speichern");
     connect(speichern_, &QAction::triggered, this, [this] { commands_->FileSave(); });
     speichernUnter_ = item(datei_, "Speichern &Unter...", "Aktuelle Datei unter neuem Namen speichern");
@@ -258,7 +258,8 @@ void TMainForm::buildMenus() {
     datei_->addSeparator();
     connect(item(datei_, "&Einstellungen"), &QAction::triggered, this, [this] { showModal(windows_.setup); });
     datei_->addSeparator();
-    druckereinrichtung_ = item(datei_, "Drucker&einrichtung...", "Druckereinrichtung ändern");
+    // "&Einstellungen" has the "e" of this menu: the printer setup takes "r".
+    druckereinrichtung_ = item(datei_, "D&ruckereinrichtung...", "Druckereinrichtung ändern");
     connect(druckereinrichtung_, &QAction::triggered, this, [this] {
         if (print_.printerSetup) print_.printerSetup();
     });
@@ -274,6 +275,14 @@ void TMainForm::buildMenus() {
     });
     datei_->addSeparator();
     beenden_ = item(datei_, "&Beenden", "Diese Anwendung beenden");
+    // The common shortcuts beside the menu's letters; FileShortcuts() puts
+    // them into the other windows too.
+    neu->setShortcut(QKeySequence::New);
+    oeffnen->setShortcut(QKeySequence::Open);
+    speichern_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    speichernUnter_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    arbeitsflaecheDrucken_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    fileShortcuts_ = {neu, oeffnen, speichern_, speichernUnter_, arbeitsflaecheDrucken_};
     connect(beenden_, &QAction::triggered, this, &TMainForm::FileExit);
     connect(datei_, &QMenu::aboutToShow, this, [this] { commands_->UpdateMenus(); });
 
@@ -290,7 +299,8 @@ void TMainForm::buildMenus() {
     connect(parameter_, &QAction::triggered, this, [this] { showModal(windows_.simParameter); });
     start_ = item(simulator_, "&Start");
     connect(start_, &QAction::triggered, this, [this] { commands_->Start1Click(); });
-    stop_ = item(simulator_, "Sto&p");
+    // "&Parameter" has the "p" of this menu: the stop item takes "t".
+    stop_ = item(simulator_, "S&top");
     connect(stop_, &QAction::triggered, this, [this] { commands_->Stop2Click(); });
     start_->setEnabled(false);
     stop_->setEnabled(false);
@@ -428,7 +438,14 @@ void TMainForm::fitSize() {
     setFixedSize(width, height);
 }
 
-void TMainForm::ShowHint(const QString& hint) { status_->setText(hint); }
+void TMainForm::ShowHint(const QString& hint) { status_->setText(hint.isEmpty() ? editorHint_ : hint); }
+
+void TMainForm::ShowEditorHint(const QString& hint) {
+    // A menu or button hint being shown stays until the pointer leaves it.
+    const bool showingEditor = status_->text() == editorHint_;
+    editorHint_ = hint;
+    if (showingEditor) status_->setText(hint);
+}
 
 bool TMainForm::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/main_print_commands.h"
 #include "core/shell/file_commands.h"
 
 class QAction;
@@ -42,13 +43,6 @@ struct HelpCommands {
     std::function<void()> search;
     std::function<void()> howToUse;
     std::function<void()> tutorial;
-};
-
-// The printing commands, once they exist.
-struct PrintCommands {
-    std::function<void()> printerSetup;
-    std::function<void()> printWorksheet;
-    std::function<void()> printPlot;
 };
 
 class TMainForm : public QMainWindow {
@@ -107,10 +101,16 @@ public:
 
     // The menu states last applied.
     const MenuState& Menus() const { return menus_; }
+    // The file items with shortcuts (Ctrl+N, O, S, Shift+S, P), to be added to
+    // the worksheet and the palette so the keys work there as well.
+    const std::vector<QAction*>& FileShortcuts() const { return fileShortcuts_; }
 
 public slots:
     void FileExit();
     void AppIdle();
+    // The worksheet's hint for its editing mode: the status line shows it
+    // whenever no menu item or button hint is shown.
+    void ShowEditorHint(const QString& hint);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -147,6 +147,8 @@ private:
     std::array<QToolButton*, 7> buttons_{};
     std::array<QString, 7> longHints_;
     QLabel* status_ = nullptr;
+    QString editorHint_;
+    std::vector<QAction*> fileShortcuts_;
     QMenu* datei_ = nullptr;
     QMenu* ioInterface_ = nullptr;
     QMenu* simulator_ = nullptr;

@@ -319,6 +319,22 @@ void Worksheet::MouseMove(int viewX, int viewY) {
     } else {
         FormMouseMove(p);
     }
+    // The port a click would take is marked: a free output while the source
+    // is chosen, the free input the band runs to while the wire is drawn.
+    std::optional<WPoint> mark;
+    if (mode_ == EditState::esWireStart) {
+        if (const PortNear out = freePortNear(p, true); out.block) mark = out.at;
+    } else if (mode_ == EditState::esWireEnd && rubberShown_ && blockAtShown(p)) {
+        mark = rubberEnd_;
+    }
+    markPort(mark);
+}
+
+void Worksheet::markPort(std::optional<WPoint> mark) {
+    if (mark == portMark_) return;
+    if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
+    portMark_ = mark;
+    if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
 }
 
 void Worksheet::MouseUp(int viewX, int viewY, MouseButton button) {
@@ -350,12 +366,7 @@ void Worksheet::MouseUp(int viewX, int viewY, MouseButton button) {
 
 void Worksheet::hoverAt(WPoint p) {
     const PortNear port = freePortNear(p, true);
-    const std::optional<WPoint> mark = port.block ? std::optional<WPoint>(port.at) : std::nullopt;
-    if (mark != portMark_) {
-        if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-        portMark_ = mark;
-        if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-    }
+    markPort(port.block ? std::optional<WPoint>(port.at) : std::nullopt);
     cursor_ = portMark_ ? EditorCursor::Kolben : EditorCursor::Arrow;
 }
 
@@ -408,12 +419,7 @@ void Worksheet::dragTo(WPoint p) {
                 const PortHit hit = block->NearestFreeInput(diagram_, p.x - block->X, p.y - block->Y);
                 if (hit.Port != 0) in = {block, hit.Port, {block->X + hit.DX, block->Y + hit.DY}};
             }
-            const std::optional<WPoint> mark = in.block ? std::optional<WPoint>(in.at) : std::nullopt;
-            if (mark != portMark_) {
-                if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-                portMark_ = mark;
-                if (portMark_) repaint(rectAround(*portMark_, kPortMarkRadius + 1));
-            }
+            markPort(in.block ? std::optional<WPoint>(in.at) : std::nullopt);
             if (!currentWire_ || currentWire_->Segments.empty()) break;
             if (in.block) {
                 rubberTo(in.at, true);
@@ -642,12 +648,14 @@ void Worksheet::finishWire(MObject* block, std::int16_t number, WPoint rel) {
             currentWire_ = nullptr;
         }
     }
+    markPort(std::nullopt);
     cursor_ = EditorCursor::Arrow;
     mode_ = EditState::esIdle;
     repaintAll();
 }
 
 void Worksheet::discardWire() {
+    markPort(std::nullopt);
     if (currentWire_) diagram_.DeleteConnection(currentWire_);
     currentWire_ = nullptr;
     rubberShown_ = false;
@@ -1096,6 +1104,8 @@ void Worksheet::repaintSelection() {
     for (const std::int16_t n : selection_.Numbers()) {
         if (const MObject* b = diagram_.FindObject(n)) repaint(sizes_.BlockRect(*b).inflated(kSelectionMargin + 1));
     }
+    // The wires between selected blocks are drawn as selected too.
+    for (const MLogCon* w : SelectedWires()) repaint(WireBounds(*w));
 }
 
 void Worksheet::setSelection(BlockSelection s) {
@@ -1351,33 +1361,31 @@ std::string Worksheet::StatusHint() const {
     switch (mode_) {
         case EditState::esIdle:
             if (press_.kind == PressKind::Sheet && press_.dragging) {
-                return "Rahmen um die Blöcke aufziehen, die ausgewählt werden sollen";
+                return "Rahmen aufziehen: Blöcke darin auswählen";
             }
-            if (portMark_) return "Ausgang: ziehen und über einem freien Eingang loslassen, um zu verbinden";
+            if (portMark_) return "Ausgang auf einen freien Eingang ziehen";
             if (selection_.Size() > 1) {
-                return std::to_string(selection_.Size()) +
-                       " Blöcke ausgewählt: ziehen oder Pfeiltasten verschieben, Entf löscht, Strg+C kopiert";
+                return std::to_string(selection_.Size()) + " Blöcke ausgewählt: ziehen, Pfeiltasten, Entf";
             }
             if (selection_.Size() == 1) {
-                return "Block ausgewählt: anklicken öffnet das Menü, ziehen oder Pfeiltasten verschieben, Entf "
-                       "löscht";
+                return "Block ausgewählt: ziehen, Pfeiltasten, Entf";
             }
-            return "Block anklicken öffnet das Menü; Ausgang ziehen verbindet; Rahmen aufziehen wählt aus";
+            return "Klick: Menü · Ausgang ziehen: verbinden";
         case EditState::esWireStart:
-            return "Ausgang anklicken oder ziehen, um die Verbindung zu beginnen; Esc bricht ab";
+            return "Ausgang anklicken oder ziehen; Esc bricht ab";
         case EditState::esWireEnd:
             if (press_.kind == PressKind::Wire && press_.dragging) {
-                return "Über einem freien Eingang loslassen; anderswo loslassen verwirft die Verbindung";
+                return "Über einem freien Eingang loslassen";
             }
-            return "Eckpunkt setzen oder Block mit freiem Eingang anklicken; Esc verwirft die Verbindung";
+            return "Eckpunkt oder freien Eingang anklicken";
         case EditState::esDisconnect:
-            if (selected_) return "Zielblock der Verbindung anklicken; Esc bricht ab";
-            return "Quellblock der Verbindung anklicken, dann den Zielblock; Esc bricht ab";
+            if (selected_) return "Zielblock der Verbindung anklicken";
+            return "Quellblock der Verbindung anklicken";
         case EditState::esMove:
             if (press_.kind == PressKind::Block && press_.dragging) {
-                return "Loslassen setzt die Blöcke ab; Esc bringt sie zurück";
+                return "Loslassen setzt die Blöcke ab; Esc bricht ab";
             }
-            return "Klicken setzt den Block ab; Esc bringt ihn zurück";
+            return "Klicken setzt die Blöcke ab; Esc bricht ab";
     }
     return {};
 }

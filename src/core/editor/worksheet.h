@@ -331,6 +331,7 @@ private:
     void dragTo(WPoint p);
     void releaseDrag(WPoint p);
     void hoverAt(WPoint p);
+    void markPort(std::optional<WPoint> mark);
     void takeStep(bool undoing);
     void record(EditStep step);
     bool refusedDuringRun(const char* text);

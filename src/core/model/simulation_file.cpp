@@ -5,6 +5,7 @@
 #include "core/model/sim_parameters.h"
 #include "core/platform/io_error.h"
 #include "core/platform/number_format.h"
+#include "core/platform/short_string.h"
 #include "core/platform/text_file.h"
 #include "core/platform/ui.h"
 
@@ -23,6 +24,26 @@ std::string timeText(const SimParameters& params, Field field, double value, int
     return formatFixed(value, 8, decimals);
 }
 
+const char* const kTooManyBlocks =
+    "Das Diagramm hat mehr Blöcke, als die 16-Bit-Blocknummern zulassen (höchstens 32767).";
+const char* const kTooManyWires =
+    "Das Diagramm hat mehr Verbindungen, als die 16-Bit-Verbindungsnummern zulassen (höchstens 32768).";
+
+// A block or wire number, read as readInt16 does. A whole number beyond 16
+// bits means a diagram larger than any the numbers can hold (another tool
+// wrote it), which the person is told in so many words rather than with
+// the reader's "Ungültige numerische Eingabe".
+std::int16_t readNumber(TextReader& in, const char* tooMany) {
+    const std::string token = in.readWord();
+    if (token.empty()) return 0;
+    if (token.size() <= kShortStringMax) {
+        const auto v = parseInteger(token);
+        if (v && *v >= -32768 && *v <= 32767) return static_cast<std::int16_t>(*v);
+        if (v && *v > 32767) throw IoError(IoErrorCode::InvalidNumber, tooMany);
+    }
+    throw IoError(IoErrorCode::InvalidNumber);
+}
+
 void readParameters(TextReader& in, SimParameters& params) {
     SimTimes times;
     times.Time = in.readReal();
@@ -39,11 +60,11 @@ void readParameters(TextReader& in, SimParameters& params) {
 void readConnection(TextReader& in, Diagram& diagram) {
     MLogCon* wire = diagram.NewConnection();
     // Only a file of more than 32768 wires runs out of numbers.
-    if (!wire) throw IoError(IoErrorCode::InvalidNumber);
-    in.readInt16();  // the file's number; wires are numbered anew
-    wire->FromObject = in.readInt16();
+    if (!wire) throw IoError(IoErrorCode::InvalidNumber, kTooManyWires);
+    readNumber(in, kTooManyWires);  // the file's number; wires are numbered anew
+    wire->FromObject = readNumber(in, kTooManyBlocks);
     wire->FromPort = in.readInt16();
-    wire->ToObject = in.readInt16();
+    wire->ToObject = readNumber(in, kTooManyBlocks);
     wire->ToPort = in.readInt16();
     const int count = in.readInt16();
     for (int i = 0; i < count; ++i) {
@@ -60,8 +81,8 @@ void readObject(TextReader& in, Diagram& diagram) {
     MObject* block = diagram.NewObject();
     // The program keeps blocks in ascending number order; a block after
     // number 32767 cannot be one of its files.
-    if (!block) throw IoError(IoErrorCode::InvalidNumber);
-    block->Number = in.readInt16();
+    if (!block) throw IoError(IoErrorCode::InvalidNumber, kTooManyBlocks);
+    block->Number = readNumber(in, kTooManyBlocks);
     block->RefNumber = in.readInt16();
     block->X = in.readInt16();
     block->Y = in.readInt16();

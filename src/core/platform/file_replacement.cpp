@@ -12,7 +12,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <utility>
 
 #include "core/platform/file_ops.h"
 #include "core/platform/io_error.h"
@@ -22,6 +24,8 @@ namespace tavo {
 namespace {
 
 constexpr std::string_view kTempEnd = ".tavo-tmp";
+// The old content of a file written in place, kept until the new is complete.
+constexpr std::string_view kCopyEnd = ".tavo-alt";
 constexpr std::size_t kRandomChars = 6;
 // "." + random part + ".tavo-tmp"
 constexpr std::size_t kTempExtra = 1 + kRandomChars + kTempEnd.size();
@@ -84,17 +88,18 @@ bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 // Creates a new temporary file for `stem` in `folder`, exclusively and locked
 // for as long as it is open, so that the leftover sweep of another save never
 // takes a file in use. Returns the descriptor, or -1 with errno set.
-int createTemp(const std::string& folder, const std::string& stem, mode_t mode, std::string& path) {
+int createTemp(const std::string& folder, const std::string& stem, mode_t mode, std::string& path,
+               std::string_view end = kTempEnd) {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 rng{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = folder + "/" + stem + ".";
         for (std::size_t k = 0; k < kRandomChars; ++k) name.push_back(kChars[pick(rng)]);
-        name.append(kTempEnd);
+        name.append(end);
         // Not mkstemp: its files are always 0600, while a new saved file
         // should get what the umask gives.
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return -1;
@@ -112,6 +117,31 @@ int createTemp(const std::string& folder, const std::string& stem, mode_t mode, 
     return -1;
 }
 
+// Copies what remains to be read from `in` to `out`; false with errno set
+// when a read or a write fails.
+bool copyAll(int in, int out) {
+    char chunk[1 << 15];
+    for (;;) {
+        const ssize_t n = ::read(in, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!writeAll(out, std::string_view(chunk, static_cast<std::size_t>(n)))) return false;
+    }
+}
+
+// The person's temporary folder: $TMPDIR when it names a folder, else /tmp.
+std::string temporaryFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    struct stat st {};
+    if (dir != nullptr && dir[0] == '/' && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::string folder = dir;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder;
+    }
+    return "/tmp";
+}
+
 }  // namespace
 
 namespace detail {
@@ -126,15 +156,16 @@ std::string tempStem(const std::string& name, std::size_t nameMax) {
     return name.substr(0, keep) + hash;
 }
 
-bool isTempName(std::string_view name, std::string_view stem) {
-    if (name.size() != stem.size() + kTempExtra) return false;
+bool isTempName(std::string_view name, std::string_view stem, std::string_view end) {
+    if (name.size() != stem.size() + 1 + kRandomChars + end.size()) return false;
     if (name.substr(0, stem.size()) != stem || name[stem.size()] != '.') return false;
-    return name.substr(stem.size() + 1 + kRandomChars) == kTempEnd;
+    return name.substr(stem.size() + 1 + kRandomChars) == end;
 }
 
 }  // namespace detail
 
-FileReplacement::FileReplacement(const std::string& target) {
+FileReplacement::FileReplacement(const std::string& target, std::function<void(InPlaceStep)> atStep)
+    : atStep_(std::move(atStep)) {
     if (target.empty()) throw IoError(IoErrorCode::FileNotFound);
     struct stat node {};
     if (::stat(target.c_str(), &node) == 0 && !S_ISREG(node.st_mode) && !S_ISDIR(node.st_mode)) {
@@ -179,6 +210,7 @@ FileReplacement::FileReplacement(const std::string& target) {
         if (direct >= 0 && (err == EACCES || err == EPERM)) {
             fd_ = direct;
             inPlace_ = true;
+            keepCopy();
             return;
         }
         if (direct >= 0) ::close(direct);
@@ -200,6 +232,91 @@ FileReplacement::FileReplacement(const std::string& target) {
 FileReplacement::~FileReplacement() {
     if (fd_ >= 0) ::close(fd_);
     if (!done_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    // Until commit() starts writing, the old file is whole and its copy is
+    // not needed; a save in place that failed half-way and could not put
+    // the old content back leaves the copy, and its message names it.
+    if (!copyPath_.empty() && !copyNeeded_) ::unlink(copyPath_.c_str());
+    if (copyFd_ >= 0) ::close(copyFd_);
+}
+
+void FileReplacement::step(InPlaceStep at) const {
+    if (atStep_) atStep_(at);
+}
+
+void FileReplacement::keepCopy() {
+    copyFolder_ = temporaryFolder();
+    // The path's hash tells the copies of two files of the same name apart,
+    // so a save never sweeps away the copy of another file.
+    char hash[10];
+    std::snprintf(hash, sizeof hash, "~%08x", fnv1a(file_));
+    const long nameMax = ::pathconf(copyFolder_.c_str(), _PC_NAME_MAX);
+    copyStem_ = detail::tempStem(nameOf(file_) + hash, nameMax > 0 ? static_cast<std::size_t>(nameMax) : NAME_MAX);
+    copyFd_ = createTemp(copyFolder_, copyStem_, 0600, copyPath_, kCopyEnd);
+    bool kept = copyFd_ >= 0;
+    if (kept) {
+        const int in = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        kept = in >= 0 && copyAll(in, copyFd_) && ::fsync(copyFd_) == 0;
+        if (in >= 0) ::close(in);
+    }
+    if (!kept) {
+        if (copyFd_ >= 0) {
+            ::close(copyFd_);
+            copyFd_ = -1;
+            ::unlink(copyPath_.c_str());
+        }
+        copyPath_.clear();
+        ::close(fd_);
+        fd_ = -1;
+        throw IoError(IoErrorCode::WriteError, "Der Ordner von " + file_ +
+                                                   " nimmt keine neue Datei an, und im temporären Ordner " +
+                                                   copyFolder_ +
+                                                   " lässt sich keine Kopie des alten Inhalts anlegen. Die Datei "
+                                                   "bleibt unverändert; speichern Sie sie unter einem anderen Namen "
+                                                   "in einem anderen Ordner.");
+    }
+    step(InPlaceStep::CopyKept);
+}
+
+void FileReplacement::commitInPlace() {
+    const std::string_view bytes = buffer_;
+    const std::size_t half = bytes.size() / 2;
+    // From the first byte on, the copy is the old file until the new one
+    // is complete on disk.
+    copyNeeded_ = true;
+    bool ok = ::lseek(fd_, 0, SEEK_SET) == 0 && writeAll(fd_, bytes.substr(0, half));
+    if (ok) step(InPlaceStep::HalfWritten);
+    ok = ok && writeAll(fd_, bytes.substr(half));
+    if (ok) step(InPlaceStep::Written);
+    // The old bytes are overwritten first and the rest cut off after, so
+    // that a short file is never left behind by a full disk.
+    ok = ok && ::ftruncate(fd_, static_cast<off_t>(bytes.size())) == 0;
+    if (ok) step(InPlaceStep::Cut);
+    ok = ok && ::fsync(fd_) == 0;
+    if (!ok) putBackOldContent(errno);
+    step(InPlaceStep::Synced);
+    buffer_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) putBackOldContent(errno);
+    done_ = true;
+    copyNeeded_ = false;
+    ::unlink(copyPath_.c_str());
+    removeLeftovers(copyFolder_, copyStem_, kCopyEnd);
+}
+
+void FileReplacement::putBackOldContent(int err) {
+    if (fd_ < 0) fd_ = ::open(file_.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat st {};
+    const bool back = fd_ >= 0 && ::fstat(copyFd_, &st) == 0 && ::lseek(copyFd_, 0, SEEK_SET) == 0 &&
+                      ::lseek(fd_, 0, SEEK_SET) == 0 && copyAll(copyFd_, fd_) && ::ftruncate(fd_, st.st_size) == 0 &&
+                      ::fsync(fd_) == 0;
+    if (back) {
+        copyNeeded_ = false;
+        throw IoError(transferError(err));
+    }
+    throw IoError(IoErrorCode::WriteError, "Schreibfehler: " + file_ +
+                                               " ist nur zum Teil geschrieben. Der alte Inhalt liegt in " + copyPath_ +
+                                               "; kopieren Sie diese Datei über " + file_ + ", um ihn zurückzuholen.");
 }
 
 void FileReplacement::flushBuffer() {
@@ -216,6 +333,10 @@ void FileReplacement::write(std::string_view bytes) {
 
 void FileReplacement::commit() {
     if (fd_ < 0 || done_) throw IoError(IoErrorCode::FileNotOpen);
+    if (inPlace_ && copyFd_ >= 0) {
+        commitInPlace();
+        return;
+    }
     struct stat st {};
     const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
     // In place, the old bytes are overwritten first and the rest cut off
@@ -236,18 +357,18 @@ void FileReplacement::commit() {
             (void)::fsync(dir);
             ::close(dir);
         }
-        removeLeftovers();
+        removeLeftovers(folder_, stem_, kTempEnd);
     }
     done_ = true;
 }
 
-void FileReplacement::removeLeftovers() const {
-    DIR* dir = ::opendir(folder_.c_str());
+void FileReplacement::removeLeftovers(const std::string& folder, const std::string& stem, std::string_view end) const {
+    DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (!detail::isTempName(name, stem_)) continue;
+        if (!detail::isTempName(name, stem, end)) continue;
         const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};

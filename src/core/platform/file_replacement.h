@@ -3,6 +3,7 @@
 // complete, so a failed or killed save never damages the old file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,19 @@ namespace tavo {
 // "<name>.XXXXXX.tavo-tmp" (cut to fit the folder's name limit for long
 // names); a successful save removes the leftovers that killed saves of the
 // same target left. When the folder refuses a new file but the file itself is
-// writable, the content is written into the file in place at commit().
-// Every error raises IoError.
+// writable, the content is written into the file in place at commit(); the
+// old content is first copied into the temporary folder ($TMPDIR, else /tmp)
+// as "<name>~<hash of the path>.XXXXXX.tavo-alt" and that copy is removed
+// only once the new content is complete on disk. Should the program end
+// during such a save, the copy is the old file. Where no copy can be made,
+// the file is not written. Every error raises IoError.
 class FileReplacement {
 public:
-    explicit FileReplacement(const std::string& target);
+    // The steps of a save written in place, after each of which a test may
+    // end the writer.
+    enum class InPlaceStep { CopyKept, HalfWritten, Written, Cut, Synced };
+
+    explicit FileReplacement(const std::string& target, std::function<void(InPlaceStep)> atStep = {});
     ~FileReplacement();
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -35,18 +44,31 @@ public:
     // The file that is really replaced: the target with its links followed.
     const std::string& file() const { return file_; }
 
+    // Where the old content is kept during a save in place; empty otherwise.
+    const std::string& keptCopy() const { return copyPath_; }
+
 private:
     void flushBuffer();
-    void removeLeftovers() const;
+    void keepCopy();
+    void commitInPlace();
+    void putBackOldContent(int err);
+    void step(InPlaceStep at) const;
+    void removeLeftovers(const std::string& folder, const std::string& stem, std::string_view end) const;
 
     std::string file_;
     std::string folder_;
     std::string stem_;
     std::string tempPath_;
+    std::string copyFolder_;
+    std::string copyStem_;
+    std::string copyPath_;
     std::string buffer_;
+    std::function<void(InPlaceStep)> atStep_;
     int fd_ = -1;
+    int copyFd_ = -1;
     bool inPlace_ = false;
     bool done_ = false;
+    bool copyNeeded_ = false;
 };
 
 namespace detail {
@@ -56,8 +78,10 @@ namespace detail {
 // one its start and a hash of the whole, so that "<stem>.XXXXXX.tavo-tmp" fits.
 std::string tempStem(const std::string& name, std::size_t nameMax);
 
-// True for a name that `tempStem` and the save's pattern give for `stem`.
-bool isTempName(std::string_view name, std::string_view stem);
+// True for a name that `tempStem` and the save's pattern give for `stem`,
+// with the ending `end` (".tavo-tmp" for a new file, ".tavo-alt" for a kept
+// copy).
+bool isTempName(std::string_view name, std::string_view stem, std::string_view end = ".tavo-tmp");
 
 }  // namespace detail
 

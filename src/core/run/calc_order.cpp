@@ -21,31 +21,28 @@ void send(const ProgressSink& progress, const std::string& line) {
 
 }  // namespace
 
+// The diagram's own index holds the first block of each number and the first
+// wire into each input, so a block or wire that is not the first is the
+// second of its kind: one look-up each, and the check grows with the diagram.
 bool InputWiringIsSound(const Diagram& diagram, const ProgressSink& progress) {
     bool sound = true;
-    std::unordered_map<std::int16_t, const MObject*> first;
     std::set<std::int16_t> reported;
     for (const auto& block : diagram.ObjectList()) {
-        if (!first.emplace(block->Number, block.get()).second && reported.insert(block->Number).second) {
+        if (diagram.FindObject(block->Number) != block.get() && reported.insert(block->Number).second) {
             send(progress, "Fehler: Die Blocknummer " + std::to_string(block->Number) + " ist mehrfach vergeben.");
             sound = false;
         }
     }
-    std::set<std::pair<std::int16_t, std::int16_t>> used;
     std::set<std::pair<std::int16_t, std::int16_t>> faulty;
     for (const auto& wire : diagram.ConnectionList()) {
-        auto it = first.find(wire->ToObject);
-        if (it == first.end()) continue;  // never walked: the walk skips blocks it cannot find
-        const MObject& to = *it->second;
-        const std::pair<std::int16_t, std::int16_t> input{wire->ToObject, wire->ToPort};
-        const std::string where = "Eingang " + std::to_string(wire->ToPort) + " von " + to.Name.str();
-        if (wire->ToPort < 1 || wire->ToPort > to.InCount()) {
-            if (faulty.insert(input).second) send(progress, "Fehler: " + where + " existiert nicht.");
-            sound = false;
-        } else if (!used.insert(input).second) {
-            if (faulty.insert(input).second) send(progress, "Fehler: " + where + " ist mehrfach belegt.");
-            sound = false;
-        }
+        const MObject* to = diagram.FindObject(wire->ToObject);
+        if (to == nullptr) continue;  // never walked: the walk skips blocks it cannot find
+        const bool exists = wire->ToPort >= 1 && wire->ToPort <= to->InCount();
+        if (exists && diagram.FindConnectionTo(wire->ToObject, wire->ToPort) == wire.get()) continue;
+        sound = false;
+        if (!faulty.insert({wire->ToObject, wire->ToPort}).second) continue;
+        const std::string where = "Eingang " + std::to_string(wire->ToPort) + " von " + to->Name.str();
+        send(progress, "Fehler: " + where + (exists ? " ist mehrfach belegt." : " existiert nicht."));
     }
     return sound;
 }

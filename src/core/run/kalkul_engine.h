@@ -3,12 +3,35 @@
 // header (TAVO1, tavo-run) do.
 #pragma once
 
+#include <dlfcn.h>
+
 #include <array>
+#include <string>
 
 #include "core/run/engine_api.h"
+#include "core/run/engine_version.h"
 #include "kalkul/kalkul.h"
 
+// Weak, so that a library from before EngVersion still lets the program
+// start and be told apart (it is 1.0.0) instead of failing in the loader.
+#pragma weak EngVersion
+
 namespace tavo {
+
+// The version of the engine library the loader found, and its file.
+inline std::int32_t LoadedEngineVersion() { return &::EngVersion != nullptr ? ::EngVersion() : 10000; }
+
+inline std::string LoadedEngineFile() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&::EngInit), &info) == 0 || info.dli_fname == nullptr) return "";
+    return info.dli_fname;
+}
+
+// Checked once at start: false after the message when the library has
+// another major version than the kalkul.h the program was built with.
+inline bool LoadedEngineFits(Ui& ui) {
+    return EngineVersionFits(LoadedEngineVersion(), KALKUL_VERSION, LoadedEngineFile(), ui);
+}
 
 class KalkulEngine final : public EngineApi {
 public:

@@ -251,7 +251,33 @@ void RunControl::defineInstrument(const MObject& block, std::int16_t index) {
     }
 }
 
+// The set-up runs as steps, each of which may end it: the check of the
+// diagram, the blocks, their parameters and wires, the times; then the
+// recording is prepared and the run driven.
 void RunControl::SetupEngine() {
+    RunState& s = state_;
+    bool ok = checkDiagram();
+    if (ok) ok = defineBlocks();
+    if (ok) ok = defineParametersAndWires();
+    if (ok) ok = timesAreUsable();
+
+    memo(str(s.Warnings) + " Warnungen. ");
+    memo(str(s.Errors) + " Fehler. ");
+    if (!ok) {
+        setGaugeProgress(0);
+        memo("... Abbruch.");
+        window_.SetCancelEnabled(true);
+        return;
+    }
+
+    startEngine();
+    prepareRecording();
+    drive();
+    window_.SetCancelEnabled(true);
+}
+
+// The counts and limits of the diagram, and an engine ready for its blocks.
+bool RunControl::checkDiagram() {
     RunState& s = state_;
     s.BlockCount = calc_.BlockCount();
     s.CalcCount = calc_.CalcCount();
@@ -284,12 +310,25 @@ void RunControl::SetupEngine() {
         ok = engine_.EngInit(s.BlockCount) == 1;
         if (!ok) refused("Engine nicht bereit für " + str(s.BlockCount) + " Blöcke");
     }
-
+    // The engine's blocks by index, kept for naming blocks in its messages
+    // even when the set-up ends here.
     const auto& list = calc_.List();
     engineBlocks_.assign(list.begin(), list.begin() + std::min<std::ptrdiff_t>(s.CalcCount, std::ssize(list)));
-    for (int p = 1; p <= s.BlockCount && ok; ++p) {
-        if (p > s.CalcCount) break;
-        const MObject* block = diagram_.FindObject(list[static_cast<std::size_t>(p - 1)]);
+    return ok;
+}
+
+// The block at engine index `p - 1` of the calculation list, or nothing.
+const MObject* RunControl::engineBlock(int p) const {
+    return diagram_.FindObject(calc_.List()[static_cast<std::size_t>(p - 1)]);
+}
+
+// Every block of the calculation list to the engine, and its instrument
+// window, in calculation order.
+bool RunControl::defineBlocks() {
+    const RunState& s = state_;
+    bool ok = true;
+    for (int p = 1; p <= std::min(s.BlockCount, s.CalcCount) && ok; ++p) {
+        const MObject* block = engineBlock(p);
         if (!block) continue;
         const auto index = static_cast<std::int16_t>(p - 1);
         ok = engine_.EngDefineBlock(index, block->RefNumber, block->InCount(), block->OutCount(), block->ParCount(),
@@ -297,10 +336,15 @@ void RunControl::SetupEngine() {
         if (!ok) refused("Block " + block->Name.str() + " (Nr. " + str(block->Number) + ") abgelehnt");
         defineInstrument(*block, index);
     }
+    return ok;
+}
 
-    for (int p = 1; p <= s.BlockCount && ok; ++p) {
-        if (p > s.CalcCount) break;
-        const MObject* block = diagram_.FindObject(list[static_cast<std::size_t>(p - 1)]);
+// Each block's parameters, then the wires from each of its outputs.
+bool RunControl::defineParametersAndWires() {
+    RunState& s = state_;
+    bool ok = true;
+    for (int p = 1; p <= std::min(s.BlockCount, s.CalcCount) && ok; ++p) {
+        const MObject* block = engineBlock(p);
         if (!block) continue;
         const auto index = static_cast<std::int16_t>(p - 1);
         for (int i = 1; i <= block->ParCount() && ok; ++i) {
@@ -329,17 +373,12 @@ void RunControl::SetupEngine() {
             }
         }
     }
-    if (ok) ok = timesAreUsable();
+    return ok;
+}
 
-    memo(str(s.Warnings) + " Warnungen. ");
-    memo(str(s.Errors) + " Fehler. ");
-    if (!ok) {
-        setGaugeProgress(0);
-        memo("... Abbruch.");
-        window_.SetCancelEnabled(true);
-        return;
-    }
-
+// The times of the run taken from the parameters, and the engine started.
+void RunControl::startEngine() {
+    RunState& s = state_;
     const SimTimes& times = parameters_.Values();
     s.Time = times.Time;
     s.Delay = times.Delay;
@@ -350,7 +389,12 @@ void RunControl::SetupEngine() {
     window_.SetCaption(s.RealTime ? "Simulation in Echtzeit" : "Simulation");
 
     engine_.EngStart(s.Step, s.RealTime ? 1 : 0);
+}
 
+// The rows to record, the plot's curves and time axis, the scopes' sample
+// time and the gauge.
+void RunControl::prepareRecording() {
+    RunState& s = state_;
     s.SimNow = 0.0f;
     s.PlotPoints = clampTo16(static_cast<std::int64_t>(roundTo16(s.Time / s.PlotStep)) + 1);
     s.DelayPoints = roundTo16(s.Delay / s.PlotStep);
@@ -383,7 +427,12 @@ void RunControl::SetupEngine() {
     gaugeMin_ = 0;
     window_.SetGaugeMin(gaugeMin_);
     setGaugeProgress(0);
+}
 
+// A real-time run is handed to the engine and the timer; a stepped run is
+// stepped here until it ends.
+void RunControl::drive() {
+    RunState& s = state_;
     if (s.RealTime) {
         if (engine_.EngRun(1) != 1) {
             // Why, when the engine says (a driver that cannot be used, ...).
@@ -409,7 +458,6 @@ void RunControl::SetupEngine() {
         window_.BringMainWindowToFront();
         StepLoop();
     }
-    window_.SetCancelEnabled(true);
 }
 
 void RunControl::CollectValues() {

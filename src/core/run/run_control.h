@@ -115,6 +115,15 @@ private:
     void refused(const std::string& what);
     bool instrumentsWithinLimits();
     bool timesAreUsable();
+    // The steps of SetupEngine, in order; each check step answers whether
+    // the set-up may go on.
+    bool checkDiagram();
+    bool defineBlocks();
+    bool defineParametersAndWires();
+    void startEngine();
+    void prepareRecording();
+    void drive();
+    const MObject* engineBlock(int p) const;
     void defineInstrument(const MObject& block, std::int16_t index);
     bool abortOnFault();
     std::int64_t rowsComputed() const;

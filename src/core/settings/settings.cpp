@@ -78,7 +78,7 @@ Settings::Settings(std::string programDir) : programDir_(std::move(programDir)) 
     if (programDir_.back() != '/') programDir_ += '/';
     iniFile_ = programDir_ + "TAVO.INI";
     refDataPath_ = programDir_ + "LIB/";
-    useDataPath_ = programDir_ + "DATA/";
+    useDataPath_ = defaultUseDataPath_ = programDir_ + "DATA/";
     objectDatabase_ = refDataPath_ + "DEFAULT.OBD";
     driverName_ = programDir_ + "DUMMY.DRV";
 }
@@ -86,7 +86,7 @@ Settings::Settings(std::string programDir) : programDir_(std::move(programDir)) 
 void Settings::ReadAtStart() {
     const std::string& ini = IniFile();
     refDataPath_ = readName(ini, "Path", "RefDataPath", programDir_ + "LIB/");
-    useDataPath_ = readName(ini, "Path", "UseDataPath", programDir_ + "DATA/");
+    useDataPath_ = readName(ini, "Path", "UseDataPath", defaultUseDataPath_);
     objectDatabase_ = readName(ini, "Files", "Object Database", refDataPath_ + "DEFAULT.OBD");
     lastFile_ = readName(ini, "Files", "Last File", "");
     driverName_ = readName(ini, "Driver", "Drivername", programDir_ + "DUMMY.DRV");

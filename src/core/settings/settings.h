@@ -26,6 +26,10 @@ public:
     // (an installed copy cannot write its own folder).
     const std::string& IniFile() const { return iniFile_; }
     void SetIniFile(std::string file) { iniFile_ = std::move(file); }
+    // Where the Open and Save As dialogs start when TAVO.INI names no
+    // UseDataPath: ProgramDir + "DATA/" unless the program chose another
+    // folder (an installed copy starts in the person's own folder).
+    void SetDefaultUseDataPath(std::string folder) { useDataPath_ = defaultUseDataPath_ = std::move(folder); }
 
     // Read at the main window's creation, in this order: RefDataPath,
     // UseDataPath, Object Database (default from the RefDataPath just read),
@@ -69,6 +73,7 @@ private:
     std::string iniFile_;
     std::string refDataPath_;
     std::string useDataPath_;
+    std::string defaultUseDataPath_;
     std::string objectDatabase_;
     std::string lastFile_;
     std::string driverName_;

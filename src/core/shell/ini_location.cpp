@@ -42,4 +42,15 @@ std::string ChooseIniFile(const std::string& programDir) {
     return ChooseIniFile(programDir, configHome ? configHome : "", home ? home : "");
 }
 
+std::string ChooseUseDataPath(const std::string& programDir, const std::string& home) {
+    const std::string dir = withSlash(programDir);
+    if (writable(dir) || home.empty()) return dir + "DATA/";
+    return withSlash(home);
+}
+
+std::string ChooseUseDataPath(const std::string& programDir) {
+    const char* home = std::getenv("HOME");
+    return ChooseUseDataPath(programDir, home ? home : "");
+}
+
 }  // namespace tavo

@@ -14,4 +14,13 @@ std::string ChooseIniFile(const std::string& programDir, const std::string& conf
 // The same from the process environment.
 std::string ChooseIniFile(const std::string& programDir);
 
+// Where the person's diagrams go unless TAVO.INI says otherwise: the
+// program's DATA/ folder when the program folder can be written, else the
+// home folder `home` (an installed copy, whose examples stay readable in its
+// DATA/ folder).
+std::string ChooseUseDataPath(const std::string& programDir, const std::string& home);
+
+// The same from the process environment.
+std::string ChooseUseDataPath(const std::string& programDir);
+
 }  // namespace tavo

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     const std::string lib = std::string(TAVO_SOURCE_DIR) + "/data/LIB/";
     tavo::test::TempDir dir;
     tavo::Settings settings(dir.path().string() + "/");
-    tavo::test::StderrUi ui;
+    tavo::test::UnattendedUi ui(stderr);
     tavo::Library library;
     tavo::LoadObjectLibrary(library, lib + "DEFAULT.OBD");
     tavo::Diagram diagram;

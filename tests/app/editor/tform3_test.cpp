@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDrag>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "app/editor/tform3.h"
 #include "app/editor/tparameter.h"
 #include "app/editor/window_placement.h"
+#include "core/shell/menu_texts.h"
 #include "editor_fixture.h"
 
 namespace tavo {
@@ -391,9 +393,15 @@ private slots:
         QCOMPARE(f_->diagram.ObjectCount(), 2);
         QVERIFY(consistent());
         QCOMPARE(h->value(), 0);
+        // Zooming by menu or key keeps the point at the view's centre.
+        const QPoint centre = form_->viewport()->rect().center();
+        const WPoint middle = form_->Core().View().ToWorksheet(centre.x(), centre.y());
         form_->SetZoomPercent(200);
         QVERIFY(consistent());
-        QCOMPARE(h->value(), 0);
+        const WPoint after = form_->Core().View().ToView(middle);
+        QVERIFY2(std::abs(after.x - centre.x()) <= 1 && std::abs(after.y - centre.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(after.x).arg(after.y)));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Arbeitsoberfläche -  (200 %)"));
         h->setValue(h->maximum());
         QVERIFY(consistent());
         form_->SetZoomPercent(100);
@@ -597,6 +605,159 @@ private slots:
         QCOMPARE(form_->BlockControls().size(), std::size_t(2));
     }
 
+    // A press, moves and a release at worksheet points (100 %, unscrolled),
+    // on whatever lies under the press, as a person drags.
+    void dragAt(TForm3& form, QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+        QWidget* surface = form.Surface();
+        QWidget* target = surface->childAt(from);
+        QWidget* grab = target ? target : surface;
+        QTest::mousePress(grab, Qt::LeftButton, mods, grab->mapFrom(surface, from));
+        const QPoint mid = (from + to) / 2;
+        for (const QPoint p : {from + QPoint(3, 3), mid, to}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(grab->mapFrom(surface, p)),
+                             QPointF(grab->mapToGlobal(grab->mapFrom(surface, p))), Qt::NoButton, Qt::LeftButton, mods);
+            QApplication::sendEvent(grab, &move);
+        }
+        QTest::mouseRelease(grab, Qt::LeftButton, mods, grab->mapFrom(surface, to));
+    }
+
+    std::vector<std::int16_t> selected() const { return form_->Core().Selection().Numbers(); }
+
+    // A band on the empty sheet selects; the frames show around the
+    // pictures; a plain click on the sheet still opens the popup, on the
+    // release; Shift+click adds, Ctrl+A takes all, Escape clears.
+    void selectingWithTheMouseAndKeys() {
+        const MObject* a = place(kKonstante, 40, 40);
+        const MObject* b = place(kPT1, 200, 40);
+        const MObject* c = place(kPT1, 200, 200);
+        showForm(*form_);
+        QSignalSpy hints(form_.get(), &TForm3::StatusHintChanged);
+        dragAt(*form_, QPoint(20, 20), QPoint(300, 120));
+        QCOMPARE(selected(), (std::vector<std::int16_t>{a->Number, b->Number}));
+        QVERIFY(!form_->LineMenu()->isVisible());
+        QVERIFY(!hints.isEmpty());
+        QCOMPARE(hints.last().at(0).toString(), QStringLiteral("2 Blöcke ausgewählt: ziehen, Pfeiltasten, Entf"));
+        // The frame: 2 pixels beside the picture, in the selection's blue.
+        const QImage shot = form_->Surface()->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(b->X - 2, b->Y + 10)), QColor(0, 120, 215));
+        QCOMPARE(QColor(shot.pixel(c->X - 2, c->Y + 10)), QColor(Qt::white));
+
+        QTest::mouseClick(control(c), Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 10));
+        QCOMPARE(selected().size(), std::size_t(3));
+        QVERIFY(!form_->LineMenu()->isVisible());
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+        QVERIFY(selected().empty());
+        QTest::keyClick(form_.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selected().size(), std::size_t(3));
+
+        QWidget* surface = form_->Surface();
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(400, 300));
+        QVERIFY(!form_->LineMenu()->isVisible());
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(401, 301));
+        QTRY_VERIFY(form_->LineMenu()->isVisible());
+        closePopup();
+        QVERIFY(selected().empty());
+    }
+
+    // Dragging a selected block moves the selection, the arrow keys by one
+    // grid step; each is one step whose item names it; Ctrl+D duplicates
+    // and Delete (with the control character X11 gives it) deletes them all.
+    void movingDuplicatingAndDeletingTheSelection() {
+        const MObject* a = place(kKonstante, 40, 40);
+        const MObject* b = place(kPT1, 200, 40);
+        wire(a, b);
+        showForm(*form_);
+        dragAt(*form_, QPoint(20, 20), QPoint(300, 120));
+        dragAt(*form_, QPoint(a->X + 10, a->Y + 10), QPoint(a->X + 10 + 64, a->Y + 10 + 80));
+        QCOMPARE(QPoint(a->X, a->Y), QPoint(104, 120));
+        QCOMPARE(QPoint(b->X, b->Y), QPoint(264, 120));
+        QCOMPARE(control(a)->pos(), QPoint(104, 120));
+        QVERIFY(control(a)->isVisible());
+        QCOMPARE(form_->UndoAction()->text(), QStringLiteral("&Rückgängig: Verschieben"));
+        QTest::keyClick(form_.get(), Qt::Key_Right);
+        QCOMPARE(a->X, std::int16_t(112));
+        QCOMPARE(f_->diagram.ConnectionList()[0]->Segments.front().X1, std::int16_t(a->X + a->Outputs[0].DX));
+        QCOMPARE(form_->Core().History().UndoCount(), std::size_t(2));
+
+        QTest::keyClick(form_.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(f_->diagram.ObjectCount(), 4);
+        QCOMPARE(f_->diagram.ConnectionList().size(), std::size_t(2));
+        QCOMPARE(form_->BlockControls().size(), std::size_t(4));
+        QCOMPARE(form_->UndoAction()->text(), QStringLiteral("&Rückgängig: Duplizieren"));
+        QTest::keyClick(form_.get(), Qt::Key_Delete, Qt::NoModifier);
+        QCOMPARE(f_->diagram.ObjectCount(), 2);
+        form_->UndoAction()->trigger();
+        QCOMPARE(form_->RedoAction()->text(), QStringLiteral("&Wiederherstellen: Löschen"));
+        QCOMPARE(f_->diagram.ObjectCount(), 4);
+    }
+
+    // From an output port to a free input by dragging: the port is marked
+    // and the pointer shows the soldering iron while over it.
+    void wireByDraggingFromAPort() {
+        const MObject* a = place(kKonstante, 40, 40);
+        const MObject* b = place(kPT1, 200, 120);
+        showForm(*form_);
+        const QPoint out = outputOf(a, 1) - QPoint(1, 0);
+        moveTo(*form_, out);
+        QCOMPARE(form_->Core().Overlay().PortMark.has_value(), true);
+        const QCursor iron = LoadToolCursor(ToolCursor::KOLBEN);
+        QCOMPARE(form_->Surface()->cursor().hotSpot(), iron.hotSpot());
+        dragAt(*form_, out, inputOf(b, 1) + QPoint(6, 2));
+        QCOMPARE(f_->diagram.ConnectionList().size(), std::size_t(1));
+        const MLogCon* w = f_->diagram.ConnectionList()[0].get();
+        QCOMPARE(w->ToObject, b->Number);
+        QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
+        QCOMPARE(form_->UndoAction()->text(), QStringLiteral("&Rückgängig: Verbinden"));
+        // Released on the empty sheet: nothing stays.
+        form_->UndoAction()->trigger();
+        dragAt(*form_, out, QPoint(400, 400));
+        QVERIFY(f_->diagram.ConnectionList().empty());
+        QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
+    }
+
+    // "Einpassen" shows the whole diagram; below 100 % the pictures are
+    // reduced with their lines kept dark.
+    void fitAndReducedPictures() {
+        place(kKonstante, 40, 40);
+        place(kPT1, 1800, 1400);
+        showForm(*form_);
+        form_->ZoomFitAction()->trigger();
+        QVERIFY(form_->ZoomPercent() < 100);
+        QVERIFY(form_->ZoomPercent() >= 25);
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Arbeitsoberfläche -  (%1 %)").arg(form_->ZoomPercent()));
+        for (MTMImage* c : form_->BlockControls()) {
+            const QRect shown(c->mapTo(form_->viewport(), QPoint(0, 0)), c->size());
+            QVERIFY(form_->viewport()->rect().contains(shown));
+        }
+        form_->Zoom100Action()->trigger();
+        QCOMPARE(form_->windowTitle(), QStringLiteral("Arbeitsoberfläche - "));
+
+        // A line one pixel wide reduced to a quarter stays dark.
+        QImage line(48, 32, QImage::Format_RGB32);
+        line.fill(Qt::white);
+        for (int x = 0; x < 48; ++x) line.setPixel(x, 13, qRgb(0, 0, 0));
+        const QImage small = MTMImage::ReducedPicture(line, QSize(12, 8));
+        QVERIFY(qGray(small.pixel(6, 3)) < 100);
+        QCOMPARE(QColor(small.pixel(6, 6)), QColor(Qt::white));
+        form_->SetZoomPercent(25);
+        const QImage at25 = control(f_->diagram.ObjectList()[0].get())->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < at25.height(); ++y) {
+            for (int x = 0; x < at25.width(); ++x) dark += qGray(at25.pixel(x, y)) < 100 ? 1 : 0;
+        }
+        QVERIFY2(dark >= 10, qPrintable(QString::number(dark)));
+    }
+
+    // No two items of the worksheet's menu share their letter.
+    void menuLettersAreUnique() {
+        std::vector<std::string> items;
+        for (const QAction* a : form_->form3Menu()->actions()) {
+            if (!a->isSeparator()) items.push_back(a->text().toStdString());
+        }
+        const auto clashes = AcceleratorClashes(items);
+        QVERIFY2(clashes.empty(), clashes.empty() ? "" : (clashes[0].first + " / " + clashes[0].second).c_str());
+    }
+
     // "Parametrisieren" on the PT1 block: a bad field first (its message,
     // the old value kept), then a good one; Cancel writes nothing.
     void parameterDialog_data() {
@@ -772,7 +933,10 @@ private slots:
         QCOMPARE(form_->BlockControls().size(), std::size_t(0));
     }
 
-    void closeQuestion() {
+    // A close box some window managers add hides the worksheet as the
+    // window menu does: no question, the diagram and its changes kept; the
+    // close question belongs to replacing the diagram and ending the program.
+    void closeBoxHidesAndKeepsTheDiagram() {
         place(kPT1, 40, 40);
         showForm(*form_);
         QSignalSpy modified(form_.get(), &TForm3::ModifiedChanged);
@@ -780,13 +944,18 @@ private slots:
         QVERIFY(form_->Modified());
         QCOMPARE(modified.count(), 1);
         QCOMPARE(modified.takeFirst().at(0).toBool(), true);
-        f_->ui.answers = {MsgAnswer::No};
-        QVERIFY(!form_->close());
-        QCOMPARE(f_->ui.messages.back().text, std::string("Schließen ohne zu sichern ?"));
+        QCloseEvent close;
+        QCoreApplication::sendEvent(form_.get(), &close);
+        QVERIFY(!close.isAccepted());
+        QVERIFY(!form_->isVisible());
+        QVERIFY(f_->ui.messages.empty());
         QCOMPARE(f_->diagram.ObjectCount(), 1);
-        f_->ui.answers = {MsgAnswer::Yes};
-        QVERIFY(form_->close());
-        QCOMPARE(f_->diagram.ObjectCount(), 0);
+        QVERIFY(form_->Modified());
+        showForm(*form_);
+        QCOMPARE(form_->BlockControls().size(), std::size_t(1));
+        f_->ui.answers = {MsgAnswer::No};
+        QVERIFY(!form_->FormCloseQuery());
+        QCOMPARE(f_->ui.messages.back().text, std::string("Schließen ohne zu sichern ?"));
     }
 
     // The second press of a double click is a press like any other: while

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QCloseEvent>
 #include <QTimer>
 #include <clocale>
 #include <functional>
@@ -186,6 +187,24 @@ private slots:
             dialog_->EditAt(0)->setText(QStringLiteral("Anders"));
             dialog_->EditAt(1)->setText(QStringLiteral("9"));
             QTest::mouseClick(dialog_->BtnCancel(), Qt::LeftButton);
+        });
+        QCOMPARE(dialog_->result(), int(QDialog::Rejected));
+        QCOMPARE(b.Name.str(), std::string("Regler"));
+        QCOMPARE(b.Params[0].Value, 1.0f);
+        QVERIFY(ui_.messages.empty());
+        QVERIFY(!dialog_->EditAt(0));
+    }
+
+    // Some window managers give the dialog a close box although it asks for
+    // none: closing it there is Cancel, with no question and nothing written.
+    void closeBoxIsCancel() {
+        MObject b = blockWith(2);
+        editWhile(b, [&] {
+            dialog_->EditAt(0)->setText(QStringLiteral("Anders"));
+            dialog_->EditAt(1)->setText(QStringLiteral("9"));
+            QCloseEvent close;
+            QCoreApplication::sendEvent(dialog_.get(), &close);
+            QVERIFY(!dialog_->isVisible());
         });
         QCOMPARE(dialog_->result(), int(QDialog::Rejected));
         QCOMPARE(b.Name.str(), std::string("Regler"));

@@ -18,6 +18,7 @@
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"
 #include "core/platform/ui.h"
+#include "support/find_control.h"
 #include "support/screenshots.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     if (!folderOrNothing) return 2;
     const QDir& folder = *folderOrNothing;
 
-    tavo::test::StderrUi ui;
+    tavo::test::UnattendedUi ui(stderr);
     tavo::PlotRegistry registry(ui);
     auto* plot = new tavo::TXPlot(registry, "PID.SIM");
     plot->ResetCurveNames();
@@ -51,14 +52,14 @@ int main(int argc, char** argv) {
     // The dialog as Configure fills it, with the controlled value selected.
     tavo::TPlotCfg& cfg = registry.PlotCfg();
     QTimer::singleShot(0, [&] {
-        cfg.CBLineName()->setCurrentIndex(2);
+        tavo::test::part<QComboBox>(cfg, "CBLineName")->setCurrentIndex(2);
         QApplication::processEvents();
         ok = tavo::test::savePicture(cfg.grab(), folder, "plot_config.png") && ok;
-        cfg.CBLineStyle()->showPopup();
+        tavo::test::part<tavo::LineStyleBox>(cfg, "CBLineStyle")->showPopup();
         QApplication::processEvents();
         // The open list is a window of its own; put it where it stands over
         // the dialog.
-        QWidget* popup = cfg.CBLineStyle()->view()->window();
+        QWidget* popup = tavo::test::part<tavo::LineStyleBox>(cfg, "CBLineStyle")->view()->window();
         const QPoint at = cfg.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
         const QRect all = QRect(QPoint(0, 0), cfg.size()).united(QRect(at, popup->size()));
         QPixmap open(all.size());
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
             painter.drawPixmap(at - all.topLeft(), popup->grab());
         }
         ok = tavo::test::savePicture(open, folder, "plot_config_styles.png") && ok;
-        cfg.CBLineStyle()->hidePopup();
+        tavo::test::part<tavo::LineStyleBox>(cfg, "CBLineStyle")->hidePopup();
         cfg.reject();
     });
     plot->Konfigurieren1Click();

@@ -20,6 +20,7 @@
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"
 #include "plot_test_support.h"
+#include "support/find_control.h"
 #include "support/numbered.h"
 #include "support/recording_ui.h"
 
@@ -27,6 +28,7 @@ using tavo::PlotData;
 using tavo::TPlotCfg;
 using tavo::TXPlot;
 using tavo::test::countNear;
+using tavo::test::part;
 
 namespace {
 
@@ -121,15 +123,15 @@ private slots:
         QCOMPARE(d.size(), QSize(392, 273));
         QCOMPARE(d.font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(d.font().pixelSize(), 11);
-        QCOMPARE(d.CBLineStyle()->count(), 5);
-        QCOMPARE(d.CBLineStyle()->itemText(3), QStringLiteral("psDashDot"));
-        QVERIFY(d.CBLineName()->isEditable());
-        QVERIFY(d.OKBtn()->isDefault());
-        QCOMPARE(d.Mark()->text(), QStringLiteral("Messpunkte markieren"));
-        QCOMPARE(d.Line()->text(), QStringLiteral("Verbindungen zeichnen"));
-        QCOMPARE(d.LineVisible()->text(), QStringLiteral("Aktiv"));
-        QCOMPARE(d.BtnLineColor()->text(), QStringLiteral("Farbe"));
-        QCOMPARE(d.TitleFont()->text(), QStringLiteral("Zeichensatz"));
+        QCOMPARE(part<tavo::LineStyleBox>(d, "CBLineStyle")->count(), 5);
+        QCOMPARE(part<tavo::LineStyleBox>(d, "CBLineStyle")->itemText(3), QStringLiteral("psDashDot"));
+        QVERIFY(part<QComboBox>(d, "CBLineName")->isEditable());
+        QVERIFY(part<QPushButton>(d, "OKBtn")->isDefault());
+        QCOMPARE(part<QCheckBox>(d, "Mark")->text(), QStringLiteral("Messpunkte markieren"));
+        QCOMPARE(part<QCheckBox>(d, "Line")->text(), QStringLiteral("Verbindungen zeichnen"));
+        QCOMPARE(part<QCheckBox>(d, "LineVisible")->text(), QStringLiteral("Aktiv"));
+        QCOMPARE(part<QPushButton>(d, "BtnLineColor")->text(), QStringLiteral("Farbe"));
+        QCOMPARE(part<QPushButton>(d, "TitleFont")->text(), QStringLiteral("Zeichensatz"));
         for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6", "Label7"})
             QVERIFY2(d.findChild<QLabel*>(QString::fromLatin1(name)), name);
         QCOMPARE(d.findChild<QLabel*>(QStringLiteral("Label7"))->text(), QStringLiteral("Nachkommastellen"));
@@ -152,23 +154,23 @@ private slots:
         plot->data().MarkPoints = true;
         plot->data().CurveVisible[0] = false;
         configure([](TPlotCfg& d) {
-            QCOMPARE(d.CBLineName()->count(), 4);
-            QCOMPARE(d.CBLineName()->itemText(0), QStringLiteral("Achsen"));
-            QCOMPARE(d.CBLineName()->itemText(2), QStringLiteral("Groß"));
+            QCOMPARE(part<QComboBox>(d, "CBLineName")->count(), 4);
+            QCOMPARE(part<QComboBox>(d, "CBLineName")->itemText(0), QStringLiteral("Achsen"));
+            QCOMPARE(part<QComboBox>(d, "CBLineName")->itemText(2), QStringLiteral("Groß"));
             QCOMPARE(d.SelectedCurve(), 0);
-            QVERIFY(!d.LineVisible()->isChecked());
-            QCOMPARE(d.Edit1()->text(), QStringLiteral("TAVO - Messung"));
-            QVERIFY(d.Mark()->isChecked());
-            QVERIFY(d.Line()->isChecked());
-            QCOMPARE(d.EdLLen()->text(), QStringLiteral("10"));
-            QCOMPARE(d.EdLPres()->text(), QStringLiteral("3"));
-            QCOMPARE(d.Colors[2], 0xFF0000);
-            QCOMPARE(d.TitleFontCopy, (tavo::FontDesc{"Times New Roman", 16, tavo::fsItalic, 0}));
-            QCOMPARE(d.focusWidget(), d.OKBtn());
+            QVERIFY(!part<QCheckBox>(d, "LineVisible")->isChecked());
+            QCOMPARE(part<QLineEdit>(d, "Edit1")->text(), QStringLiteral("TAVO - Messung"));
+            QVERIFY(part<QCheckBox>(d, "Mark")->isChecked());
+            QVERIFY(part<QCheckBox>(d, "Line")->isChecked());
+            QCOMPARE(part<QLineEdit>(d, "EdLLen")->text(), QStringLiteral("10"));
+            QCOMPARE(part<QLineEdit>(d, "EdLPres")->text(), QStringLiteral("3"));
+            QCOMPARE(d.Result().Colors[2], 0xFF0000);
+            QCOMPARE(d.Result().TitleFont, (tavo::FontDesc{"Times New Roman", 16, tavo::fsItalic, 0}));
+            QCOMPARE(d.focusWidget(), part<QPushButton>(d, "OKBtn"));
             // Picking a curve shows its settings.
-            d.CBLineName()->setCurrentIndex(2);
-            QVERIFY(d.LineVisible()->isChecked());
-            QCOMPARE(d.CBLineStyle()->currentIndex(), 0);
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(2);
+            QVERIFY(part<QCheckBox>(d, "LineVisible")->isChecked());
+            QCOMPARE(part<tavo::LineStyleBox>(d, "CBLineStyle")->currentIndex(), 0);
         });
     }
 
@@ -178,19 +180,19 @@ private slots:
         dialogs->fonts = {axis};
         dialogs->colors = {QColor(128, 0, 128)};
         configure([](TPlotCfg& d) {
-            d.Edit1()->setText(QStringLiteral("Sprungantwort"));
-            click(d.Mark());
-            click(d.Line());
-            d.EdLLen()->setText(QStringLiteral("6"));
-            d.EdLPres()->setText(QStringLiteral("0"));
-            click(d.BtnAxFont());
+            part<QLineEdit>(d, "Edit1")->setText(QStringLiteral("Sprungantwort"));
+            click(part<QCheckBox>(d, "Mark"));
+            click(part<QCheckBox>(d, "Line"));
+            part<QLineEdit>(d, "EdLLen")->setText(QStringLiteral("6"));
+            part<QLineEdit>(d, "EdLPres")->setText(QStringLiteral("0"));
+            click(part<QPushButton>(d, "BtnAxFont"));
             // Curve 2 hidden, curve 3 dotted and purple.
-            d.CBLineName()->setCurrentIndex(2);
-            click(d.LineVisible());
-            d.CBLineName()->setCurrentIndex(3);
-            d.CBLineStyle()->setCurrentIndex(tavo::psDot);
-            click(d.BtnLineColor());
-            click(d.OKBtn());
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(2);
+            click(part<QCheckBox>(d, "LineVisible"));
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(3);
+            part<tavo::LineStyleBox>(d, "CBLineStyle")->setCurrentIndex(tavo::psDot);
+            click(part<QPushButton>(d, "BtnLineColor"));
+            click(part<QPushButton>(d, "OKBtn"));
         });
         const PlotData& d = plot->data();
         QCOMPARE(d.Title, "Sprungantwort");
@@ -220,19 +222,19 @@ private slots:
         dialogs->fonts = {QFont(QStringLiteral("Times New Roman"), 20), QFont(QStringLiteral("Times New Roman"), 5)};
         dialogs->colors = {QColor(Qt::yellow), QColor(Qt::cyan)};
         configure([](TPlotCfg& d) {
-            d.Edit1()->setText(QStringLiteral("anders"));
-            click(d.Mark());
-            click(d.Line());
-            d.EdLLen()->setText(QStringLiteral("3"));
-            click(d.TitleFont());
-            click(d.BtnAxFont());
+            part<QLineEdit>(d, "Edit1")->setText(QStringLiteral("anders"));
+            click(part<QCheckBox>(d, "Mark"));
+            click(part<QCheckBox>(d, "Line"));
+            part<QLineEdit>(d, "EdLLen")->setText(QStringLiteral("3"));
+            click(part<QPushButton>(d, "TitleFont"));
+            click(part<QPushButton>(d, "BtnAxFont"));
             for (int k = 0; k < 4; ++k) {
-                d.CBLineName()->setCurrentIndex(k);
-                click(d.LineVisible());
-                d.CBLineStyle()->setCurrentIndex(4);
-                if (k < 2) click(d.BtnLineColor());
+                part<QComboBox>(d, "CBLineName")->setCurrentIndex(k);
+                click(part<QCheckBox>(d, "LineVisible"));
+                part<tavo::LineStyleBox>(d, "CBLineStyle")->setCurrentIndex(4);
+                if (k < 2) click(part<QPushButton>(d, "BtnLineColor"));
             }
-            click(d.CancelBtn());
+            click(part<QPushButton>(d, "CancelBtn"));
         });
         QVERIFY(presentation(plot->data()) == before);
         QCOMPARE(plot->data().DataRange, range);
@@ -240,16 +242,16 @@ private slots:
         // The next Configure starts from the plot again, not from the
         // abandoned edits.
         configure([](TPlotCfg& d) {
-            d.CBLineName()->setCurrentIndex(1);
-            QVERIFY(d.LineVisible()->isChecked());
-            QCOMPARE(d.CBLineStyle()->currentIndex(), 0);
-            QCOMPARE(d.Colors[1], 0x0000FF);
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(1);
+            QVERIFY(part<QCheckBox>(d, "LineVisible")->isChecked());
+            QCOMPARE(part<tavo::LineStyleBox>(d, "CBLineStyle")->currentIndex(), 0);
+            QCOMPARE(d.Result().Colors[1], 0x0000FF);
         });
     }
 
     void digitFieldsTakeOnlyDigitsAndBackspace() {
         configure([](TPlotCfg& d) {
-            for (QLineEdit* e : {d.EdLLen(), d.EdLPres()}) {
+            for (QLineEdit* e : {part<QLineEdit>(d, "EdLLen"), part<QLineEdit>(d, "EdLPres")}) {
                 e->clear();
                 e->setFocus();
                 QTest::keyClicks(e, QStringLiteral("1a-2 .x3"));
@@ -261,7 +263,7 @@ private slots:
                 QCOMPARE(e->text(), QStringLiteral("1"));
             }
             // Enter still reaches the default button.
-            QTest::keyClick(d.EdLPres(), Qt::Key_Return);
+            QTest::keyClick(part<QLineEdit>(d, "EdLPres"), Qt::Key_Return);
             QVERIFY(!d.isVisible());
         });
         QCOMPARE(plot->data().TotalDigits, std::int16_t{1});
@@ -281,7 +283,7 @@ private slots:
                 {Qt::Key_Backspace, "\b", "2"}, {Qt::Key_A, "a", "2"},          {Qt::Key_Minus, "-", "2"},
                 {Qt::Key_4, "4", "24"},
             };
-            for (QLineEdit* e : {d.EdLLen(), d.EdLPres()}) {
+            for (QLineEdit* e : {part<QLineEdit>(d, "EdLLen"), part<QLineEdit>(d, "EdLPres")}) {
                 e->setText(QStringLiteral("123"));
                 e->setFocus();
                 for (const auto& k : keys) {
@@ -308,12 +310,12 @@ private slots:
         QFETCH(QString, decimals);
         QFETCH(int, takenDigits);
         configure([&](TPlotCfg& d) {
-            d.Edit1()->setText(QStringLiteral("Neu"));
-            d.EdLLen()->setText(digits);
-            d.EdLPres()->setText(decimals);
-            d.CBLineName()->setCurrentIndex(1);
-            click(d.LineVisible());
-            click(d.OKBtn());
+            part<QLineEdit>(d, "Edit1")->setText(QStringLiteral("Neu"));
+            part<QLineEdit>(d, "EdLLen")->setText(digits);
+            part<QLineEdit>(d, "EdLPres")->setText(decimals);
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(1);
+            click(part<QCheckBox>(d, "LineVisible"));
+            click(part<QPushButton>(d, "OKBtn"));
         });
         QCOMPARE(ui->messages.size(), std::size_t{1});
         QCOMPARE(ui->messages[0].kind, tavo::MsgKind::Error);
@@ -329,19 +331,22 @@ private slots:
 
     void theStyleListDrawsInTheSelectedCurvesColour() {
         configure([](TPlotCfg& d) {
-            d.Colors[1] = 0x008000;  // green
-            d.CBLineName()->setCurrentIndex(2);
-            QVERIFY(countNear(d.CBLineStyle()->grab().toImage(), QColor(0, 0, 255)) > 20);
-            QCOMPARE(countNear(d.CBLineStyle()->grab().toImage(), QColor(0, 128, 0)), 0);
-            d.CBLineName()->setCurrentIndex(1);
-            const QImage solid = d.CBLineStyle()->grab().toImage();
+            tavo::PlotLook look = d.Result();
+            look.Colors[1] = 0x008000;  // green
+            d.Load(look);
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(2);
+            QVERIFY(countNear(part<tavo::LineStyleBox>(d, "CBLineStyle")->grab().toImage(), QColor(0, 0, 255)) > 20);
+            QCOMPARE(countNear(part<tavo::LineStyleBox>(d, "CBLineStyle")->grab().toImage(), QColor(0, 128, 0)), 0);
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(1);
+            const QImage solid = part<tavo::LineStyleBox>(d, "CBLineStyle")->grab().toImage();
             const int solidPixels = countNear(solid, QColor(0, 128, 0));
             QVERIFY(solidPixels > 20);
             QCOMPARE(countNear(solid, QColor(0, 0, 255)), 0);
             // Dotted: three on, three off.
-            d.CBLineStyle()->setCurrentIndex(tavo::psDot);
-            QCOMPARE(d.Styles[1], std::uint8_t{tavo::psDot});
-            const int dotted = countNear(d.CBLineStyle()->grab().toImage(), QColor(0, 128, 0));
+            part<tavo::LineStyleBox>(d, "CBLineStyle")->setCurrentIndex(tavo::psDot);
+            QCOMPARE(d.Result().Styles[1], std::uint8_t{tavo::psDot});
+            const int dotted =
+                countNear(part<tavo::LineStyleBox>(d, "CBLineStyle")->grab().toImage(), QColor(0, 128, 0));
             QVERIFY2(std::abs(dotted * 2 - solidPixels) <= 6,
                      qPrintable(QStringLiteral("%1 of %2").arg(dotted).arg(solidPixels)));
         });
@@ -350,12 +355,12 @@ private slots:
     void theColourButtonRepaintsTheListEvenWhenCancelled() {
         dialogs->colors = {QColor(255, 0, 255), std::nullopt};
         configure([](TPlotCfg& d) {
-            d.CBLineName()->setCurrentIndex(1);
-            click(d.BtnLineColor());
-            QCOMPARE(d.Colors[1], 0xFF00FF);
-            QVERIFY(countNear(d.CBLineStyle()->grab().toImage(), QColor(255, 0, 255)) > 20);
-            click(d.BtnLineColor());
-            QCOMPARE(d.Colors[1], 0xFF00FF);
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(1);
+            click(part<QPushButton>(d, "BtnLineColor"));
+            QCOMPARE(d.Result().Colors[1], 0xFF00FF);
+            QVERIFY(countNear(part<tavo::LineStyleBox>(d, "CBLineStyle")->grab().toImage(), QColor(255, 0, 255)) > 20);
+            click(part<QPushButton>(d, "BtnLineColor"));
+            QCOMPARE(d.Result().Colors[1], 0xFF00FF);
         });
         QCOMPARE(dialogs->colorsAsked.size(), std::size_t{2});
         QCOMPARE(dialogs->colorsAsked[1], QColor(255, 0, 255));
@@ -364,20 +369,20 @@ private slots:
     void typedTextSelectsNoCurve() {
         const Presentation before = presentation(plot->data());
         configure([](TPlotCfg& d) {
-            d.CBLineName()->setCurrentIndex(1);
-            d.CBLineName()->setEditText(QStringLiteral("Kle"));
+            part<QComboBox>(d, "CBLineName")->setCurrentIndex(1);
+            part<QComboBox>(d, "CBLineName")->setEditText(QStringLiteral("Kle"));
             QCOMPARE(d.SelectedCurve(), -1);
-            QVERIFY(!d.LineVisible()->isEnabled());
-            QVERIFY(!d.CBLineStyle()->isEnabled());
-            QVERIFY(!d.BtnLineColor()->isEnabled());
+            QVERIFY(!part<QCheckBox>(d, "LineVisible")->isEnabled());
+            QVERIFY(!part<tavo::LineStyleBox>(d, "CBLineStyle")->isEnabled());
+            QVERIFY(!part<QPushButton>(d, "BtnLineColor")->isEnabled());
             // Even a change that reaches the handlers touches no copy.
-            d.CBLineStyle()->setCurrentIndex(3);
-            const auto styles = d.Styles;
+            part<tavo::LineStyleBox>(d, "CBLineStyle")->setCurrentIndex(3);
+            const auto styles = d.Result().Styles;
             QCOMPARE(styles[1], std::uint8_t{0});
-            d.CBLineName()->setEditText(QStringLiteral("Klein"));
+            part<QComboBox>(d, "CBLineName")->setEditText(QStringLiteral("Klein"));
             QCOMPARE(d.SelectedCurve(), 1);
-            QVERIFY(d.LineVisible()->isEnabled());
-            click(d.OKBtn());
+            QVERIFY(part<QCheckBox>(d, "LineVisible")->isEnabled());
+            click(part<QPushButton>(d, "OKBtn"));
         });
         QVERIFY(presentation(plot->data()) == before);
     }
@@ -388,10 +393,10 @@ private slots:
         for (int i = 0; i < 60; ++i) d.CurveNames.emplace_back(tavo::test::numbered("K", i));
         d.CurveColor[50] = 0x123456;
         configure([](TPlotCfg& c) {
-            QCOMPARE(c.CBLineName()->count(), 41);
-            c.CBLineName()->setCurrentIndex(40);
-            click(c.LineVisible());
-            click(c.OKBtn());
+            QCOMPARE(part<QComboBox>(c, "CBLineName")->count(), 41);
+            part<QComboBox>(c, "CBLineName")->setCurrentIndex(40);
+            click(part<QCheckBox>(c, "LineVisible"));
+            click(part<QPushButton>(c, "OKBtn"));
         });
         QVERIFY(d.CurveVisible[40]);
         QCOMPARE(d.CurveColor[50], 0x123456);
@@ -400,7 +405,7 @@ private slots:
 
     void theHelpButtonAsksForItsPage() {
         QSignalSpy help(&cfg(), &TPlotCfg::helpRequested);
-        configure([](TPlotCfg& d) { click(d.HelpBtn()); });
+        configure([](TPlotCfg& d) { click(part<QPushButton>(d, "HelpBtn")); });
         QCOMPARE(help.count(), 1);
         QCOMPARE(help.at(0).at(0).toInt(), 1015);
     }

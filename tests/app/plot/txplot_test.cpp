@@ -57,6 +57,8 @@ private:
     std::unique_ptr<tavo::test::AnsweredDialogs> dialogs;
     std::unique_ptr<tavo::PlotRegistry> registry;
     QPointer<TXPlot> plot;
+    // Further windows a test opens, freed with the fixture.
+    QList<QPointer<TXPlot>> others;
 
     TXPlot* newPlot() {
         auto* p = new TXPlot(*registry, "/daten/PID.SIM");
@@ -107,10 +109,13 @@ private slots:
     }
 
     void cleanup() {
-        if (plot) {
-            plot->setAttribute(Qt::WA_DeleteOnClose, false);
-            delete plot.data();
+        others << plot;
+        for (const QPointer<TXPlot>& p : std::as_const(others)) {
+            if (!p) continue;
+            p->setAttribute(Qt::WA_DeleteOnClose, false);
+            delete p.data();
         }
+        others.clear();
         registry.reset();
     }
 
@@ -127,6 +132,71 @@ private slots:
         QCOMPARE(plot->Konfigurieren1()->text(), QStringLiteral("&Konfigurieren"));
         QVERIFY(!plot->isVisible());
         QCOMPARE(registry->ActivePlot(), nullptr);
+    }
+
+    // Where a new window goes among those already standing: a table of
+    // screens 1000 x 700 with windows 400 x 300.
+    void cascadePositions_data() {
+        QTest::addColumn<QList<QPoint>>("taken");
+        QTest::addColumn<QPoint>("expected");
+        const QPoint home(281, 137);
+        QTest::newRow("nothing there: its own place") << QList<QPoint>{} << home;
+        QTest::newRow("others elsewhere") << QList<QPoint>{{0, 0}, {600, 400}} << home;
+        QTest::newRow("one on its place: a step down and right") << QList<QPoint>{home} << QPoint(311, 167);
+        QTest::newRow("a few pixels off still hides the title")
+            << QList<QPoint>{home + QPoint(3, 2)} << QPoint(311, 167);
+        QTest::newRow("a gap in the cascade is filled") << QList<QPoint>{home, {341, 197}} << QPoint(311, 167);
+        // From y = 137 a 300-pixel window fits 9 steps down (to 377); the
+        // tenth starts a cascade one step further right, from the top.
+        QList<QPoint> column;
+        for (int n = 0; n < 9; ++n) column << home + QPoint(30 * n, 30 * n);
+        QTest::newRow("the bottom edge starts the next cascade") << column << QPoint(311, 137);
+        QList<QPoint> everywhere;
+        for (int x = 0; x < 1000; x += 30)
+            for (int y = 107; y < 700; y += 30) everywhere << QPoint(x + 11, y);
+        QTest::newRow("every place taken: its own place") << everywhere << home;
+    }
+
+    void cascadePositions() {
+        QFETCH(QList<QPoint>, taken);
+        QFETCH(QPoint, expected);
+        QCOMPARE(tavo::CascadePosition({281, 137}, {400, 300}, {0, 0, 1000, 700}, taken), expected);
+    }
+
+    // Six runs, six windows: each in view and none on another's place, the
+    // second a step below and to the right of the first; a window moved
+    // away gives its place to the next.
+    void windowsOfSuccessiveRunsCascade() {
+        QList<QPointer<TXPlot>> windows{plot};
+        fillRampAndSine(plot);
+        plot->show();
+        for (int n = 1; n < 6; ++n) {
+            TXPlot* p = newPlot();
+            others << p;
+            fillRampAndSine(p);
+            p->show();
+            windows << p;
+        }
+        const QRect screen = plot->screen()->availableGeometry();
+        for (int n = 0; n < 6; ++n) {
+            QVERIFY2(screen.contains(windows[n]->frameGeometry()), qPrintable(QString::number(n)));
+            for (int m = 0; m < n; ++m)
+                QVERIFY2((windows[n]->pos() - windows[m]->pos()).manhattanLength() >= 30,
+                         qPrintable(QStringLiteral("%1 on %2").arg(n).arg(m)));
+        }
+        QCOMPARE(windows[0]->pos(), QPoint(281, 137));
+        QCOMPARE(windows[1]->pos(), QPoint(311, 167));
+        windows[0]->move(10, 10);
+        TXPlot* seventh = newPlot();
+        others << seventh;
+        fillRampAndSine(seventh);
+        seventh->show();
+        QCOMPARE(seventh->pos(), QPoint(281, 137));
+        // Shown again after being hidden, a window keeps its place.
+        const QPoint place = windows[3]->pos();
+        windows[3]->hide();
+        windows[3]->show();
+        QCOMPARE(windows[3]->pos(), place);
     }
 
     void dragZoomsIntoTheDraggedPart() {

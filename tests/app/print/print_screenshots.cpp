@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     const auto folderOrNothing = tavo::test::screenshotFolder(argc, argv);
     if (!folderOrNothing) return 2;
     const QDir& folder = *folderOrNothing;
-    tavo::test::StderrUi ui;
+    tavo::test::UnattendedUi ui(stderr);
     tavo::test::ScriptedPrintDialogs dialogs;
     tavo::Printing printing(ui, &dialogs);
     tavo::test::printIntoFiles(printing);

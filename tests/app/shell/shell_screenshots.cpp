@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     if (!folder) return 2;
     test::TempDir dir;
     Settings settings(dir.path().string());
-    test::StderrUi ui;
+    test::UnattendedUi ui(stderr);
     bool ok = true;
 
     TAboutBox about;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,6 +22,7 @@
 #include "core/model/sim_parameters.h"
 #include "core/run/run_fakes.h"
 #include "core/settings/settings.h"
+#include "core/shell/menu_texts.h"
 #include "core/shell/recent_files.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -113,15 +115,53 @@ private slots:
         QCOMPARE(bar, (QStringList{"&Datei", "&IO-Interface", "&Simulator", "&Fenster", "&Hilfe"}));
         QCOMPARE(texts(form->Datei1()),
                  (QStringList{"&Neu", "Ö&ffnen...", "&Speichern", "Speichern &Unter...", "-", "&Einstellungen", "-",
-                              "Drucker&einrichtung...", "&Arbeitsfläche drucken", "&Messdaten drucken", "-", "&Beenden",
+                              "D&ruckereinrichtung...", "&Arbeitsfläche drucken", "&Messdaten drucken", "-", "&Beenden",
                               "-", "&1 A.SIM", "&2 B && C.SIM"}));
         QCOMPARE(texts(form->IOInterface1()), (QStringList{"&Auswahl", "&Einstellung"}));
-        QCOMPARE(texts(form->S1()), (QStringList{"&Parameter", "&Start", "Sto&p"}));
+        QCOMPARE(texts(form->S1()), (QStringList{"&Parameter", "&Start", "S&top"}));
         QCOMPARE(texts(form->Fenster1()), (QStringList{"&Nebeneinander", "&Übereinander", "&Symbole anordnen", "-",
                                                        "&Arbeitsfläche", "&Objekt Fenster"}));
         QCOMPARE(texts(form->Hilfe1()),
                  (QStringList{"&Inhalt", "&Suchen...", "&Hilfe benutzen", "-", "&Beispiel", "-", "Inf&o..."}));
         QCOMPARE(form->SpeichernUnter1()->statusTip(), QStringLiteral("Aktuelle Datei unter neuem Namen speichern"));
+    }
+
+    // Alt and a letter reach every item: no two items of one menu, and no two
+    // menus of the bar, share their letter. The common shortcuts stand
+    // beside the file items.
+    void everyMenuLetterIsUniqueAndTheFileShortcutsAreThere() {
+        auto letters = [](const QList<QAction*>& actions) {
+            std::vector<std::string> items;
+            for (const QAction* a : actions) {
+                if (!a->isSeparator()) items.push_back(a->text().toStdString());
+            }
+            return items;
+        };
+        const auto bar = AcceleratorClashes(letters(form->menuBar()->actions()));
+        QVERIFY2(bar.empty(), bar.empty() ? "" : (bar[0].first + " / " + bar[0].second).c_str());
+        for (QMenu* m : {form->Datei1(), form->IOInterface1(), form->S1(), form->Fenster1(), form->Hilfe1()}) {
+            const auto clashes = AcceleratorClashes(letters(m->actions()));
+            QVERIFY2(clashes.empty(), clashes.empty() ? "" : (clashes[0].first + " / " + clashes[0].second).c_str());
+        }
+        QStringList keys;
+        for (QAction* a : form->FileShortcuts()) keys << a->text() + " " + a->shortcut().toString();
+        QCOMPARE(keys, (QStringList{"&Neu Ctrl+N", "Ö&ffnen... Ctrl+O", "&Speichern Ctrl+S",
+                                    "Speichern &Unter... Ctrl+Shift+S", "&Arbeitsfläche drucken Ctrl+P"}));
+    }
+
+    // The worksheet's hint shows in the status line, and a menu item's hint
+    // while the pointer is on it, after which the worksheet's is back.
+    void theStatusLineShowsTheEditorsHint() {
+        form->ShowEditorHint(QStringLiteral("Ausgang anklicken oder ziehen"));
+        QCOMPARE(form->StatusLine()->text(), QStringLiteral("Ausgang anklicken oder ziehen"));
+        QStatusTipEvent tip(QStringLiteral("Eine neue Datei erzeugen"));
+        QCoreApplication::sendEvent(form.get(), &tip);
+        QCOMPARE(form->StatusLine()->text(), QStringLiteral("Eine neue Datei erzeugen"));
+        form->ShowEditorHint(QStringLiteral("Block anklicken"));
+        QCOMPARE(form->StatusLine()->text(), QStringLiteral("Eine neue Datei erzeugen"));
+        QStatusTipEvent none{QString()};
+        QCoreApplication::sendEvent(form.get(), &none);
+        QCOMPARE(form->StatusLine()->text(), QStringLiteral("Block anklicken"));
     }
 
     void firstShowEnablesTheInterfaceMenuAndPrintingStaysOff() {

@@ -139,8 +139,7 @@ TEST_F(Groups, TheSelectionIsShownAndNamedInTheStatusLine) {
     const EditorOverlay o = sheet.Overlay();
     ASSERT_EQ(o.SelectionFrames.size(), 3u);
     EXPECT_EQ(o.SelectionFrames[1], (WRect{608, 128, 657, 161}));
-    EXPECT_EQ(sheet.StatusHint(),
-              "3 Blöcke ausgewählt: ziehen oder Pfeiltasten verschieben, Entf löscht, Strg+C kopiert");
+    EXPECT_EQ(sheet.StatusHint(), "3 Blöcke ausgewählt: ziehen, Pfeiltasten, Entf");
     // Only the wire between two selected blocks belongs to the selection.
     ASSERT_EQ(sheet.SelectedWires().size(), 1u);
     EXPECT_EQ(sheet.SelectedWires()[0]->FromObject, 7);
@@ -150,7 +149,7 @@ TEST_F(Groups, TheSelectionIsShownAndNamedInTheStatusLine) {
     move(200, 200);
     ASSERT_TRUE(sheet.Overlay().Band.has_value());
     EXPECT_EQ(*sheet.Overlay().Band, (WRect{100, 80, 201, 201}));
-    EXPECT_EQ(sheet.StatusHint(), "Rahmen um die Blöcke aufziehen, die ausgewählt werden sollen");
+    EXPECT_EQ(sheet.StatusHint(), "Rahmen aufziehen: Blöcke darin auswählen");
     sheet.KeyDown(EditorKey::Escape);
     EXPECT_FALSE(sheet.Overlay().Band.has_value());
     EXPECT_EQ(selected(), (Numbers{7, 9, 12}));  // Escape ended the band, not the selection
@@ -226,7 +225,7 @@ TEST_F(Groups, AMovedGroupTakesItsInnerWiresAlongAndItsOuterEndsFollow) {
     EXPECT_EQ(sheet.EditMode(), EditState::esMove);
     EXPECT_EQ(sheet.HiddenBlocks(), (Numbers{2, 3, 4}));
     EXPECT_EQ(sheet.Overlay().MoveFrames.size(), 3u);
-    EXPECT_EQ(sheet.StatusHint(), "Loslassen setzt die Blöcke ab; Esc bringt sie zurück");
+    EXPECT_EQ(sheet.StatusHint(), "Loslassen setzt die Blöcke ab; Esc bricht ab");
     move(270, 280);
     release(270, 280);
     EXPECT_EQ(sheet.EditMode(), EditState::esIdle);
@@ -485,7 +484,7 @@ TEST_F(WireDrag, APortUnderThePointerIsMarkedAndAClickOnItIsAClick) {
     move(846, 418);
     EXPECT_EQ(sheet.Overlay().PortMark, (WPoint{848, 416}));
     EXPECT_EQ(sheet.Cursor(), EditorCursor::Kolben);
-    EXPECT_EQ(sheet.StatusHint(), "Ausgang: ziehen und über einem freien Eingang loslassen, um zu verbinden");
+    EXPECT_EQ(sheet.StatusHint(), "Ausgang auf einen freien Eingang ziehen");
     move(820, 410);  // the block, not its port
     EXPECT_FALSE(sheet.Overlay().PortMark.has_value());
     EXPECT_EQ(sheet.Cursor(), EditorCursor::Arrow);
@@ -495,23 +494,34 @@ TEST_F(WireDrag, APortUnderThePointerIsMarkedAndAClickOnItIsAClick) {
     down(848, 416);
     EXPECT_TRUE(sheet.TakeFeedback().OpenLineMenu);
     EXPECT_EQ(selected(), (Numbers{15}));
+    // After "Verbinden" the free output is marked, and once the wire is
+    // drawn by clicks, the free input the band runs to.
+    down(300, 600);
+    sheet.Verbinden1Click();
+    move(846, 418);
+    EXPECT_EQ(sheet.Overlay().PortMark, (WPoint{848, 416}));
+    EXPECT_EQ(sheet.Cursor(), EditorCursor::KolbenA);
+    down(846, 418);
+    move(1010, 500);
+    EXPECT_EQ(sheet.Overlay().PortMark, (WPoint{1000, 504}));
+    sheet.KeyDown(EditorKey::Escape);
+    EXPECT_FALSE(sheet.Overlay().PortMark.has_value());
     EXPECT_EQ(simBytes(), placed);
 }
 
 TEST_F(WireDrag, EachModeHasItsHint) {
     sheet.Verbinden1Click();
-    EXPECT_EQ(sheet.StatusHint(), "Ausgang anklicken oder ziehen, um die Verbindung zu beginnen; Esc bricht ab");
+    EXPECT_EQ(sheet.StatusHint(), "Ausgang anklicken oder ziehen; Esc bricht ab");
     down(848, 416);
-    EXPECT_EQ(sheet.StatusHint(),
-              "Eckpunkt setzen oder Block mit freiem Eingang anklicken; Esc verwirft die Verbindung");
+    EXPECT_EQ(sheet.StatusHint(), "Eckpunkt oder freien Eingang anklicken");
     sheet.KeyDown(EditorKey::Escape);
     press(848, 416);
     move(900, 440);
-    EXPECT_EQ(sheet.StatusHint(), "Über einem freien Eingang loslassen; anderswo loslassen verwirft die Verbindung");
+    EXPECT_EQ(sheet.StatusHint(), "Über einem freien Eingang loslassen");
     sheet.KeyDown(EditorKey::Escape);
     release(900, 440);
     sheet.Trennen1Click();
-    EXPECT_EQ(sheet.StatusHint(), "Quellblock der Verbindung anklicken, dann den Zielblock; Esc bricht ab");
+    EXPECT_EQ(sheet.StatusHint(), "Quellblock der Verbindung anklicken");
     sheet.KeyDown(EditorKey::Escape);
     EXPECT_EQ(simBytes(), placed);
 }

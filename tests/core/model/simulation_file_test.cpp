@@ -260,7 +260,7 @@ TEST_F(SimulationFileTest, AbortedLoadLeavesAnEmptyDiagram) {
     EXPECT_EQ(loaded.ObjectCount(), 0);
     EXPECT_TRUE(loaded.ConnectionList().empty()) << "no wire may outlive its blocks";
 
-    EXPECT_EQ(ioErrorOfLoad(std::string(kSavedBytes) + "[OBJECT]\r\n40000\r\n"), "Ungültige numerische Eingabe");
+    EXPECT_EQ(ioErrorOfLoad(std::string(kSavedBytes) + "[OBJECT]\r\n4x000\r\n"), "Ungültige numerische Eingabe");
     EXPECT_EQ(loaded.ObjectCount(), 0);
 
     try {
@@ -269,6 +269,50 @@ TEST_F(SimulationFileTest, AbortedLoadLeavesAnEmptyDiagram) {
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "Pfad nicht gefunden");
     }
+}
+
+// A diagram written by another tool with more blocks or wires than 16-bit
+// numbers hold is refused with a message that says so, wherever the first
+// number beyond them stands; a number that is no number keeps the generic text.
+TEST_F(SimulationFileTest, MoreBlocksOrWiresThanTheNumbersHoldAreRefusedSayingSo) {
+    const std::string blocks = "Das Diagramm hat mehr Blöcke, als die 16-Bit-Blocknummern zulassen (höchstens 32767).";
+    const std::string wires =
+        "Das Diagramm hat mehr Verbindungen, als die 16-Bit-Verbindungsnummern zulassen (höchstens 32768).";
+    const std::string head = "[VERSION]\r\n0.994\r\n[SETTINGS]\r\n";
+    auto object = [](long number) {
+        return "[OBJECT]\r\n" + std::to_string(number) + "\r\n11\r\n0\r\n0\r\nA\r\n1\r\n0\r\n0\r\n0\r\n0\r\n8\r\n0\r\n";
+    };
+    auto connection = [](long number, long from, long to) {
+        return "[CONNECTION]\r\n" + std::to_string(number) + "\r\n" + std::to_string(from) + "\r\n1\r\n" +
+               std::to_string(to) + "\r\n1\r\n0\r\n";
+    };
+    std::string manyBlocks = head;
+    for (long n = 1; n <= 32768; ++n) manyBlocks += object(n);
+    std::string manyWires = head;
+    for (long n = 0; n <= 32768; ++n) manyWires += connection(0, 1, 2);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"block number beyond 16 bits", head + object(100000), blocks},
+        {"32768 blocks", manyBlocks, blocks},
+        {"wire from a block beyond 16 bits", head + connection(0, 40000, 2), blocks},
+        {"wire to a block beyond 16 bits", head + connection(0, 1, 99999), blocks},
+        {"wire number beyond 16 bits", head + connection(32768, 1, 2), wires},
+        {"32769 wires", manyWires, wires},
+        {"block number that is no number", head + "[OBJECT]\r\n1e5\r\n", "Ungültige numerische Eingabe"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ioErrorOfLoad(c.bytes), c.text) << c.name;
+        EXPECT_EQ(loaded.ObjectCount(), 0) << c.name;
+        EXPECT_TRUE(loaded.ConnectionList().empty()) << c.name;
+    }
+    // The largest diagram the numbers hold still loads.
+    std::string largest = head;
+    for (long n = 1; n <= 32767; ++n) largest += object(n);
+    loadBytes(largest);
+    EXPECT_EQ(loaded.ObjectCount(), 32767);
 }
 
 TEST_F(SimulationFileTest, TextThatIsNoNumberIsSavedAsItsValue) {

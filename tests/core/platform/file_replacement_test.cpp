@@ -23,6 +23,7 @@
 #include "core/platform/io_error.h"
 #include "core/platform/profile.h"
 #include "core/platform/text_file.h"
+#include "support/full_disk.h"
 #include "support/numbered.h"
 #include "support/temp_dir.h"
 
@@ -333,6 +334,124 @@ TEST_F(SaveAsUser, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
         }
         ::chmod(dir.path().c_str(), 0755);
     }
+}
+
+// A save in place keeps a copy of the old content in the temporary folder
+// ($TMPDIR) until the new content is on disk.
+class InPlaceSave : public SaveAsUser {
+protected:
+    void SetUp() override {
+        SaveAsUser::SetUp();
+        if (IsSkipped()) return;
+        fs::create_directories(folder());
+        fs::create_directories(temp());
+        writeBytes(file(), oldContent());
+        ::chmod(folder().c_str(), 0555);
+        const char* before = std::getenv("TMPDIR");
+        if (before) oldTmpdir_ = before;
+        hadTmpdir_ = before != nullptr;
+        ::setenv("TMPDIR", temp().c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadTmpdir_)
+            ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        ::chmod(folder().c_str(), 0755);
+        ::chmod(temp().c_str(), 0755);
+    }
+    std::string folder() const { return dir_.file("read-only"); }
+    std::string temp() const { return dir_.file("tmp"); }
+    std::string file() const { return folder() + "/PID.SIM"; }
+    static std::string oldContent() { return std::string(3000, 'o') + "end of the old file\n"; }
+    static std::string newContent() { return std::string(1000, 'n') + "end of the new file\n"; }
+
+    TempDir dir_;
+    std::string oldTmpdir_;
+    bool hadTmpdir_ = false;
+};
+
+// The writer is ended after each step of the save; whatever the file holds
+// then, the old content is whole in the copy, and the next save completes
+// the file and clears the copy away.
+TEST_F(InPlaceSave, KilledAtAnyStepTheOldContentSurvivesInTheCopy) {
+    using Step = FileReplacement::InPlaceStep;
+    struct Case {
+        const char* name;
+        Step killAt;
+        bool fileIsOld;
+        bool fileIsNew;
+    };
+    const Case cases[] = {
+        {"copy kept", Step::CopyKept, true, false},
+        {"half written", Step::HalfWritten, false, false},
+        {"written, old tail still there", Step::Written, false, false},
+        {"cut", Step::Cut, false, true},
+        {"synced", Step::Synced, false, true},
+    };
+    for (const Case& c : cases) {
+        ::chmod(folder().c_str(), 0755);
+        writeBytes(file(), oldContent());
+        ::chmod(folder().c_str(), 0555);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileReplacement out(file(), [&](Step at) {
+                if (at == c.killAt) ::raise(SIGKILL);
+            });
+            out.write(newContent());
+            out.commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+
+        const std::string now = readBytes(file());
+        EXPECT_EQ(now == oldContent(), c.fileIsOld) << c.name;
+        EXPECT_EQ(now == newContent(), c.fileIsNew) << c.name;
+        const std::vector<std::string> copies = entries(temp());
+        ASSERT_EQ(copies.size(), 1u) << c.name;
+        EXPECT_EQ(copies[0].rfind("PID.SIM~", 0), 0u) << copies[0];
+        EXPECT_EQ(readBytes(temp() + "/" + copies[0]), oldContent()) << c.name;
+        EXPECT_EQ(entries(folder()), std::vector<std::string>{"PID.SIM"}) << c.name;
+
+        save(file(), "next save");
+        EXPECT_EQ(readBytes(file()), "next save") << c.name;
+        EXPECT_TRUE(entries(temp()).empty()) << c.name << ": the dead save's copy goes with the next save";
+    }
+}
+
+// Where no copy can be had, the file is not touched, and the message says why
+// and what to do.
+TEST_F(InPlaceSave, WithoutRoomForTheCopyTheFileIsLeftAlone) {
+    ::chmod(temp().c_str(), 0555);
+    try {
+        save(file(), newContent());
+        ADD_FAILURE() << "wrote in place without a copy";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Der Ordner von " + file() + " nimmt keine neue Datei an, und im temporären Ordner " + temp() +
+                      " lässt sich keine Kopie des alten Inhalts anlegen. Die Datei bleibt unverändert; speichern "
+                      "Sie sie unter einem anderen Namen in einem anderen Ordner.");
+    }
+    EXPECT_EQ(readBytes(file()), oldContent());
+    EXPECT_TRUE(entries(temp()).empty());
+}
+
+// A disk that fills up half-way through the new content: the old content is
+// put back from the copy and the save fails as a write does.
+TEST_F(InPlaceSave, AFailedWriteInPlacePutsTheOldContentBack) {
+    const std::string longer = std::string(6000, 'n');
+    try {
+        test::FullDisk disk(oldContent().size() + 100);
+        save(file(), longer);
+        ADD_FAILURE() << "the full disk went unnoticed";
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "Schreibfehler");
+    }
+    EXPECT_EQ(readBytes(file()), oldContent());
+    EXPECT_TRUE(entries(temp()).empty());
 }
 
 TEST_F(SaveAsUser, NewFilesKeepTheOldBits) {

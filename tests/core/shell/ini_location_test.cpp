@@ -85,5 +85,49 @@ TEST_F(IniLocationAsUser, ReadOnlyProgramFolderOrFileSendsTheSettingsToTheConfig
     }
 }
 
+TEST(ChooseUseDataPath, AWritableProgramFolderKeepsItsDataFolder) {
+    test::TempDir dir;
+    const std::string programDir = dir.path().string() + "/";
+    EXPECT_EQ(ChooseUseDataPath(programDir, dir.file("home")), programDir + "DATA/");
+    EXPECT_EQ(ChooseUseDataPath(dir.path().string(), ""), programDir + "DATA/");
+}
+
+// An installed copy starts Open and Save As in the person's own folder; a
+// folder TAVO.INI names still wins, and the examples stay where they are.
+TEST_F(IniLocationAsUser, AnInstalledCopyStartsTheFileDialogsInTheHomeFolder) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const std::string programDir = dir.file("installed/");
+    const std::string home = dir.file("home");
+    fs::create_directories(programDir + "DATA");
+    fs::create_directories(home);
+    test::writeBytes(programDir + "DATA/PID.SIM", "[VERSION]\r\n");
+    fs::permissions(programDir, fs::perms::owner_read | fs::perms::owner_exec);
+
+    EXPECT_EQ(ChooseUseDataPath(programDir, home), home + "/");
+    EXPECT_EQ(ChooseUseDataPath(programDir, ""), programDir + "DATA/") << "without a home folder";
+
+    const std::string ini = ChooseIniFile(programDir, dir.file("config"), home);
+    Settings settings(programDir);
+    settings.SetIniFile(ini);
+    settings.SetDefaultUseDataPath(ChooseUseDataPath(programDir, home));
+    EXPECT_EQ(settings.UseDataPath(), home + "/");
+    settings.ReadAtStart();
+    EXPECT_EQ(settings.UseDataPath(), home + "/");
+    EXPECT_EQ(settings.RefDataPath(), programDir + "LIB/");
+    settings.WriteAtEnd();
+    EXPECT_EQ(getProfileString(ini, "Path", "UseDataPath", ""), home + "/");
+
+    writeProfileString(ini, "Path", "UseDataPath", dir.file("chosen/"));
+    Settings again(programDir);
+    again.SetIniFile(ini);
+    again.SetDefaultUseDataPath(ChooseUseDataPath(programDir, home));
+    again.ReadAtStart();
+    EXPECT_EQ(again.UseDataPath(), dir.file("chosen/"));
+
+    EXPECT_EQ(test::readBytes(programDir + "DATA/PID.SIM"), "[VERSION]\r\n");
+    fs::permissions(programDir, fs::perms::owner_all);
+}
+
 }  // namespace
 }  // namespace tavo

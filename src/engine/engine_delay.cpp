@@ -1,0 +1,223 @@
+// Totzeit's memory and its delayed value: the input at every sweep and at
+// every edge it passes (with the values on both sides), the edges carried
+// through the delay as edges of the output, and the curve between edges
+// interpolated to the integration's order from one side of them only.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/engine_internal.h"
+
+namespace tavo {
+
+using namespace engine_detail;
+
+namespace {
+
+constexpr uint8_t kEdges = 1, kSwitches = 2, kChanges = 4;
+
+struct Node {
+    double t, value;
+};
+
+// The polynomial through the nodes, at t (Neville's scheme).
+double interpolate(Node* nodes, int n, double t) {
+    double p[4];
+    for (int i = 0; i < n; ++i) p[i] = nodes[i].value;
+    for (int m = 1; m < n; ++m) {
+        for (int i = 0; i + m < n; ++i) {
+            const double a = nodes[i].t, b = nodes[i + m].t;
+            p[i] = ((t - a) * p[i + 1] - (t - b) * p[i]) / (b - a);
+        }
+    }
+    return p[0];
+}
+
+}  // namespace
+
+// What reaches each dead time's input: walking its wires back (not past
+// another dead time, whose own edges stand for what lies before it), the
+// blocks with edges or switches or values that change at sweeps.
+void Engine::planDelays() {
+    watchDelays_ = false;
+    if (rings_.empty()) return;
+    const int n = blockCount();
+    edgeKinds_.assign(static_cast<std::size_t>(n), 0);
+    for (const OutOp& op : sweepOps_) {
+        uint8_t& kinds = edgeKinds_[static_cast<std::size_t>(op.block)];
+        if (op.type->nextEdge != nullptr) kinds |= kEdges;
+        if (op.type->switching) kinds |= kSwitches;
+        // A constant is the one value that holds at sweeps without changing there.
+        if (op.type->sweepOnly && blocks_[op.block].type->code != BlockCode::Konstante) kinds |= kChanges;
+    }
+    delayStamp_.assign(static_cast<std::size_t>(n), -1);
+    std::vector<int32_t> walk;
+    for (int i = 0; i < n; ++i) {
+        const Block& b = blocks_[i];
+        if (b.type == nullptr || b.type->pool != BlockPool::ring) continue;
+        DeadRing& ring = rings_[b.extra];
+        ring.block = i;
+        ring.in = b.inLoc[0];
+        ring.tt = b.par[0];
+        for (DelayEdge& e : ring.edges) e.out = onGrid(e.t + ring.tt, step_);
+        ring.upstream.clear();
+        ring.switching = ring.changing = false;
+        walk.clear();
+        if (b.src[0] >= 0) walk.push_back(b.src[0] / 4);
+        while (!walk.empty()) {
+            const int32_t j = walk.back();
+            walk.pop_back();
+            if (delayStamp_[j] == i) continue;
+            delayStamp_[j] = i;
+            const Block& u = blocks_[j];
+            if (u.type->pool == BlockPool::ring) {
+                ring.upstream.push_back(j);
+                continue;
+            }
+            const uint8_t kinds = edgeKinds_[j];
+            if ((kinds & kEdges) != 0) ring.upstream.push_back(j);
+            ring.switching = ring.switching || (kinds & kSwitches) != 0;
+            ring.changing = ring.changing || (kinds & kChanges) != 0;
+            for (int k = 0; k < u.type->inCount; ++k)
+                if (u.src[k] >= 0) walk.push_back(u.src[k] / 4);
+        }
+        std::sort(ring.upstream.begin(), ring.upstream.end());
+        watchDelays_ = watchDelays_ || !ring.upstream.empty() || ring.switching || ring.changing;
+    }
+}
+
+bool Engine::delayEdgesWithin(double from, double to) const {
+    for (const DeadRing& ring : rings_) {
+        const auto it = std::upper_bound(ring.edges.begin(), ring.edges.end(), from,
+                                         [](double t, const DelayEdge& e) { return t < e.out; });
+        if (it != ring.edges.end() && it->out <= to) return true;
+    }
+    return false;
+}
+
+// The output edges of the dead times in (from, to): the interval is split
+// there as at a source's edge. One on `to` itself is an edge at the sweep.
+void Engine::collectDelayEdges(double from, double to) {
+    for (const DeadRing& ring : rings_) {
+        auto it = std::upper_bound(ring.edges.begin(), ring.edges.end(), from,
+                                   [](double t, const DelayEdge& e) { return t < e.out; });
+        for (; it != ring.edges.end() && it->out <= to; ++it) {
+            if (it->out == to) {
+                if (watchDelays_) sweepInstants_.emplace_back(to, ring.block);
+                continue;
+            }
+            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+            segmentEnds_.push_back(it->out);
+            if (watchDelays_) edgeInstants_.emplace_back(it->out, ring.block);
+        }
+    }
+}
+
+bool Engine::ringSees(const DeadRing& ring, double t) const {
+    auto seen = [&](const std::vector<std::pair<double, int32_t>>& instants) {
+        return std::any_of(instants.begin(), instants.end(), [&](const auto& e) {
+            return e.first == t && std::binary_search(ring.upstream.begin(), ring.upstream.end(), e.second);
+        });
+    };
+    return seen(edgeInstants_) || seen(sweepInstants_);
+}
+
+// Just before an edge at t (the values evaluated from its left): the inputs
+// of the dead times it reaches. At a switching instant that is every dead
+// time behind a switching block.
+void Engine::captureDelayLeft(double t, bool atSwitch) {
+    for (DeadRing& ring : rings_) {
+        if (atSwitch ? ring.switching : ringSees(ring, t)) {
+            ring.left = v_[ring.in];
+            ring.leftKnown = true;
+        }
+    }
+}
+
+// From the edge on (the values evaluated from its right).
+void Engine::recordDelayEdges(double t) {
+    for (DeadRing& ring : rings_) {
+        if (!ring.leftKnown) continue;
+        ring.leftKnown = false;
+        ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]});
+    }
+}
+
+// The end of an interval at the sweep t: the inputs just before it, for the
+// dead times that may have an edge there (one of their sources' instants, a
+// switch or a change at the sweep, new parameters). The sweep's own
+// evaluation then gives the values from t on.
+bool Engine::finishDelayInterval(double t) {
+    bool needed = false;
+    for (DeadRing& ring : rings_) {
+        ring.edgeAtSweep = ringSees(ring, t);
+        ring.leftKnown = ring.edgeAtSweep || ring.switching || ring.changing || planDirty_;
+        needed = needed || ring.leftKnown;
+    }
+    // With switching blocks every step ends in an evaluation from the left.
+    if (needed && !hasSwitches_ && !evaluate(stageOps_, at(t, -1, false))) return false;
+    for (DeadRing& ring : rings_)
+        if (ring.leftKnown) ring.left = v_[ring.in];
+    return true;
+}
+
+void Engine::storeDelaySweep(DeadRing& ring, double u) {
+    const auto cap = static_cast<int64_t>(ring.buf.size());
+    ++ring.last;
+    ring.buf[static_cast<std::size_t>(ring.last % cap)] = u;
+    const double t = static_cast<double>(ring.last) * step_;
+    if (ring.last == 0) {
+        // The output is 0 until the delay has passed: the start is an edge.
+        ring.edges.clear();
+        ring.edges.push_back(DelayEdge{0, onGrid(ring.tt, step_), 0, u});
+    } else if (ring.leftKnown && (ring.edgeAtSweep || ring.left != u)) {
+        ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, u});
+    }
+    ring.leftKnown = false;
+    ring.edgeAtSweep = false;
+    // An edge is kept while the piece it starts reaches into what the ring holds.
+    const double oldest = static_cast<double>(ring.last - cap + 1) * step_;
+    while (ring.edges.size() >= 2 && ring.edges[1].t <= oldest) ring.edges.pop_front();
+}
+
+double Engine::delayedValue(const DeadRing& ring, double t, int side, double present) const {
+    const auto& edges = ring.edges;
+    const bool passThrough = !std::isnan(present);
+    if (edges.empty()) return passThrough && reached(t, side, onGrid(ring.tt, step_)) ? present : 0.0;
+    // The piece of the input's curve the output is on: from the last edge it has reached.
+    const auto next =
+        std::partition_point(edges.begin(), edges.end(), [&](const DelayEdge& e) { return reached(t, side, e.out); });
+    if (next == edges.begin()) return 0;
+    const DelayEdge& start = *(next - 1);
+    const DelayEdge* end = next == edges.end() ? nullptr : &*next;
+    const double d = t - ring.tt;
+    if (d <= start.t) return start.right;
+    if (end != nullptr && d >= end->t) return end->left;
+
+    // The nodes of the piece around d: its edges' values and the sweeps
+    // strictly between them that the ring still holds, and the present input
+    // when the delay is shorter than a sweep.
+    Node nodes[9];
+    int n = 0;
+    nodes[n++] = {start.t, start.right};
+    const auto cap = static_cast<int64_t>(ring.buf.size());
+    const auto jd = static_cast<int64_t>(std::floor(d / step_));
+    for (int64_t j = std::max<int64_t>({jd - 2, 0, ring.last - cap + 1}); j <= std::min(jd + 3, ring.last); ++j) {
+        const double tj = static_cast<double>(j) * step_;
+        if (tj <= start.t || (end != nullptr && tj >= end->t)) continue;
+        nodes[n++] = {tj, ring.buf[static_cast<std::size_t>(j % cap)]};
+    }
+    if (end != nullptr)
+        nodes[n++] = {end->t, end->left};
+    else if (passThrough && t > nodes[n - 1].t)
+        nodes[n++] = {t, present};
+    // Four nodes (a cubic, as the integration's order asks), d among the middle ones.
+    int k = 0;
+    while (k + 1 < n && nodes[k + 1].t <= d) ++k;
+    const int m = std::min(n, 4);
+    const int first = std::clamp(k - 1, 0, n - m);
+    if (nodes[k].t == d) return nodes[k].value;
+    return interpolate(nodes + first, m, d);
+}
+
+}  // namespace tavo
