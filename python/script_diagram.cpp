@@ -334,10 +334,6 @@ RunOutput ScriptDiagram::Run(const RunRequest& request, const CancelCheck& cance
     if (request.Delay) times.Delay = timeText(*request.Delay);
     if (request.Step) times.Step = timeText(*request.Step);
     if (request.PlotStep) times.PlotStep = timeText(*request.PlotStep);
-    // A negative delay passes the dialog's rules but is no time to wait.
-    if (request.Delay && !(*request.Delay >= 0.0)) {
-        throw Refusal("Die Verzögerung muss eine Zahl >= 0 sein, nicht " + times.Delay + ".");
-    }
 
     std::unique_lock<std::timed_mutex> turn(engineTurn(), std::defer_lock);
     while (!turn.try_lock_for(kTurnWait)) {

@@ -170,6 +170,8 @@ def study(
 
         diagram = load(diagram)
     keys, points = _points(grid)
+    if not points:
+        return _table(keys, points, [], measure)
     run_args = dict(run or {})
     own = None
     if client is None:
@@ -239,6 +241,8 @@ def _table(keys, points, outcomes, measure):
         import pandas as pd
     except ImportError:
         return rows
+    if not rows:
+        return pd.DataFrame(columns=[_column(k) for k in keys] + ["result" if measure is None else "value", "error"])
     frame = pd.DataFrame(rows)
     # "error" last, whatever columns a dict measure brought.
     return frame[[c for c in frame.columns if c != "error"] + ["error"]]

@@ -74,7 +74,7 @@ def test_an_arithmetic_fault_returns_the_rows_up_to_it_and_its_text(tmp_path, ra
         ({"plotstep": 20.0}, "Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!"),
         ({"step": 0.0}, "Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!"),
         ({"step": 1e-6, "plotstep": 1.0}, "Das Meßintervall darf höchstens 32767 Abtastzeiten lang sein!"),
-        ({"delay": -1.0}, "Die Verzögerung muss eine Zahl >= 0 sein"),
+        ({"delay": -1.0}, "Die Verzögerung darf nicht negativ sein!"),
     ],
 )
 def test_times_the_dialog_refuses_raise(pid_file, times, message):

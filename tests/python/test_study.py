@@ -91,6 +91,11 @@ def test_without_pandas_the_table_is_a_list_of_records(pid_file, monkeypatch):
     assert rows == [{"PID-Regler.Kp": 2.0, "value": 0.25, "error": None}]
 
 
+def test_a_grid_without_points_gives_an_empty_table_without_a_cluster(pid_file):
+    table = tavo.study(tavo.load(pid_file), {("PID-Regler", "Kp"): []}, measure=len, client=object())
+    assert len(table) == 0 and list(table.columns) == ["PID-Regler.Kp", "value", "error"]
+
+
 def test_a_grid_key_that_is_no_block_parameter_pair_is_refused(pid_file):
     with pytest.raises(ValueError, match="als \\(Block, Parameter\\)"):
         tavo.study(tavo.load(pid_file), {"Kp": [1.0]}, client=object())

@@ -69,6 +69,13 @@ bool PrepareBatchTimes(SimParameters& params, const BatchTimes& times, Ui& ui) {
     setIfGiven(params, Field::StepTime, times.Step);
     setIfGiven(params, Field::PlotStepTime, times.PlotStep);
     params.SetAutostop(true);
+    // The dialog's keys cannot type a minus; a delay below 0 would label
+    // the rows from t = 0 on with the times before it.
+    if (!(params.Values().Delay >= 0.0)) {
+        ui.message(MsgKind::Information, "Information", "Die Verzögerung darf nicht negativ sein!", MsgButtons::Ok,
+                   kSimParameterHelpContext);
+        return false;
+    }
     const std::string typedTime = params.Text(Field::SimTime);
     if (params.FormCloseQuery(ui)) return true;
     return params.Text(Field::SimTime) != typedTime && params.FormCloseQuery(ui);

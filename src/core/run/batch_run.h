@@ -43,7 +43,8 @@ struct BatchTimes {
 // "Simulation beenden"), then applies the dialog's close rules as a person
 // pressing OK would: a measuring time the dialog shortens is taken by
 // pressing OK once more. False after the dialog's message when the times
-// cannot be run.
+// cannot be run, and after "Die Verzögerung darf nicht negativ sein!" for a
+// delay below 0, which the dialog's keys cannot type.
 bool PrepareBatchTimes(SimParameters& params, const BatchTimes& times, Ui& ui);
 
 struct BatchOutcome {

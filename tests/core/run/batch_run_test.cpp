@@ -45,19 +45,21 @@ TEST_P(PrepareBatchTimesTest, TakesTheGivenTimesUnderTheDialogsRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrepareBatchTimesTest,
-    ::testing::Values(TimesCase{"NothingGivenKeepsTheFilesTimes", {}, true, "  15.000", {}},
-                      TimesCase{"AGivenTimeReplacesTheFiles", {"5", "1", "0.005", "0.02"}, true, "5", {}},
-                      TimesCase{
-                          "ATooLongTimeIsShortenedAsOkPressedTwice",
-                          {"1000", "", "", ""},
-                          true,
-                          " 819.100",
-                          {"Bei dieser Abtastzeit kann nicht so lange gemessen werden. Die Messdauer wird angepasst."}},
-                      TimesCase{"AnIntervalLongerThanTheTimeIsRefused",
-                                {"", "", "", "20"},
-                                false,
-                                "",
-                                {"Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!"}}),
+    ::testing::Values(
+        TimesCase{"NothingGivenKeepsTheFilesTimes", {}, true, "  15.000", {}},
+        TimesCase{"AGivenTimeReplacesTheFiles", {"5", "1", "0.005", "0.02"}, true, "5", {}},
+        TimesCase{"ATooLongTimeIsShortenedAsOkPressedTwice",
+                  {"1000", "", "", ""},
+                  true,
+                  " 819.100",
+                  {"Bei dieser Abtastzeit kann nicht so lange gemessen werden. Die Messdauer wird angepasst."}},
+        TimesCase{
+            "ANegativeDelayIsRefused", {"", "-1", "", ""}, false, "", {"Die Verzögerung darf nicht negativ sein!"}},
+        TimesCase{"AnIntervalLongerThanTheTimeIsRefused",
+                  {"", "", "", "20"},
+                  false,
+                  "",
+                  {"Es muß Simulationsdauer > Meßintervall >= Abtastzeit > 0 gelten!"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RunBatchTest : public ::testing::Test {
