@@ -56,6 +56,12 @@ ParamRef paramRef(const py::object& ref) {
     throw py::type_error("parameter: eine Nummer (int) oder ein Name (str)");
 }
 
+py::tuple listingTuple(const BlockListing& b) {
+    py::list params;
+    for (const auto& [name, value] : b.Params) params.append(py::make_tuple(name, value));
+    return py::make_tuple(b.Number, b.TypeName, b.Name, params);
+}
+
 py::dict run(const ScriptDiagram& diagram, std::optional<double> time, std::optional<double> step,
              std::optional<double> plotstep, std::optional<double> delay, std::shared_ptr<CancelToken> token) {
     // The run works on its own copy, so a thread that changes the diagram
@@ -142,13 +148,11 @@ PYBIND11_MODULE(_tavo, m) {
         .def("blocks",
              [](const ScriptDiagram& d) {
                  py::list list;
-                 for (const BlockListing& b : d.Blocks()) {
-                     py::list params;
-                     for (const auto& [name, value] : b.Params) params.append(py::make_tuple(name, value));
-                     list.append(py::make_tuple(b.Number, b.TypeName, b.Name, params));
-                 }
+                 for (const BlockListing& b : d.Blocks()) list.append(listingTuple(b));
                  return list;
              })
+        .def("block",
+             [](const ScriptDiagram& d, const py::object& block) { return listingTuple(d.Block(blockRef(block))); })
         .def("wires",
              [](const ScriptDiagram& d) {
                  py::list list;

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "core/model/simulation_file.h"
+#include "core/model/subsystem.h"
 #include "core/platform/io_error.h"
 #include "core/platform/ui.h"
 #include "core/run/batch_run.h"
@@ -52,12 +53,7 @@ public:
 
 std::unique_ptr<Diagram> copyOf(const Diagram& diagram) {
     auto copy = std::make_unique<Diagram>();
-    for (const auto& block : diagram.ObjectList()) {
-        copy->InsertObject(copy->ObjectList().size(), std::make_unique<MObject>(*block));
-    }
-    for (const auto& wire : diagram.ConnectionList()) {
-        copy->InsertConnection(copy->ConnectionList().size(), std::make_unique<MLogCon>(*wire));
-    }
+    CopyDiagram(diagram, *copy);
     return copy;
 }
 
@@ -65,7 +61,7 @@ std::string label(const MObject& block) { return block.Name.str() + " (Nr. " + s
 
 // The engine calls the one block of a trial "Block 0", with its type in
 // parentheses; the person knows it by its name and number.
-std::string nameTrialBlock(const std::string& engineText, const MObject& block) {
+std::string nameTrialBlock(const std::string& engineText, const std::string& blockLabel) {
     const std::string word = "Block 0";
     const std::size_t at = engineText.find(word);
     if (at == std::string::npos) return engineText;
@@ -75,11 +71,11 @@ std::string nameTrialBlock(const std::string& engineText, const MObject& block) 
         const std::size_t close = engineText.find(')', end);
         if (close != std::string::npos) end = close + 1;
     }
-    return engineText.substr(0, at) + "Block " + label(block) + engineText.substr(end);
+    return engineText.substr(0, at) + "Block " + blockLabel + engineText.substr(end);
 }
 
-std::string refusedText(const MObject& block, std::size_t index) {
-    return "Parameter " + std::to_string(index + 1) + " (" + block.Params[index].Name.str() + ") von " + label(block) +
+std::string refusedText(const MObject& block, const std::string& blockLabel, std::size_t index) {
+    return "Parameter " + std::to_string(index + 1) + " (" + block.Params[index].Name.str() + ") von " + blockLabel +
            " abgelehnt: ";
 }
 
@@ -194,17 +190,28 @@ ScriptDiagram ScriptDiagram::FromText(const std::string& simText, const std::str
     return d;
 }
 
+BlockListing ScriptDiagram::listing(const MObject& block) const {
+    BlockListing b;
+    b.Number = block.Number;
+    const auto type = typeNames_.find(block.RefNumber);
+    if (type != typeNames_.end()) {
+        b.TypeName = type->second;
+    } else if (IsSubsystem(block)) {
+        // The subsystem types are no library types.
+        b.TypeName = "Teilsystem";
+    } else if (IsPortBlock(block)) {
+        b.TypeName = block.RefNumber == kEingangType ? "Eingang" : "Ausgang";
+    }
+    b.Name = block.Name.str();
+    for (const TParamRec& p : block.Params) b.Params.emplace_back(p.Name.str(), static_cast<double>(p.Value));
+    return b;
+}
+
+BlockListing ScriptDiagram::Block(const BlockRef& ref) const { return listing(*locate(ref).Block); }
+
 std::vector<BlockListing> ScriptDiagram::Blocks() const {
     std::vector<BlockListing> list;
-    for (const auto& block : diagram_->ObjectList()) {
-        BlockListing b;
-        b.Number = block->Number;
-        const auto type = typeNames_.find(block->RefNumber);
-        b.TypeName = type == typeNames_.end() ? std::string() : type->second;
-        b.Name = block->Name.str();
-        for (const TParamRec& p : block->Params) b.Params.emplace_back(p.Name.str(), static_cast<double>(p.Value));
-        list.push_back(std::move(b));
-    }
+    for (const auto& block : diagram_->ObjectList()) list.push_back(listing(*block));
     return list;
 }
 
@@ -216,15 +223,12 @@ std::vector<WireListing> ScriptDiagram::Wires() const {
     return list;
 }
 
-const MObject& ScriptDiagram::find(const BlockRef& ref) const {
-    if (const int* number = std::get_if<int>(&ref)) {
-        const MObject* block = diagram_->FindObject(*number);
-        if (!block) throw Refusal("Das Diagramm hat keinen Block Nr. " + std::to_string(*number) + ".");
-        return *block;
-    }
-    const std::string& name = std::get<std::string>(ref);
+namespace {
+
+// The one block of `sheet` with this name; nullptr when there is none.
+const MObject* blockNamed(const Diagram& sheet, const std::string& name) {
     const MObject* found = nullptr;
-    for (const auto& block : diagram_->ObjectList()) {
+    for (const auto& block : sheet.ObjectList()) {
         if (block->Name.str() != name) continue;
         if (found) {
             throw Refusal("Mehrere Blöcke heißen \"" + name + "\" (Nr. " + std::to_string(found->Number) + " und Nr. " +
@@ -232,14 +236,45 @@ const MObject& ScriptDiagram::find(const BlockRef& ref) const {
         }
         found = block.get();
     }
-    if (!found) throw Refusal("Das Diagramm hat keinen Block \"" + name + "\".");
-    return *found;
+    return found;
 }
 
-std::size_t ScriptDiagram::paramIndex(const MObject& block, const ParamRef& ref) const {
+}  // namespace
+
+ScriptDiagram::Located ScriptDiagram::locate(const BlockRef& ref) const {
+    if (const int* number = std::get_if<int>(&ref)) {
+        const MObject* block = diagram_->FindObject(*number);
+        if (!block) throw Refusal("Das Diagramm hat keinen Block Nr. " + std::to_string(*number) + ".");
+        return {block, {}, label(*block)};
+    }
+    const std::string& name = std::get<std::string>(ref);
+    if (const MObject* block = blockNamed(*diagram_, name)) return {block, {}, label(*block)};
+    // "Regelstrecke / PT2": a block inside a subsystem, by the path the
+    // run's memo names it by.
+    static const std::string kSeparator = " / ";
+    Located at{nullptr, {}, ""};
+    const Diagram* sheet = diagram_.get();
+    std::size_t from = 0;
+    std::string walked;
+    while (name.find(kSeparator, from) != std::string::npos && sheet) {
+        const std::size_t to = name.find(kSeparator, from);
+        const MObject* subsystem = blockNamed(*sheet, name.substr(from, to - from));
+        if (!subsystem || !IsSubsystem(*subsystem)) break;
+        at.Path.push_back(subsystem->Number);
+        walked += subsystem->Name.str() + kSeparator;
+        sheet = subsystem->Inside.Find();
+        from = to + kSeparator.size();
+    }
+    if (sheet && from > 0) at.Block = blockNamed(*sheet, name.substr(from));
+    if (!at.Block) throw Refusal("Das Diagramm hat keinen Block \"" + name + "\".");
+    at.Label = walked + label(*at.Block);
+    return at;
+}
+
+std::size_t ScriptDiagram::paramIndex(const MObject& block, const std::string& blockLabel, const ParamRef& ref) {
     if (const int* number = std::get_if<int>(&ref)) {
         if (*number < 1 || *number > block.ParCount()) {
-            throw Refusal("Block " + label(block) + " hat keinen Parameter " + std::to_string(*number) + ".");
+            throw Refusal("Block " + blockLabel + " hat keinen Parameter " + std::to_string(*number) + ".");
         }
         return static_cast<std::size_t>(*number - 1);
     }
@@ -252,24 +287,25 @@ std::size_t ScriptDiagram::paramIndex(const MObject& block, const ParamRef& ref)
     }
     std::string known;
     for (const TParamRec& p : block.Params) known += (known.empty() ? "" : ", ") + p.Name.str();
-    throw Refusal("Block " + label(block) + " hat keinen Parameter \"" + name + "\"" +
+    throw Refusal("Block " + blockLabel + " hat keinen Parameter \"" + name + "\"" +
                   (known.empty() ? std::string(" (er hat keine).") : " (er hat: " + known + ")."));
 }
 
 double ScriptDiagram::Get(const BlockRef& blockRef, const ParamRef& paramRef) const {
-    const MObject& block = find(blockRef);
-    return static_cast<double>(block.Params[paramIndex(block, paramRef)].Value);
+    const Located at = locate(blockRef);
+    return static_cast<double>(at.Block->Params[paramIndex(*at.Block, at.Label, paramRef)].Value);
 }
 
 ScriptDiagram::ParamChange ScriptDiagram::Prepare(const BlockRef& blockRef, const ParamRef& paramRef,
                                                   double value) const {
-    const MObject& block = find(blockRef);
-    const std::size_t index = paramIndex(block, paramRef);
+    const Located at = locate(blockRef);
+    const MObject& block = *at.Block;
+    const std::size_t index = paramIndex(block, at.Label, paramRef);
     // The parameter dialog's limit: the model holds 32-bit floats.
     if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
-        throw Refusal(refusedText(block, index) + "Der Wertebereich wurde überschritten!");
+        throw Refusal(refusedText(block, at.Label, index) + "Der Wertebereich wurde überschritten!");
     }
-    return ParamChange{block, index, static_cast<float>(value)};
+    return ParamChange{block, at.Path, at.Label, index, static_cast<float>(value)};
 }
 
 void ScriptDiagram::Try(const ParamChange& change) {
@@ -294,13 +330,20 @@ void ScriptDiagram::Try(const ParamChange& change) {
         }
         engine.EngRelease();
     }
-    if (!refusal.empty()) throw Refusal(refusedText(block, change.Index) + nameTrialBlock(refusal, block));
+    if (!refusal.empty()) {
+        throw Refusal(refusedText(block, change.Label, change.Index) + nameTrialBlock(refusal, change.Label));
+    }
 }
 
 void ScriptDiagram::Apply(const ParamChange& change) {
-    MObject* block = diagram_->FindObject(change.Block.Number);
+    Diagram* sheet = diagram_.get();
+    for (std::int16_t number : change.Path) {
+        MObject* subsystem = sheet ? sheet->FindObject(number) : nullptr;
+        sheet = subsystem ? subsystem->Inside.Find() : nullptr;
+    }
+    MObject* block = sheet ? sheet->FindObject(change.Block.Number) : nullptr;
     if (!block || change.Index >= block->Params.size()) {
-        throw Refusal("Das Diagramm hat keinen Block Nr. " + std::to_string(change.Block.Number) + ".");
+        throw Refusal("Das Diagramm hat keinen Block " + change.Label + ".");
     }
     block->Params[change.Index].Value = change.Value;
 }

@@ -41,8 +41,9 @@ struct WireListing {
     int ToPort = 0;
 };
 
-// A block named by its number or its name; a parameter by its 1-based
-// number or its name.
+// A block named by its number or its name (a block inside a subsystem by
+// its path, "Regler / PID-Regler"); a parameter by its 1-based number or
+// its name.
 using BlockRef = std::variant<int, std::string>;
 using ParamRef = std::variant<int, std::string>;
 
@@ -86,15 +87,18 @@ public:
     ScriptDiagram& operator=(ScriptDiagram&&) = default;
     ~ScriptDiagram();
 
+    // The blocks of the top level, and one block by number, name or path.
     std::vector<BlockListing> Blocks() const;
+    BlockListing Block(const BlockRef& block) const;
     std::vector<WireListing> Wires() const;
     // Time, step, measuring interval and delay as the file gives them.
     SimTimes Times() const { return params_.Values(); }
     const std::string& Path() const { return path_; }
     const std::map<int, std::string>& TypeNames() const { return typeNames_; }
 
-    // The number of the block `block` names.
-    int Number(const BlockRef& block) const { return find(block).Number; }
+    // The number of the block `block` names (within its subsystem, for a
+    // path "Regler / PID-Regler").
+    int Number(const BlockRef& block) const { return locate(block).Block->Number; }
     double Get(const BlockRef& block, const ParamRef& param) const;
 
     // A parameter change in three steps, so that only the trial, which may
@@ -104,6 +108,8 @@ public:
     // names block, parameter and reason and leaves the value as it was.
     struct ParamChange {
         MObject Block;
+        std::vector<std::int16_t> Path;  // the Teilsystem blocks down to it
+        std::string Label;
         std::size_t Index = 0;
         float Value = 0.0f;
     };
@@ -129,8 +135,16 @@ public:
 
 private:
     ScriptDiagram();
-    const MObject& find(const BlockRef& ref) const;
-    std::size_t paramIndex(const MObject& block, const ParamRef& ref) const;
+    // A block by number or name on the top level, or by its path through
+    // the subsystems, as the run's memo names it ("Regler / PID-Regler").
+    struct Located {
+        const MObject* Block = nullptr;
+        std::vector<std::int16_t> Path;
+        std::string Label;  // "Regler / PID-Regler (Nr. 2)"
+    };
+    Located locate(const BlockRef& ref) const;
+    BlockListing listing(const MObject& block) const;
+    static std::size_t paramIndex(const MObject& block, const std::string& blockLabel, const ParamRef& ref);
 
     std::unique_ptr<Diagram> diagram_;
     SimParameters params_;

@@ -72,9 +72,11 @@ ParamRef = Union[int, str]
 class Diagram:
     """A diagram (.SIM) loaded and checked against its block library.
 
-    Blocks are named by their number or their name, parameters by their
-    1-based number, their name ("Td [s]") or their name without the unit
-    ("Td"). Parameter values are 32-bit floats, as in the files.
+    Blocks are named by their number or their name, a block inside a
+    subsystem by its path as the run's memo names it ("Regler /
+    PID-Regler"); parameters by their 1-based number, their name ("Td [s]")
+    or their name without the unit ("Td"). ``blocks`` lists the top level.
+    Parameter values are 32-bit floats, as in the files.
     """
 
     def __init__(self, core: "_tavo.Diagram"):
@@ -89,10 +91,11 @@ class Diagram:
         return [Block(n, t, name, dict(params)) for n, t, name, params in self._core.blocks()]
 
     def block(self, ref: BlockRef) -> Block:
-        """The block of that number or name; TavoError when there is none,
-        or when several share the name."""
-        number = self._core.number(ref)
-        return next(b for b in self.blocks if b.number == number)
+        """The block of that number or name, or inside a subsystem by its
+        path ("Regler / PID-Regler"); TavoError when there is none, or when
+        several share the name."""
+        n, t, name, params = self._core.block(ref)
+        return Block(n, t, name, dict(params))
 
     @property
     def wires(self) -> List[Wire]:

@@ -24,6 +24,7 @@
 #include "core/plot/plot_file.h"
 #include "core/run/batch_run.h"
 #include "core/run/kalkul_engine.h"
+#include "core/run/run_control.h"
 #include "core/settings/settings.h"
 
 namespace tavo::cli {
@@ -129,6 +130,19 @@ void printMemo(const std::string& line) {
     std::fflush(stdout);
 }
 
+// Why a run has nothing to save: a plotter the calculation order did not
+// reach (the memo's "Fehlende Blöcke") is there but was never computed.
+std::string noPlotText(const Diagram& diagram) {
+    int plotters = 0;
+    for (const auto& block : diagram.ObjectList()) {
+        if (block->RefNumber == kPlotterType) ++plotters;
+    }
+    if (plotters == 0) return "Keine Messdaten: das Diagramm hat keinen Plotter.";
+    if (plotters == 1)
+        return "Keine Messdaten: der Plotter wurde nicht berechnet (er ist mit keiner Quelle verbunden).";
+    return "Keine Messdaten: die Plotter wurden nicht berechnet (sie sind mit keiner Quelle verbunden).";
+}
+
 int commandRun(int argc, char** argv, Ui& ui) {
     const Arguments a = parse(argc, argv, {"lib", "plt", "csv", "time", "delay", "step", "plotstep", "driver"}, true);
     if (a.positional.size() != 1) throw UsageError{"genau eine Simulationsdatei erwartet"};
@@ -180,7 +194,7 @@ int commandRun(int argc, char** argv, Ui& ui) {
     const std::shared_ptr<PlotRecorder>& plot = outcome.Plot;
     const bool haveOutput = !option(a, "plt").empty() || !option(a, "csv").empty();
     if (haveOutput && !plot) {
-        ui.message(MsgKind::Warning, "Warnung", "Keine Messdaten: das Diagramm hat keinen Plotter.");
+        ui.message(MsgKind::Warning, "Warnung", noPlotText(diagram));
     } else if (plot) {
         if (!option(a, "plt").empty()) SavePlot(plot->Data(), option(a, "plt"));
         if (!option(a, "csv").empty()) SavePlotCsv(plot->Data(), option(a, "csv"));

@@ -44,7 +44,7 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
     return bad;
 }
 
-TAVO_WIDE_LOOP uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
+TAVO_WIDE_EXACT uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
     uint64_t bad = 0;
     for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[i]);
     return bad;
@@ -58,21 +58,33 @@ inline std::size_t toLineStart(const double* p, std::size_t n) {
     return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
 }
 
+// The pairs x1' = x2, x2' = c0*u - c1*x1 - c2*x2 of a run, pair i at x1[i]
+// and x2[i], its input at u[i * stride].
+TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx1, double* __restrict__ dx2,
+                                     const double* __restrict__ u, std::ptrdiff_t stride, const double* __restrict__ c0,
+                                     const double* __restrict__ c1, const double* __restrict__ c2,
+                                     const double* __restrict__ x1, const double* __restrict__ x2) {
+    for (std::size_t i = 0; i < n; ++i) {
+        dx1[i] = x2[i];
+        dx2[i] = c0[i] * u[static_cast<std::ptrdiff_t>(i) * stride] - c1[i] * x1[i] - c2[i] * x2[i];
+    }
+}
+
 // x' = c0*u - c1*x; with c0 == c1 (a gain of 1) as c1*(u - x), wherever the
 // input lies, so that the result does not depend on the layout.
 inline double lagSlope(double c0, double c1, double u, double x) { return c0 == c1 ? c1 * (u - x) : c0 * u - c1 * x; }
 
-TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                 const double* __restrict__ c0, const double* __restrict__ c1,
-                                 const double* __restrict__ xs) {
+TAVO_WIDE_EXACT void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                  const double* __restrict__ c0, const double* __restrict__ c1,
+                                  const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
     for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
 }
 
 // The same with c0 == c1: one stream fewer to read.
-TAVO_WIDE_LOOP void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                     const double* __restrict__ c, const double* __restrict__ xs) {
+TAVO_WIDE_EXACT void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                      const double* __restrict__ c, const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c[i] * (u[i] - xs[i]);
     for (; i < n; ++i) dx[i] = c[i] * (u[i] - xs[i]);
@@ -145,15 +157,25 @@ double Engine::nextEdge(std::size_t i, double after) {
 
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
-    for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
-        const OutOp& op = edgeOps_[i];
-        double e = nextEdge(i, from);
-        for (; e < to; e = nextEdge(i, e)) {
-            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
-            segmentEnds_.push_back(e);
-            if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+    // The earliest kept edge lies at or after `to`, so no op has one in
+    // between (unless dead times want to know of edges at the sweep itself).
+    const bool noneBefore = !watchDelays_ && from >= edgesSearchedTo_ && to <= earliestEdge_;
+    if (!noneBefore) {
+        for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
+            const OutOp& op = edgeOps_[i];
+            double e = nextEdge(i, from);
+            for (; e < to; e = nextEdge(i, e)) {
+                if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+                segmentEnds_.push_back(e);
+                if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+            }
+            if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
         }
-        if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
+        earliestEdge_ = HUGE_VAL;
+        // An op the search broke off before has nothing kept: search again next time.
+        for (const KeptEdge& kept : keptEdges_)
+            earliestEdge_ = std::isnan(kept.next) ? -HUGE_VAL : std::min(earliestEdge_, kept.next);
+        edgesSearchedTo_ = to;
     }
     collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
@@ -197,7 +219,7 @@ void Engine::integrate() {
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
         // Dead times that an edge at b reaches keep their input just before it.
-        if (watchDelays_ && s + 1 < segmentEnds_.size()) {
+        if (watchDelays_ && s + 1 < segmentEnds_.size() && delayEdgeAt(b)) {
             if (!hasSwitches_ && !evaluate(stageOps_, at(b, -1, false))) return;
             captureDelayLeft(b, false);
         }
@@ -322,7 +344,10 @@ bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
         const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
         b.type->runConsecutive(stage, {values + b.out,
                                        {values + b.in[0], values + b.in[1], values + b.in[2]},
+                                       b.stride,
                                        {column(0), column(1), column(2), column(3)},
+                                       disc_.data() + b.held,
+                                       ops.ops.data() + b.begin,
                                        n});
     }
     guard_ = stage.guard;
@@ -363,11 +388,13 @@ void Engine::runDerivatives() {
         }
     }
     {
-        const std::size_t n = second_.in.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const int32_t s = second_.st[i];
-            dx[s] = vs[s + 1];
-            dx[s + 1] = second_.c0[i] * v[second_.in[i]] - second_.c1[i] * vs[s] - second_.c2[i] * vs[s + 1];
+        const int32_t* const in = second_.in.data();
+        const int32_t* const st = second_.st.data();
+        const int32_t* const st2 = second_.st2.data();
+        const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
+        for (const auto& [b, e, inputStride] : second_.runs) {
+            const int32_t s1 = st[b], s2 = st2[b];
+            secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1, vs + s2);
         }
     }
 }

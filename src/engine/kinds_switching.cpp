@@ -75,7 +75,35 @@ void runLimiter(Stage& s, const OutOp* ops, std::size_t n) {
         s.crossing(m < 0 ? u - lo : (m > 0 ? hi - u : std::max(lo - u, u - hi)));
     }
 }
-const OpType kLimiterOp{runLimiter, nullptr, false, true, false, false, 1};
+// Where every limiter stays on its branch (between sweeps, or where no input
+// has crossed) the batch is one loop; where one changes, op by op, so the
+// switches are seen in order.
+void runLimiterConsecutive(Stage& s, const ConsecutiveBatch& b) {
+    const double* const u = b.u[0];
+    const std::ptrdiff_t stride = b.stride[0];
+    const double *lo = b.c[0], *hi = b.c[1];
+    if (s.natural) {
+        bool changes = false;
+        for (std::size_t i = 0; i < b.n; ++i) {
+            const double x = u[static_cast<std::ptrdiff_t>(i) * stride];
+            changes = changes || (x < lo[i] ? -1.0 : (x > hi[i] ? 1.0 : 0.0)) != b.held[i];
+        }
+        if (changes) {
+            runLimiter(s, b.ops, b.n);
+            return;
+        }
+    }
+    double guard = s.guard;
+    for (std::size_t i = 0; i < b.n; ++i) {
+        const double x = u[static_cast<std::ptrdiff_t>(i) * stride];
+        const double m = b.held[i];
+        b.y[i] = m < 0 ? lo[i] : (m > 0 ? hi[i] : x);
+        const double d = m < 0 ? x - lo[i] : (m > 0 ? hi[i] - x : std::max(lo[i] - x, x - hi[i]));
+        guard = d > guard ? d : guard;
+    }
+    s.guard = guard;
+}
+const OpType kLimiterOp{runLimiter, nullptr, false, true, false, false, 1, runLimiterConsecutive};
 
 // Zweipunktglied: on above c0, off below c1, else as it was; c2 on, c3 off.
 void runRelay(Stage& s, const OutOp* ops, std::size_t n) {

@@ -206,6 +206,27 @@ TEST(DeadTime, SwitchOfARelayComesOutDelayedByTheDelay) {
     }
 }
 
+TEST(DeadTime, ParameterChangeDuringTheRunComesOutAsAnEdge) {
+    // The constant goes from 1 to 2 at the sweep after the change, 0.11 s;
+    // the delayed value follows at 0.1355 s and holds both values exactly.
+    const double tt = typed(0.0255);
+    DiagramBuilder d;
+    const int value = d.add(B::Konstante, {1});
+    const int dead = d.add(B::Totzeit, {tt});
+    const int end = d.add(B::Abschluss);
+    d.wire(value, 0, dead, 0);
+    d.wire(dead, 0, end, 0);
+    Engine engine;
+    d.start(engine, 0.01);
+    for (int k = 0; k <= 10; ++k) engine.computeSweep();
+    ASSERT_TRUE(engine.setParam(value, 0, 2));
+    for (int k = 11; k <= 30; ++k) {
+        engine.computeSweep();
+        const double t = k * 0.01;
+        EXPECT_EQ(engine.readValue(dead, 0), t < 0.11 + tt ? 1.0 : 2.0) << "t = " << t;
+    }
+}
+
 TEST(DeadTime, ClosedLoopThroughADelayFollowsTheContinuousLoop) {
     const struct {
         double h;

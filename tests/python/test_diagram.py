@@ -102,6 +102,7 @@ def test_set_takes_a_good_value_and_the_next_run_uses_it(pid_file, block, param,
         ("Regelstrecke", "K", float("nan"), "ist keine endliche Zahl"),
         ("Regelstrecke", "K", 1e39, "Der Wertebereich wurde überschritten!"),
     ],
+    ids=["Ti_zero", "T1_negative", "Td_without_T1", "limits_crossed", "K_not_a_number", "K_beyond_float"],
 )
 def test_a_value_the_engine_refuses_raises_and_leaves_the_old_one(pid_file, block, param, value, reason):
     d = tavo.load(pid_file)
@@ -124,6 +125,7 @@ def test_a_value_the_engine_refuses_raises_and_leaves_the_old_one(pid_file, bloc
         ("PID-Regler", "Kd", 'keinen Parameter "Kd" (er hat: Kp, Ti [s], Td [s], T1 [s])'),
         ("PID-Regler", 5, "keinen Parameter 5"),
     ],
+    ids=["unknown_name", "unknown_number", "shared_name", "unknown_parameter", "parameter_number_too_high"],
 )
 def test_a_block_or_parameter_that_is_not_there_is_named(pid_file, block, param, message):
     d = tavo.load(pid_file)

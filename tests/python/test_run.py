@@ -1,6 +1,7 @@
 """Runs: the same rows as tavo-run, faults, refusals, cancelling, threads."""
 
 import os
+import pickle
 import signal
 import subprocess
 import sys
@@ -11,7 +12,7 @@ import time
 import numpy as np
 import pytest
 import tavo
-from conftest import EXAMPLES, tavo_run_csv
+from conftest import EXAMPLES, HERE, tavo_run_csv
 
 RUNS = [
     ("PID.SIM", {}),
@@ -76,6 +77,7 @@ def test_an_arithmetic_fault_returns_the_rows_up_to_it_and_its_text(tmp_path, ra
         ({"step": 1e-6, "plotstep": 1.0}, "Das Meßintervall darf höchstens 32767 Abtastzeiten lang sein!"),
         ({"delay": -1.0}, "Die Verzögerung darf nicht negativ sein!"),
     ],
+    ids=["interval_longer_than_time", "zero_step", "interval_of_too_many_steps", "negative_delay"],
 )
 def test_times_the_dialog_refuses_raise(pid_file, times, message):
     with pytest.raises(tavo.TavoError) as e:
@@ -223,3 +225,35 @@ def test_a_change_during_a_run_waits_for_it_and_acts_on_the_next_run(pid_file):
     fresh = tavo.load(pid_file)
     fresh.set("Regelstrecke", "K", 2.0)
     np.testing.assert_array_equal(d.run()["Regelgröße"], fresh.run()["Regelgröße"])
+
+
+def test_a_diagram_with_a_subsystem_runs_as_drawn_flat_and_its_inside_can_be_set(tmp_path, pid_file):
+    # PID.SIM with Regelabweichung, PID-Regler and Stellbegrenzung grouped
+    # into a Teilsystem "Regler".
+    grouped_file = HERE / "pid_with_its_controller_grouped.SIM"
+    grouped = tavo.load(grouped_file)
+    regler = grouped.block("Regler")
+    assert regler.type == "Teilsystem" and regler.params == {}
+    assert "PID-Regler" not in [b.name for b in grouped.blocks]
+    inside = grouped.block("Regler / PID-Regler")
+    assert inside.type == "PID-Regler" and inside.params["Kp"] == 2.0
+
+    code, _, columns = tavo_run_csv(grouped_file, tmp_path)
+    r = grouped.run()
+    assert code == 0
+    np.testing.assert_array_equal(r["Regelgröße"], tavo.load(pid_file).run()["Regelgröße"])
+    np.testing.assert_array_equal(r["Regelgröße"].astype(np.float32), columns[2])
+
+    grouped.set("Regler / PID-Regler", "Kp", 4.0)
+    flat = tavo.load(pid_file)
+    flat.set("PID-Regler", "Kp", 4.0)
+    np.testing.assert_array_equal(grouped.run()["Regelgröße"], flat.run()["Regelgröße"])
+    with pytest.raises(tavo.TavoError, match="von Regler / PID-Regler \\(Nr. [0-9]+\\) abgelehnt: .*darf nicht 0 sein"):
+        grouped.set("Regler / PID-Regler", "Ti", 0.0)
+    with pytest.raises(tavo.TavoError, match='keinen Block "Regler / PT2"'):
+        grouped.set("Regler / PT2", "K", 1.0)
+    # The inside travels with the diagram, to a file and to a worker.
+    grouped.save(tmp_path / "GRUPPIERT.SIM")
+    again = tavo.load(tmp_path / "GRUPPIERT.SIM")
+    assert again.get("Regler / PID-Regler", "Kp") == 4.0
+    assert pickle.loads(pickle.dumps(again)).get("Regler / PID-Regler", "Kp") == 4.0

@@ -20,9 +20,11 @@
 
 #include "app/editor/editor_cursors.h"
 #include "app/editor/mtmimage.h"
+#include "app/editor/subsystem_picture.h"
 #include "app/editor/tcompbar.h"
 #include "app/editor/window_placement.h"
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 #include "core/platform/ui.h"
 #include "core/settings/settings.h"
 #include "core/shell/menu_texts.h"
@@ -209,7 +211,11 @@ TForm3::TForm3(Diagram& diagram, Library& library, Settings& settings, Ui& ui, P
     updateActions();
 }
 
-TForm3::~TForm3() { settings_.WriteWorksheetPlacement(PlacementOf(*this)); }
+TForm3::~TForm3() {
+    closeStaleInsides(true);
+    // The placement in the settings is the top sheet's.
+    if (!parentSheet_) settings_.WriteWorksheetPlacement(PlacementOf(*this));
+}
 
 std::function<void()> TForm3::command(void (Worksheet::*handler)()) {
     return [this, handler] {
@@ -246,6 +252,11 @@ void TForm3::buildMenus() {
     aSelectAll_ = form3Menu_->addAction(QStringLiteral("Alles a&uswählen"), this, &TForm3::SelectAll);
     aSelectAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     form3Menu_->addSeparator();
+    form3Menu_->addSeparator();
+    aGroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem &bilden"), this, &TForm3::GroupBlocks);
+    aUngroup_ = form3Menu_->addAction(QStringLiteral("Te&ilsystem auflösen"), this, &TForm3::UngroupBlock);
+    aOpen_ = form3Menu_->addAction(QStringLiteral("Teilsystem ö&ffnen"), this, &TForm3::OpenSubsystem);
+    form3Menu_->addSeparator();
     aZoomIn_ = form3Menu_->addAction(QStringLiteral("Ver&größern"), this, &TForm3::ZoomIn);
     aZoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     aZoomOut_ = form3Menu_->addAction(QStringLiteral("Verklei&nern"), this, &TForm3::ZoomOut);
@@ -279,6 +290,11 @@ void TForm3::buildMenus() {
         }
         applyFeedback();
     });
+    // After the popup's own items, so theirs keep their places.
+    lineMenu_->addSeparator();
+    pGroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem bilden"), this, &TForm3::GroupBlocks);
+    pUngroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem auflösen"), this, &TForm3::UngroupBlock);
+    pOpen_ = lineMenu_->addAction(QStringLiteral("Öffnen"), this, &TForm3::OpenSubsystem);
     connect(lineMenu_, &QMenu::aboutToShow, this, [this] {
         const LineMenuState s = core_.LineMenuPopup();
         pVerbinden_->setEnabled(s.Verbinden);
@@ -286,6 +302,9 @@ void TForm3::buildMenus() {
         pVerschieben_->setEnabled(s.Verschieben);
         pLoeschen_->setEnabled(s.Loeschen);
         pParametrisieren_->setEnabled(s.Parametrisieren);
+        pGroup_->setEnabled(canGroup());
+        pUngroup_->setEnabled(canUngroup());
+        pOpen_->setEnabled(canUngroup());
     });
     connect(form3Menu_, &QMenu::aboutToShow, this, &TForm3::updateActions);
 }
@@ -305,7 +324,13 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->SetTyp(type);
     c->SetTitle(name);
     const MRefObject* t = library_.FindRefObject(type);
-    if (t) {
+    const MObject* block = diagram_.FindObject(number);
+    const QPixmap drawn = block ? SubsystemPicture(*block) : QPixmap();
+    if (!drawn.isNull()) {
+        c->SetPicture(drawn, QString::fromStdString(name));
+        if (!IsSubsystem(*block)) core_.Sizes().SetTypeSize(type, {drawn.width(), drawn.height()});
+        t = nullptr;
+    } else if (t) {
         c->SetPicture(pictures_.Picture(QString::fromStdString(t->BitmapFile.str())),
                       QString::fromStdString(t->Name.str()));
     } else {
@@ -340,7 +365,7 @@ void TForm3::BuildBlockControls() {
     for (const auto& block : diagram_.ObjectList()) {
         MTMImage* c = CreateBlockControl(0, 0, block->Number, block->RefNumber, block->Name.str());
         placeControl(c, block->X, block->Y);
-        if (!library_.FindRefObject(block->RefNumber)) {
+        if (!library_.FindRefObject(block->RefNumber) && !IsSubsystem(*block) && !IsPortBlock(*block)) {
             missingTypes.push_back(block->Name.str() + " (Typ " + std::to_string(block->RefNumber) + ")");
         }
     }
@@ -396,6 +421,9 @@ void TForm3::syncBlockControls() {
         }
         placeControl(c, block->X, block->Y);
         if (c->Title() != block->Name.str()) c->SetTitle(block->Name.str());
+        // Its name and ports are in the picture.
+        const QPixmap drawn = SubsystemPicture(*block);
+        if (!drawn.isNull()) c->SetPicture(drawn, QString::fromStdString(block->Name.str()));
     }
     std::vector<MTMImage*> kept;
     for (MTMImage* c : controls_) {
@@ -424,7 +452,8 @@ MTMImage* TForm3::BlockControl(std::int16_t number) const {
 QWidget* TForm3::Surface() const { return surface_; }
 
 void TForm3::UpdateCaption() {
-    QString caption = QStringLiteral("Arbeitsoberfläche - ") + QString::fromStdString(settings_.LastFile());
+    QString caption = QStringLiteral("Arbeitsoberfläche - ") +
+                      (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
     // The zoom shows after the file name whenever it is not the pictures'
     // own size.
     if (ZoomPercent() != 100) caption += QStringLiteral(" (%1 %)").arg(ZoomPercent());
@@ -637,6 +666,9 @@ void TForm3::drop(const QMimeData* data, QPoint at) {
 }
 
 void TForm3::applyFeedback() {
+    if (orphaned_) return;
+    // An undo or a new step may have taken a Teilsystem away with its inside.
+    closeStaleInsides(false);
     const EditorFeedback fb = core_.TakeFeedback();
     // A step that adds or takes blocks names only their rectangles.
     const bool blocksChanged = controls_.size() != diagram_.ObjectList().size();
@@ -688,6 +720,11 @@ void TForm3::applyFeedback() {
         emit StatusHintChanged(hint);
     }
     updateActions();
+    const std::pair<std::size_t, std::size_t> history{core_.History().UndoCount(), core_.History().RedoCount()};
+    if (history != lastHistory_) {
+        lastHistory_ = history;
+        emit DiagramEdited();
+    }
     if (fb.OpenLineMenu) openLineMenu();
 }
 
@@ -707,6 +744,9 @@ void TForm3::updateActions() {
     aSelectAll_->setEnabled(core_.EditMode() == EditState::esIdle && !diagram_.ObjectList().empty());
     aZoomIn_->setEnabled(ZoomPercent() < kZoomMaxPercent);
     aZoomOut_->setEnabled(ZoomPercent() > kZoomMinPercent);
+    aGroup_->setEnabled(canGroup());
+    aUngroup_->setEnabled(canUngroup());
+    aOpen_->setEnabled(canUngroup());
 }
 
 void TForm3::updateSurfaceSize() {
@@ -730,7 +770,9 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::hideEvent(QHideEvent* event) {
     QScrollArea::hideEvent(event);
-    if (event->spontaneous()) return;
+    if (event->spontaneous() || orphaned_) return;
+    // The diagram may be replaced while the sheet is hidden.
+    if (!parentSheet_) closeStaleInsides(true);
     core_.FormHide();
     core_.TakeFeedback();
     FreeBlockControls();
@@ -741,6 +783,15 @@ void TForm3::hideEvent(QHideEvent* event) {
 // does: the diagram stays, and the program's own end asks about unsaved
 // changes.
 void TForm3::closeEvent(QCloseEvent* event) {
+    // An inside is saved with the file of the top sheet; its window goes.
+    if (parentSheet_ || orphaned_) {
+        if (!orphaned_) {
+            core_.FormClose();
+            FreeBlockControls();
+        }
+        event->accept();
+        return;
+    }
     event->ignore();
     hide();
 }
@@ -818,15 +869,16 @@ void TForm3::SetZoomPercent(int percent) { zoomKeeping(percent, viewport()->rect
 
 void TForm3::zoomKeeping(int percent, QPoint keep) {
     const int z = ClampZoom(percent);
-    if (z == ZoomPercent()) return;
-    const WPoint w = core_.View().ToWorksheet(keep.x(), keep.y());
+    const int old = ZoomPercent();
+    if (z == old) return;
+    const WPoint before{core_.View().ScrollX(), core_.View().ScrollY()};
     core_.View().SetZoomPercent(z);
     updateSurfaceSize();
     for (MTMImage* c : controls_) {
         c->SetScale(core_.View().Scale());
         if (const MObject* b = diagram_.FindObject(c->Num())) placeControl(c, b->X, b->Y);
     }
-    const WPoint scroll = ScrollKeeping(w, keep.x(), keep.y(), z);
+    const WPoint scroll = ScrollAfterZoom(before, keep.x(), keep.y(), old, z);
     horizontalScrollBar()->setValue(scroll.x);
     verticalScrollBar()->setValue(scroll.y);
     core_.View().SetScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
@@ -856,6 +908,104 @@ void TForm3::ZoomIn() { SetZoomPercent(NextZoomStep(ZoomPercent(), 1)); }
 void TForm3::ZoomOut() { SetZoomPercent(NextZoomStep(ZoomPercent(), -1)); }
 
 // --- undo and clipboard ---
+
+// --- subsystems ---
+
+bool TForm3::canGroup() const {
+    return !core_.RunActive() && (!core_.Selection().Empty() || core_.SelectedBlock().has_value());
+}
+
+bool TForm3::canUngroup() const {
+    const std::optional<std::int16_t> n = core_.SelectedBlock();
+    const MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    return !core_.RunActive() && block && IsSubsystem(*block);
+}
+
+void TForm3::GroupBlocks() {
+    core_.GroupSelection(depth_);
+    applyFeedback();
+}
+
+void TForm3::UngroupBlock() {
+    core_.UngroupSelection();
+    applyFeedback();
+}
+
+QString TForm3::sheetTitle() const {
+    if (parentSheet_) return path_;
+    const QString file = QString::fromStdString(settings_.LastFile());
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? file : file.mid(slash + 1);
+}
+
+std::vector<TForm3*> TForm3::InsideWindows() const {
+    std::vector<TForm3*> windows;
+    for (const QPointer<TForm3>& w : insides_) {
+        if (w && !w->orphaned_) windows.push_back(w.data());
+    }
+    return windows;
+}
+
+void TForm3::closeStaleInsides(bool all) {
+    std::vector<QPointer<TForm3>> kept;
+    for (const QPointer<TForm3>& w : insides_) {
+        if (!w || w->orphaned_) continue;
+        const MObject* block = all ? nullptr : diagram_.FindObject(w->insideOf_);
+        if (block && IsSubsystem(*block) && block->Inside.Find() == w->insideDiagram_) {
+            kept.push_back(w);
+            continue;
+        }
+        // Its diagram is gone or going: it must not be reached again.
+        w->closeStaleInsides(true);
+        w->orphaned_ = true;
+        w->hide();
+        w->deleteLater();
+    }
+    insides_.swap(kept);
+}
+
+void TForm3::OpenSubsystem() {
+    const std::optional<std::int16_t> n = core_.SelectedBlock();
+    MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    if (!block || !IsSubsystem(*block)) return;
+    for (const QPointer<TForm3>& w : insides_) {
+        if (w && !w->orphaned_ && w->insideOf_ == *n) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+            return;
+        }
+    }
+    auto* w = new TForm3(block->Inside.Get(), library_, settings_, ui_, pictures_, nullptr);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->parentSheet_ = this;
+    w->insideOf_ = *n;
+    w->insideDiagram_ = block->Inside.Find();
+    w->depth_ = depth_ + 1;
+    w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
+    w->SetBlockEditor(blockEditor_);
+    w->OnHelp = OnHelp;
+    const std::int16_t number = *n;
+    QPointer<TForm3> inside(w);
+    connect(w, &TForm3::DiagramEdited, this, [this, number, inside] {
+        if (orphaned_) return;
+        core_.SubsystemChanged(number);
+        applyFeedback();
+        // Port blocks may have been numbered anew.
+        if (inside && !inside->orphaned_) {
+            inside->syncBlockControls();
+            inside->overlay_->update();
+        }
+        // The sheet above learns of it too: its file has changed.
+        if (parentSheet_) emit DiagramEdited();
+    });
+    insides_.push_back(inside);
+    w->resize(size());
+    w->move(pos() + QPoint(40, 40));
+    w->UpdateCaption();
+    w->show();
+    w->raise();
+}
 
 void TForm3::Undo() {
     core_.Undo();

@@ -135,6 +135,15 @@ public:
     void SelectAll();
     // The hint for the present editing mode.
     QString StatusHint() const { return QString::fromStdString(core_.StatusHint()); }
+    // "Teilsystem bilden" and "Teilsystem auflösen" (also in the popup).
+    void GroupBlocks();
+    void UngroupBlock();
+    // "Öffnen": the selected Teilsystem's inside in a worksheet window of its
+    // own, titled with the file name and the path of subsystems. Its edits
+    // show on this sheet at once; it closes when its block goes away.
+    void OpenSubsystem();
+    // The windows of the insides opened from this sheet.
+    std::vector<TForm3*> InsideWindows() const;
 
     QAction* VerbindenAction() const { return aVerbinden_; }
     QAction* TrennenAction() const { return aTrennen_; }
@@ -154,6 +163,8 @@ public:
 
 signals:
     void ModifiedChanged(bool modified);
+    // A step was done, undone or redone on this sheet.
+    void DiagramEdited();
     void CaptionChanged(const QString& caption);
     void SelectionChanged();
     void StatusHintChanged(const QString& hint);
@@ -199,6 +210,14 @@ private:
     void updateSurfaceSize();
     void updateActions();
     void openLineMenu();
+    bool canGroup() const;
+    bool canUngroup() const;
+    // The title of this sheet in a path: the file name, or the path of the
+    // subsystem it is the inside of.
+    QString sheetTitle() const;
+    // Closes the windows of insides whose block no longer holds what they
+    // show; `all` closes every one.
+    void closeStaleInsides(bool all);
     QRect toSurface(const WRect& r) const;
     WPoint toWorksheet(QPoint surface) const;
 
@@ -231,6 +250,22 @@ private:
     QAction* aCopy_ = nullptr;
     QAction* aCut_ = nullptr;
     QAction* aPaste_ = nullptr;
+    // Set when this window shows the inside of block insideOf_ of parentSheet_.
+    TForm3* parentSheet_ = nullptr;
+    std::int16_t insideOf_ = 0;
+    const Diagram* insideDiagram_ = nullptr;
+    int depth_ = 0;
+    QString path_;
+    // The diagram this window showed is gone: nothing may reach it any more.
+    bool orphaned_ = false;
+    std::vector<QPointer<TForm3>> insides_;
+    std::pair<std::size_t, std::size_t> lastHistory_{0, 0};
+    QAction* aOpen_ = nullptr;
+    QAction* pOpen_ = nullptr;
+    QAction* aGroup_ = nullptr;
+    QAction* aUngroup_ = nullptr;
+    QAction* pGroup_ = nullptr;
+    QAction* pUngroup_ = nullptr;
     QAction* aZoomIn_ = nullptr;
     QAction* aZoomOut_ = nullptr;
     QAction* aZoom100_ = nullptr;

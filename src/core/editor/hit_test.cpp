@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 
 namespace tavo {
 
@@ -39,7 +40,14 @@ WSize BlockSizes::SizeOfType(int typeNumber) const {
     return it == sizes_.end() ? fallback_ : it->second;
 }
 
-WSize BlockSizes::SizeOf(const MObject& block) const { return SizeOfType(block.RefNumber); }
+WSize BlockSizes::SizeOf(const MObject& block) const {
+    // A Teilsystem is as tall as its ports need, whatever its type's picture.
+    if (IsSubsystem(block)) {
+        const SubsystemSize s = SubsystemBlockSize(block);
+        return {s.Width, s.Height};
+    }
+    return SizeOfType(block.RefNumber);
+}
 
 WRect BlockSizes::BlockRect(const MObject& block) const {
     const WSize s = SizeOf(block);

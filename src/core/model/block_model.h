@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/subsystem.h"
 #include "core/platform/short_string.h"
 
 namespace tavo {
@@ -81,6 +82,8 @@ public:
     std::int16_t X = 0;
     std::int16_t Y = 0;
     ShortString Name;
+    // What a Teilsystem block holds; empty for every other block.
+    SubsystemInside Inside;
 
     // Port and parameter numbers count from 1; numbers out of range are
     // ignored. SetInput and SetOutput leave Tag alone.

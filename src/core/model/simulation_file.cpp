@@ -3,6 +3,8 @@
 #include "core/model/block_model.h"
 #include "core/model/model_reading.h"
 #include "core/model/sim_parameters.h"
+#include "core/model/subsystem.h"
+#include "core/model/subsystem_file.h"
 #include "core/platform/io_error.h"
 #include "core/platform/number_format.h"
 #include "core/platform/short_string.h"
@@ -57,7 +59,9 @@ void readParameters(TextReader& in, SimParameters& params) {
     params.WriteValues(times);
 }
 
-void readConnection(TextReader& in, Diagram& diagram) {
+}  // namespace
+
+void ReadConnectionSection(TextReader& in, Diagram& diagram) {
     MLogCon* wire = diagram.NewConnection();
     // Only a file of more than 32768 wires runs out of numbers.
     if (!wire) throw IoError(IoErrorCode::InvalidNumber, kTooManyWires);
@@ -77,7 +81,7 @@ void readConnection(TextReader& in, Diagram& diagram) {
     }
 }
 
-void readObject(TextReader& in, Diagram& diagram) {
+void ReadObjectSection(TextReader& in, Diagram& diagram) {
     MObject* block = diagram.NewObject();
     // The program keeps blocks in ascending number order; a block after
     // number 32767 cannot be one of its files.
@@ -107,6 +111,8 @@ void readObject(TextReader& in, Diagram& diagram) {
         p.Name = in.readLine();
     }
 }
+
+namespace {
 
 void addPorts(std::vector<std::string>& lines, const std::vector<TPortRec>& ports) {
     for (const TPortRec& p : ports) {
@@ -141,7 +147,7 @@ std::vector<std::string> ObjectSectionLines(const MObject& block) {
 void SaveSimulation(const Diagram& diagram, const SimParameters& params, const std::string& file) {
     TextWriter out(file);
     out.writeLine("[VERSION]");
-    out.writeLine(kSimulationFileVersion);
+    out.writeLine(HasSubsystemBlocks(diagram) ? kSubsystemFileVersion : kSimulationFileVersion);
     out.writeLine("[SETTINGS]");
     out.writeLine("[PARAMETER]");
     const SimTimes& v = params.Values();
@@ -170,12 +176,14 @@ void SaveSimulation(const Diagram& diagram, const SimParameters& params, const s
     for (const auto& block : diagram.ObjectList()) {
         for (const std::string& line : ObjectSectionLines(*block)) out.writeLine(line);
     }
+    WriteSubsystemSections(out, diagram);
     out.commit();
 }
 
 void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& file, Ui& ui) {
     diagram.ClearDiagram();
     bool versionSeen = false;
+    SubsystemSectionReader subsystems(diagram);
     try {
         TextReader in(file);
         while (!in.eof()) {
@@ -183,7 +191,7 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
             if (line == "[VERSION]") {
                 versionSeen = true;
                 line = in.readLine();
-                if (line != kSimulationFileVersion) {
+                if (line != kSimulationFileVersion && line != kSubsystemFileVersion) {
                     ui.message(MsgKind::Information, "Information",
                                "Achtung die Datei wurde nicht mit dieser TAVO Version erstellt.", MsgButtons::Ok);
                 }
@@ -193,9 +201,11 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
             } else if (line == "[PARAMETER]") {
                 readParameters(in, params);
             } else if (line == "[CONNECTION]") {
-                readConnection(in, diagram);
+                ReadConnectionSection(in, diagram);
             } else if (line == "[OBJECT]") {
-                readObject(in, diagram);
+                ReadObjectSection(in, diagram);
+            } else {
+                subsystems.Read(line, in);
             }
         }
     } catch (...) {
@@ -209,25 +219,24 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
     }
 }
 
-bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
-    return DiagramInconsistency(diagram, library).empty();
-}
+namespace {
 
-std::string DiagramInconsistency(const Diagram& diagram, const Library& library) {
+// Why the blocks and wires of one sheet (not its insides) do not fit; empty
+// when they do.
+std::string sheetInconsistency(const Diagram& diagram, const Library& library) {
     const auto label = [](const MObject& block) {
         return block.Name.str() + " (Nr. " + std::to_string(block.Number) + ")";
     };
     for (const auto& block : diagram.ObjectList()) {
+        if (BlockFitsType(*block, library)) continue;
         const MRefObject* type = library.FindRefObject(block->RefNumber);
-        if (!type) {
+        if (!type && !IsSubsystem(*block) && !IsPortBlock(*block)) {
             return "Block " + label(*block) + ": die Bibliothek hat keinen Typ " + std::to_string(block->RefNumber) +
                    ".";
         }
-        if (type->ParCount() != block->ParCount() || type->EngineInfo != block->EngineInfo ||
-            type->InCount() != block->InCount() || type->OutCount() != block->OutCount()) {
-            return "Block " + label(*block) + " passt nicht zu seinem Typ " + type->Name.str() +
-                   " (Eingänge, Ausgänge, Parameter oder EngineInfo).";
-        }
+        const std::string typeName = type ? type->Name.str() : std::to_string(block->RefNumber);
+        return "Block " + label(*block) + " passt nicht zu seinem Typ " + typeName +
+               " (Eingänge, Ausgänge, Parameter oder EngineInfo).";
     }
     for (const auto& wire : diagram.ConnectionList()) {
         const std::string what = "Verbindung von Nr. " + std::to_string(wire->FromObject) + " Ausgang " +
@@ -250,6 +259,24 @@ std::string DiagramInconsistency(const Diagram& diagram, const Library& library)
         if (last.X2 != to->X + in.DX || last.Y2 != to->Y + in.DY) return what + ": sie endet nicht an ihrem Eingang.";
     }
     return {};
+}
+
+}  // namespace
+
+bool SheetIsConsistent(const Diagram& diagram, const Library& library) {
+    return sheetInconsistency(diagram, library).empty();
+}
+
+std::string DiagramInconsistency(const Diagram& diagram, const Library& library) {
+    std::string why = sheetInconsistency(diagram, library);
+    if (why.empty() && !InsidesAreConsistent(diagram, library)) {
+        why = "Das Innere eines Teilsystems passt nicht zu seinen Anschlüssen oder zur Bibliothek.";
+    }
+    return why;
+}
+
+bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
+    return DiagramInconsistency(diagram, library).empty();
 }
 
 }  // namespace tavo

@@ -10,9 +10,11 @@
 
 #include "core/model/block_model.h"
 #include "core/model/sim_parameters.h"
+#include "core/model/subsystem.h"
 #include "core/platform/number_format.h"
 #include "core/platform/ui.h"
 #include "core/run/engine_api.h"
+#include "core/run/flatten.h"
 
 namespace tavo {
 
@@ -59,6 +61,7 @@ std::int64_t lastSweepAtOrBefore(double end, double step) {
 RunControl::RunControl(const Diagram& diagram, const SimParameters& parameters, EngineApi& engine, Ui& ui,
                        RunWindow& window, MessagePump& pump, InstrumentFactory& instruments)
     : diagram_(diagram),
+      run_(&diagram),
       parameters_(parameters),
       engine_(engine),
       ui_(ui),
@@ -89,9 +92,37 @@ void RunControl::StartRun() {
     window_.SetCancelEnabled(false);
     window_.MemoClear();
     window_.Show();
-    if (!calc_.BuildCalcList(diagram_, ui_, [this](const std::string& line) { memo(line); })) return;
+    if (!flattenSubsystems()) return;
+    if (!calc_.BuildCalcList(*run_, ui_, [this](const std::string& line) { memo(line); })) return;
     SetupEngine();
     calc_.FreeCalcList();
+}
+
+// A diagram without subsystems runs as it is; one with them is flattened
+// first, and what the run says names the blocks by their paths.
+bool RunControl::flattenSubsystems() {
+    run_ = &diagram_;
+    flat_.reset();
+    if (!HasSubsystemBlocks(diagram_)) return true;
+    auto flat = std::make_unique<FlatDiagram>();
+    std::string fault;
+    if (!FlattenForRun(diagram_, *flat, fault)) {
+        memo(fault);
+        memo("... Abbruch.");
+        window_.SetCancelEnabled(true);
+        return false;
+    }
+    flat_ = std::move(flat);
+    run_ = &flat_->Flat;
+    return true;
+}
+
+std::string RunControl::label(const MObject& block) const {
+    if (flat_) {
+        const auto it = flat_->Labels.find(block.Number);
+        if (it != flat_->Labels.end()) return it->second;
+    }
+    return block.Name.str() + " (Nr. " + str(block.Number) + ")";
 }
 
 // The engine names a block "Block <engine index>", followed by its type in
@@ -106,14 +137,14 @@ std::string RunControl::nameBlocks(const std::string& engineText) const {
         if (end == at + kWord.size() || end - at - kWord.size() > 5) continue;
         const long index = std::stol(engineText.substr(at + kWord.size(), end - at - kWord.size()));
         if (index >= static_cast<long>(engineBlocks_.size())) continue;
-        const MObject* block = diagram_.FindObject(engineBlocks_[static_cast<std::size_t>(index)]);
+        const MObject* block = run_->FindObject(engineBlocks_[static_cast<std::size_t>(index)]);
         if (!block) continue;
         if (engineText.compare(end, 2, " (") == 0) {
             const std::size_t close = engineText.find(')', end);
             if (close != std::string::npos) end = close + 1;
         }
         out += engineText.substr(from, at - from);
-        out += kWord + block->Name.str() + " (Nr. " + str(block->Number) + ")";
+        out += kWord + label(*block);
         from = end;
         at = end - 1;
     }
@@ -132,7 +163,7 @@ bool RunControl::instrumentsWithinLimits() {
     int volts = 0;
     int potis = 0;
     for (std::int16_t number : calc_.List()) {
-        const MObject* block = diagram_.FindObject(number);
+        const MObject* block = run_->FindObject(number);
         if (!block) continue;
         switch (block->RefNumber) {
             case kPlotterType:
@@ -208,8 +239,7 @@ void RunControl::defineInstrument(const MObject& block, std::int16_t index) {
             ++s.PlotCount;
             s.PlotIndex[static_cast<std::size_t>(s.PlotCount - 1)] = index;
             if (runPlot_) runPlot_->SetCurveName(s.PlotCount, block.Name.str());
-            plotterLabels_[static_cast<std::size_t>(s.PlotCount - 1)] =
-                block.Name.str() + " (Nr. " + str(block.Number) + ")";
+            plotterLabels_[static_cast<std::size_t>(s.PlotCount - 1)] = label(block);
             break;
         case kScopeType: {
             ++s.ScopeCount;
@@ -319,7 +349,7 @@ bool RunControl::checkDiagram() {
 
 // The block at engine index `p - 1` of the calculation list, or nothing.
 const MObject* RunControl::engineBlock(int p) const {
-    return diagram_.FindObject(calc_.List()[static_cast<std::size_t>(p - 1)]);
+    return run_->FindObject(calc_.List()[static_cast<std::size_t>(p - 1)]);
 }
 
 // Every block of the calculation list to the engine, and its instrument
@@ -333,7 +363,7 @@ bool RunControl::defineBlocks() {
         const auto index = static_cast<std::int16_t>(p - 1);
         ok = engine_.EngDefineBlock(index, block->RefNumber, block->InCount(), block->OutCount(), block->ParCount(),
                                     block->EngineInfo) == 1;
-        if (!ok) refused("Block " + block->Name.str() + " (Nr. " + str(block->Number) + ") abgelehnt");
+        if (!ok) refused("Block " + label(*block) + " abgelehnt");
         defineInstrument(*block, index);
     }
     return ok;
@@ -355,7 +385,7 @@ bool RunControl::defineParametersAndWires() {
             }
         }
         for (int k = 1; k <= block->OutCount() && ok; ++k) {
-            const MLogCon* wire = diagram_.FindConnectionFrom(block->Number, k);
+            const MLogCon* wire = run_->FindConnectionFrom(block->Number, k);
             if (!wire) {
                 ++s.Errors;
                 memo("Fehler: unbelegte Ausgänge.");
@@ -366,7 +396,7 @@ bool RunControl::defineParametersAndWires() {
             ok = engine_.EngConnect(index, static_cast<std::int16_t>(k - 1), calc_.EngineIndex(wire->ToObject),
                                     static_cast<std::int16_t>(wire->ToPort - 1)) == 1;
             if (!ok) {
-                const MObject* to = diagram_.FindObject(wire->ToObject);
+                const MObject* to = run_->FindObject(wire->ToObject);
                 const std::string toName = to ? to->Name.str() : "Nr. " + str(wire->ToObject);
                 refused("Verbindung von " + block->Name.str() + " Ausgang " + str(k) + " nach " + toName + " Eingang " +
                         str(wire->ToPort) + " abgelehnt");

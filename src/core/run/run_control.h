@@ -20,6 +20,7 @@ namespace tavo {
 
 class Diagram;
 class EngineApi;
+struct FlatDiagram;
 class MObject;
 class SimParameters;
 class Ui;
@@ -129,8 +130,14 @@ private:
     std::int64_t rowsComputed() const;
     std::string nonFiniteFault() const;
     std::string nameBlocks(const std::string& engineText) const;
+    bool flattenSubsystems();
+    std::string label(const MObject& block) const;
 
     const Diagram& diagram_;
+    // What the run computes: the diagram itself, or its subsystems
+    // flattened into flat_.
+    const Diagram* run_ = nullptr;
+    std::unique_ptr<FlatDiagram> flat_;
     const SimParameters& parameters_;
     EngineApi& engine_;
     Ui& ui_;

@@ -122,6 +122,19 @@ void MainCommands::FileOpen() {
     UpdateMenus();
 }
 
+void MainCommands::OpenNamed(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        // The diagram, the library and the recent files keep the name; a
+        // relative one would name another file once the folder changes.
+        std::error_code ec;
+        std::string full = std::filesystem::absolute(name, ec).string();
+        if (ec || name.empty()) full = name;
+        if (!p_.worksheet.CloseQuery()) break;
+        openChosen(full);
+    }
+    UpdateMenus();
+}
+
 void MainCommands::openChosen(const std::string& name) {
     const std::string ext = FileExtension(name);
     if (ext == ".SIM") {

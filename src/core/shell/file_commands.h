@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shell/menu_state.h"
 #include "core/shell/recent_files.h"
@@ -65,6 +66,10 @@ public:
 
     void FileNew();
     void FileOpen();
+    // Opens the files named on the command line, in their order, each by its
+    // extension as File Open does with a chosen one. A relative name is taken
+    // from the working folder. Stops at a close query that refuses.
+    void OpenNamed(const std::vector<std::string>& names);
     void FileSave();
     void FileSaveAs();
     // Opens entry `index` of the recent files; a file that is gone is taken

@@ -377,6 +377,67 @@ TEST_F(MainCommandsTest, UnknownTypesAreRefused) {
     }
 }
 
+// TAVO1 <file>: each named file opens by its extension as a chosen one does,
+// a relative name from the working folder, without any dialog.
+TEST_F(MainCommandsTest, FilesNamedOnTheCommandLineOpenByTheirExtension) {
+    PlotData data;
+    data.AllocCurves(2, 3, ui);
+    data.SetCurveName(1, "y");
+    SavePlot(data, dir.file("DATA/messung.plt"));
+    fs::copy(dir.file("LIB/DEFAULT.OBD"), dir.file("LIB/ANDERE.OBD"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        int blocks;
+        std::string lastFile;
+        std::string library;
+        std::size_t plots;
+        std::vector<std::string> messages;
+    };
+    const std::string defaultLib = dir.file("LIB/DEFAULT.OBD");
+    const Case cases[] = {
+        {"simulation", {pid()}, 14, pid(), defaultLib, 0, {}},
+        {"relative name", {"DATA/PID.SIM"}, 14, pid(), defaultLib, 0, {}},
+        {"library", {dir.file("LIB/ANDERE.OBD")}, 0, "", dir.file("LIB/ANDERE.OBD"), 0, {}},
+        {"measurement", {dir.file("DATA/messung.plt")}, 0, "", defaultLib, 1, {}},
+        {"several", {dir.file("DATA/messung.plt"), pid()}, 14, pid(), defaultLib, 1, {}},
+        {"unsupported type", {dir.file("DATA/notiz.txt")}, 0, "", defaultLib, 0, {kUnsupportedType}},
+        {"missing file", {dir.file("DATA/fehlt.SIM")}, 0, "", defaultLib, 0, {"Datei nicht gefunden"}},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const Case& c : cases) {
+        commands.FileNew();
+        settings.SetObjectDatabase(defaultLib);
+        plots.windows.clear();
+        ui.messages.clear();
+        const auto dialogs = files.requests.size();
+        commands.OpenNamed(c.names);
+        EXPECT_EQ(diagram.ObjectCount(), c.blocks) << c.name;
+        EXPECT_EQ(settings.LastFile(), c.lastFile) << c.name;
+        EXPECT_EQ(settings.ObjectDatabase(), c.library) << c.name;
+        EXPECT_EQ(plots.windows.size(), c.plots) << c.name;
+        EXPECT_EQ(ui.texts(), c.messages) << c.name;
+        EXPECT_EQ(files.requests.size(), dialogs) << c.name << ": no dialog";
+        EXPECT_EQ(worksheet.visible, true) << c.name;
+        EXPECT_EQ(menus.back().StartEnabled, c.blocks > 0) << c.name;
+    }
+    fs::current_path(before);
+}
+
+// The named file replaces the diagram like a chosen one: unsaved changes are
+// asked about first, and No keeps them.
+TEST_F(MainCommandsTest, ACommandLineFileAsksBeforeItReplacesChanges) {
+    openPid();
+    const int blocks = diagram.ObjectCount();
+    worksheet.modified = true;
+    ui.answers = {MsgAnswer::No};
+    commands.OpenNamed({dir.file("LIB/DEFAULT.OBD"), pid()});
+    EXPECT_THAT(ui.texts(), ElementsAre("Schließen ohne zu sichern ?"));
+    EXPECT_EQ(diagram.ObjectCount(), blocks);
+    EXPECT_TRUE(worksheet.modified);
+}
+
 TEST(FileExtension, TakesTheLastDotOfTheNameOnly) {
     EXPECT_EQ(FileExtension("/a/b/PID.sim"), ".SIM");
     EXPECT_EQ(FileExtension("/a/b.c/PID"), "");

@@ -1,0 +1,90 @@
+// The worksheet's grouping commands: folding the selection into a Teilsystem
+// block and back, each as one step of the history.
+#include <set>
+#include <string>
+
+#include "core/editor/grouping.h"
+#include "core/editor/worksheet.h"
+#include "core/model/subsystem.h"
+#include "core/platform/ui.h"
+
+namespace tavo {
+
+namespace {
+
+constexpr const char* kRunGroup = "Während die Simulation läuft, kann kein Teilsystem gebildet oder aufgelöst werden.";
+
+// The whole sheet taken out and put back as it is now: undoing it gives the
+// sheet back exactly as it was, list order, numbers and insides included.
+std::vector<DiagramChange> replacement(const Diagram& before, const Diagram& after) {
+    std::vector<DiagramChange> changes;
+    const auto& oldWires = before.ConnectionList();
+    for (std::size_t i = oldWires.size(); i-- > 0;) changes.push_back(WirePresence{i, *oldWires[i], false});
+    const auto& oldBlocks = before.ObjectList();
+    for (std::size_t i = oldBlocks.size(); i-- > 0;) changes.push_back(BlockPresence{i, *oldBlocks[i], false});
+    const auto& blocks = after.ObjectList();
+    for (std::size_t i = 0; i < blocks.size(); ++i) changes.push_back(BlockPresence{i, *blocks[i], true});
+    const auto& wires = after.ConnectionList();
+    for (std::size_t i = 0; i < wires.size(); ++i) changes.push_back(WirePresence{i, *wires[i], true});
+    return changes;
+}
+
+}  // namespace
+
+bool Worksheet::GroupSelection(int sheetDepth) {
+    if (mode_ != EditState::esIdle || press_.kind != PressKind::None) return false;
+    const BlockSelection blocks = targets();
+    if (blocks.Empty()) return false;
+    if (refusedDuringRun(kRunGroup)) return false;
+    Diagram before;
+    CopyDiagram(diagram_, before);
+    std::string message;
+    const std::set<std::int16_t> numbers(blocks.Numbers().begin(), blocks.Numbers().end());
+    const MObject* t = GroupBlocks(diagram_, numbers, "Teilsystem", sheetDepth, message);
+    if (!t) {
+        ui_.message(MsgKind::Information, "Information", message, MsgButtons::Ok);
+        return false;
+    }
+    const std::int16_t number = t->Number;
+    record(EditStep{"Teilsystem bilden", replacement(before, diagram_)});
+    BlockSelection s;
+    s.Select(number);
+    setSelection(s);
+    selected_ = number;
+    repaintAll();
+    return true;
+}
+
+bool Worksheet::UngroupSelection() {
+    if (mode_ != EditState::esIdle || press_.kind != PressKind::None) return false;
+    if (!selected_) return false;
+    const MObject* block = diagram_.FindObject(*selected_);
+    if (!block || !IsSubsystem(*block)) return false;
+    if (refusedDuringRun(kRunGroup)) return false;
+    Diagram before;
+    CopyDiagram(diagram_, before);
+    std::string message;
+    if (!UngroupBlock(diagram_, *selected_, message)) {
+        ui_.message(MsgKind::Information, "Information", message, MsgButtons::Ok);
+        return false;
+    }
+    record(EditStep{"Teilsystem auflösen", replacement(before, diagram_)});
+    selected_.reset();
+    selection_.Clear();
+    repaintAll();
+    return true;
+}
+
+void Worksheet::SubsystemChanged(std::int16_t number) {
+    const MObject* block = diagram_.FindObject(number);
+    if (!block || !IsSubsystem(*block)) return;
+    const std::vector<std::string> removed = RefreshSubsystemPorts(diagram_, number);
+    modified_ = true;
+    repaintAll();
+    if (removed.empty()) return;
+    std::string text = "Diese Verbindungen wurden entfernt, weil es ihren Anschluss nicht mehr gibt:";
+    for (const std::string& r : removed) text += "\n" + r;
+    ui_.message(MsgKind::Information, "Information", text, MsgButtons::Ok);
+}
+
+}  // namespace tavo

@@ -1,0 +1,354 @@
+#include "core/editor/grouping.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/model/block_model.h"
+#include "core/model/subsystem.h"
+#include "core/run/flatten.h"
+#include "editor_fixture.h"
+#include "support/sheet_builder.h"
+
+namespace tavo {
+namespace {
+
+using test::sheetBlock;
+using test::sheetWire;
+
+std::string wireText(const MLogCon& w) {
+    return std::to_string(w.FromObject) + "." + std::to_string(w.FromPort) + "->" + std::to_string(w.ToObject) + "." +
+           std::to_string(w.ToPort);
+}
+
+std::vector<std::string> wires(const Diagram& d) {
+    std::vector<std::string> list;
+    for (const auto& w : d.ConnectionList()) list.push_back(wireText(*w));
+    return list;
+}
+
+std::multiset<std::string> wireSet(const Diagram& d) {
+    const std::vector<std::string> list = wires(d);
+    return {list.begin(), list.end()};
+}
+
+std::vector<std::string> blocks(const Diagram& d) {
+    std::vector<std::string> list;
+    for (const auto& b : d.ObjectList()) {
+        list.push_back(std::to_string(b->Number) + " " + b->Name.str() + " " + std::to_string(b->X) + "," +
+                       std::to_string(b->Y));
+    }
+    return list;
+}
+
+// Every wire starts and ends at its ports.
+bool wiresMeetTheirPorts(const Diagram& d) {
+    for (const auto& w : d.ConnectionList()) {
+        const MObject* a = d.FindObject(w->FromObject);
+        const MObject* b = d.FindObject(w->ToObject);
+        if (!a || !b || w->Segments.empty()) return false;
+        const TPortRec& o = a->Outputs.at(static_cast<std::size_t>(w->FromPort - 1));
+        const TPortRec& i = b->Inputs.at(static_cast<std::size_t>(w->ToPort - 1));
+        if (w->Segments.front().X1 != a->X + o.DX || w->Segments.front().Y1 != a->Y + o.DY) return false;
+        if (w->Segments.back().X2 != b->X + i.DX || w->Segments.back().Y2 != b->Y + i.DY) return false;
+        for (const MGraCon& s : w->Segments) {
+            if (!s.isHorizontal() && !s.isVertical()) return false;
+        }
+    }
+    return true;
+}
+
+// Three sources (1 at the bottom, 2 at the top, 3 between) feed gains 4, 5,
+// 6 at their heights, which feed plotters 7, 8, 9; gain 5 also feeds gain 6
+// through a sum 10 ... kept simple: 5 -> 10 (Summe, 2 inputs) <- 6, 10 -> 11.
+class GroupingTest : public ::testing::Test {
+protected:
+    void SetUp() override { build(d); }
+
+    static void build(Diagram& d) {
+        sheetBlock(d, 1, test::kSprung, 0, 200, 0, 1, "unten");
+        sheetBlock(d, 2, test::kSprung, 0, 0, 0, 1, "oben");
+        sheetBlock(d, 3, test::kSprung, 0, 100, 0, 1, "mitte");
+        sheetBlock(d, 4, test::kVerstaerkung, 100, 200, 1, 1, "K unten", 4.0f);
+        sheetBlock(d, 5, test::kVerstaerkung, 100, 0, 1, 2, "K oben", 5.0f);
+        sheetBlock(d, 6, test::kVerstaerkung, 100, 100, 1, 1, "K mitte", 6.0f);
+        sheetBlock(d, 7, test::kPlotter, 300, 200, 1, 0, "y unten");
+        sheetBlock(d, 8, test::kPlotter, 300, 0, 1, 0, "y oben");
+        sheetBlock(d, 9, test::kSumme, 200, 100, 2, 1, "Summe");
+        sheetBlock(d, 10, test::kPlotter, 300, 100, 1, 0, "y mitte");
+        sheetWire(d, 1, 1, 4, 1);
+        sheetWire(d, 2, 1, 5, 1);
+        sheetWire(d, 3, 1, 6, 1);
+        sheetWire(d, 4, 1, 7, 1);
+        sheetWire(d, 5, 2, 9, 2);
+        sheetWire(d, 5, 1, 8, 1);
+        sheetWire(d, 6, 1, 9, 1);
+        sheetWire(d, 9, 1, 10, 1);
+    }
+
+    Diagram d;
+};
+
+TEST_F(GroupingTest, CrossingWiresBecomePortsTopToBottom) {
+    std::string message;
+    MObject* t = GroupBlocks(d, {4, 5, 6, 9}, "Regler", 0, message);
+    ASSERT_NE(t, nullptr) << message;
+    EXPECT_EQ(t->Number, 11);
+    EXPECT_EQ(t->Name.str(), "Regler");
+    EXPECT_EQ(t->X, 100);
+    EXPECT_EQ(t->Y, 0);
+    EXPECT_EQ(t->InCount(), 3);
+    EXPECT_EQ(t->OutCount(), 3);
+    // Inputs by the height of the input they reach: 5 (top), 6, 4; outputs
+    // by the height of the output they leave: 5 output 1, 9, 4.
+    EXPECT_EQ(wires(d), (std::vector<std::string>{"1.1->11.3", "2.1->11.1", "3.1->11.2", "11.3->7.1", "11.1->8.1",
+                                                  "11.2->10.1"}));
+    EXPECT_TRUE(wiresMeetTheirPorts(d));
+    EXPECT_EQ(blocks(d), (std::vector<std::string>{"1 unten 0,200", "2 oben 0,0", "3 mitte 0,100", "7 y unten 300,200",
+                                                   "8 y oben 300,0", "10 y mitte 300,100", "11 Regler 100,0"}));
+
+    const Diagram& in = *t->Inside.Find();
+    EXPECT_EQ(blocks(in),
+              (std::vector<std::string>{"4 K unten 100,200", "5 K oben 100,0", "6 K mitte 100,100", "9 Summe 200,100",
+                                        "10 Eingang 1 4,0", "11 Eingang 2 4,100", "12 Eingang 3 4,200",
+                                        "13 Ausgang 1 296,0", "14 Ausgang 2 296,100", "15 Ausgang 3 296,200"}));
+    // In the order of the sheet, so block 5's wires leave it as before.
+    EXPECT_EQ(wires(in), (std::vector<std::string>{"12.1->4.1", "10.1->5.1", "11.1->6.1", "4.1->15.1", "5.2->9.2",
+                                                   "5.1->13.1", "6.1->9.1", "9.1->14.1"}));
+    EXPECT_TRUE(wiresMeetTheirPorts(in));
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_EQ(PortNumber(*in.FindObject(9 + k)), k);
+        EXPECT_EQ(PortNumber(*in.FindObject(12 + k)), k);
+    }
+}
+
+TEST_F(GroupingTest, UngroupingGivesTheBlocksAndWiresBack) {
+    struct Case {
+        const char* name;
+        std::set<std::int16_t> blocks;
+    };
+    const std::vector<Case> cases = {
+        {"one block", {6}},
+        {"a chain", {3, 6}},
+        {"blocks with branches", {4, 5, 6, 9}},
+        {"everything", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    const std::vector<std::string> before = blocks(d);
+    const std::multiset<std::string> beforeWires = wireSet(d);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Diagram sheet;
+        CopyDiagram(d, sheet);
+        std::string message;
+        MObject* t = GroupBlocks(sheet, c.blocks, "T", 0, message);
+        ASSERT_NE(t, nullptr) << message;
+        ASSERT_TRUE(UngroupBlock(sheet, t->Number, message)) << message;
+        EXPECT_EQ(blocks(sheet), before);
+        EXPECT_EQ(wireSet(sheet), beforeWires);
+        EXPECT_TRUE(wiresMeetTheirPorts(sheet));
+    }
+}
+
+TEST_F(GroupingTest, UngroupingAMovedCopyPlacesItAndRenumbersWhatClashes) {
+    std::string message;
+    MObject* t = GroupBlocks(d, {5, 6, 9}, "T", 0, message);
+    ASSERT_NE(t, nullptr);
+    // A second copy of the block, moved down; its inside keeps 5, 6, 9.
+    auto copy = std::make_unique<MObject>(*t);
+    copy->Number = 12;
+    copy->Y = 400;
+    for (auto& p : copy->Inputs) p.Tag = 0;
+    d.InsertObject(d.ObjectList().size(), std::move(copy));
+    d.Reindex();
+    ASSERT_TRUE(UngroupBlock(d, 11, message)) << message;
+    ASSERT_TRUE(UngroupBlock(d, 12, message)) << message;
+    EXPECT_EQ(blocks(d), (std::vector<std::string>{"1 unten 0,200", "2 oben 0,0", "3 mitte 0,100", "4 K unten 100,200",
+                                                   "5 K oben 100,0", "6 K mitte 100,100", "7 y unten 300,200",
+                                                   "8 y oben 300,0", "9 Summe 200,100", "10 y mitte 300,100",
+                                                   "13 K oben 100,400", "14 K mitte 100,500", "15 Summe 200,500"}));
+    EXPECT_TRUE(wiresMeetTheirPorts(d));
+    // The copy's wires inside its own blocks; its ports led nowhere.
+    const std::multiset<std::string> all = wireSet(d);
+    EXPECT_EQ(all.count("13.2->15.2"), 1u);
+    EXPECT_EQ(all.count("14.1->15.1"), 1u);
+}
+
+TEST_F(GroupingTest, SubsystemsNestDeepAsAllowedAndNoDeeper) {
+    // Block 6 folded into a new subsystem on each level, 16 deep.
+    std::vector<Diagram*> sheets = {&d};
+    for (int level = 0; level < kMaxSubsystemDepth; ++level) {
+        std::string message;
+        MObject* t = GroupBlocks(*sheets.back(), {6}, "Ebene " + std::to_string(level + 1), level, message);
+        ASSERT_NE(t, nullptr) << level << message;
+        sheets.push_back(t->Inside.Find());
+    }
+    EXPECT_EQ(SubsystemDepth(d), kMaxSubsystemDepth);
+    std::string message;
+    EXPECT_EQ(GroupBlocks(*sheets.back(), {6}, "zu tief", kMaxSubsystemDepth, message), nullptr);
+    EXPECT_EQ(message, "Teilsysteme lassen sich höchstens 16 Ebenen tief schachteln.");
+    // Folding the top level's blocks once more would push the deepest too far.
+    EXPECT_EQ(GroupBlocks(d, {11}, "zu tief", 0, message), nullptr);
+
+    FlatDiagram flat;
+    std::string fault;
+    ASSERT_TRUE(FlattenForRun(d, flat, fault));
+    Diagram original;
+    build(original);
+    EXPECT_EQ(wireSet(flat.Flat), wireSet(original));
+    EXPECT_EQ(flat.Labels.at(6), [] {
+        std::string path;
+        for (int level = 1; level <= kMaxSubsystemDepth; ++level) path += "Ebene " + std::to_string(level) + " / ";
+        return path + "K mitte (Nr. 6)";
+    }());
+}
+
+TEST_F(GroupingTest, RefusalsLeaveTheSheetAsItWas) {
+    MObject& port = sheetBlock(d, 20, kEingangType, 0, 400, 0, 1, "");
+    MakePortBlock(port, kEingangType, 1);
+    struct Case {
+        std::set<std::int16_t> blocks;
+        int depth;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, "Es sind keine Blöcke ausgewählt."},
+        {{4, 99}, 0, "Den Block Nr. 99 gibt es nicht."},
+        {{4, 20}, 0, "Der Anschlussblock Eingang 1 kann nicht in ein Teilsystem übernommen werden."},
+        {{4}, kMaxSubsystemDepth, "Teilsysteme lassen sich höchstens 16 Ebenen tief schachteln."},
+    };
+    const std::vector<std::string> before = blocks(d);
+    const std::vector<std::string> beforeWires = wires(d);
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_EQ(GroupBlocks(d, c.blocks, "T", c.depth, message), nullptr);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(blocks(d), before);
+        EXPECT_EQ(wires(d), beforeWires);
+    }
+    std::string message;
+    EXPECT_FALSE(UngroupBlock(d, 4, message));
+    EXPECT_EQ(message, "Der Block ist kein Teilsystem.");
+}
+
+TEST(SelfContaining, ASubsystemMayNotHoldOneOfItsOwnName) {
+    Diagram d;
+    sheetBlock(d, 1, test::kVerstaerkung, 0, 0, 1, 1, "K");
+    std::string message;
+    MObject* inner = GroupBlocks(d, {1}, "PT2GLIED", 0, message);
+    ASSERT_NE(inner, nullptr);
+    MObject* outer = GroupBlocks(d, {inner->Number}, "Strecke", 0, message);
+    ASSERT_NE(outer, nullptr);
+    struct Case {
+        std::vector<std::string> enclosing;
+        bool refused;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, false, ""},
+        {{"PID.SIM", "Regler"}, false, ""},
+        {{"STRECKE.SIM", "Strecke"}, true, "Das Teilsystem Strecke würde sich selbst enthalten."},
+        {{"PID.SIM", "PT2GLIED"}, true, "Das Teilsystem PT2GLIED würde sich selbst enthalten."},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(WouldContainItself(*outer, c.enclosing, why), c.refused);
+        EXPECT_EQ(why, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+class WorksheetGrouping : public test::WorksheetTest {
+protected:
+    // Sprung 1 -> Summierer 3 <- Sprung 2, Summierer -> Plotter 4, all dropped.
+    void build() {
+        drop(1, 16, 16);
+        drop(1, 16, 96);
+        drop(3, 96, 48);
+        drop(2, 176, 48);
+        test::sheetWire(diagram, 1, 1, 3, 1);
+        test::sheetWire(diagram, 2, 1, 3, 2);
+        test::sheetWire(diagram, 3, 1, 4, 1);
+    }
+};
+
+TEST_F(WorksheetGrouping, GroupingIsOneStepAndUndoGivesTheFileBackByteForByte) {
+    build();
+    const std::string before = simBytes();
+    sheet.AddToSelection(2);
+    sheet.AddToSelection(3);
+    ASSERT_TRUE(sheet.GroupSelection());
+    EXPECT_EQ(sheet.UndoLabel(), "Teilsystem bilden");
+    EXPECT_EQ(diagram.ObjectCount(), 3);
+    const std::string grouped = simBytes();
+    EXPECT_NE(grouped, before);
+    ASSERT_EQ(sheet.SelectedBlock(), std::optional<std::int16_t>(5));
+
+    sheet.Undo();
+    EXPECT_EQ(simBytes(), before);
+    sheet.Redo();
+    EXPECT_EQ(simBytes(), grouped);
+
+    sheet.SelectBlock(5);
+    ASSERT_TRUE(sheet.UngroupSelection());
+    EXPECT_EQ(sheet.UndoLabel(), "Teilsystem auflösen");
+    EXPECT_EQ(diagram.ObjectCount(), 4);
+    sheet.Undo();
+    EXPECT_EQ(simBytes(), grouped);
+}
+
+TEST_F(WorksheetGrouping, ARefusalIsToldAndLeavesNoStep) {
+    build();
+    MakePortBlock(test::sheetBlock(diagram, 9, kEingangType, 300, 300, 0, 1, ""), kEingangType, 1);
+    const std::string before = simBytes();
+    const std::string lastStep = sheet.UndoLabel();
+    sheet.AddToSelection(9);
+    EXPECT_FALSE(sheet.GroupSelection());
+    EXPECT_EQ(ui.texts(),
+              std::vector<std::string>{"Der Anschlussblock Eingang 1 kann nicht in ein Teilsystem übernommen werden."});
+    EXPECT_EQ(sheet.UndoLabel(), lastStep);
+    EXPECT_EQ(simBytes(), before);
+    // Ungrouping asks for a Teilsystem.
+    sheet.SelectBlock(3);
+    EXPECT_FALSE(sheet.UngroupSelection());
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+TEST_F(GroupingTest, PortsFollowTheInsideAndAWireToAPortThatWentAwayIsRemoved) {
+    std::string message;
+    MObject* t = GroupBlocks(d, {4, 5, 6, 9}, "Regler", 0, message);
+    ASSERT_NE(t, nullptr);
+    Diagram& in = *t->Inside.Find();
+    // Eingang 2 (block 11, feeding K mitte) is deleted inside.
+    in.DeleteConnectionsOf(11);
+    in.DeleteObject(in.FindObject(11));
+    in.Reindex();
+    EXPECT_EQ(RefreshSubsystemPorts(d, 11), std::vector<std::string>{"Eingang 2 von Regler"});
+    const MObject& block = *d.FindObject(11);
+    EXPECT_EQ(block.InCount(), 2);
+    EXPECT_EQ(block.OutCount(), 3);
+    // The wire to the old input 3 now reaches input 2, on its port.
+    EXPECT_EQ(wires(d), (std::vector<std::string>{"1.1->11.2", "2.1->11.1", "11.3->7.1", "11.1->8.1", "11.2->10.1"}));
+    EXPECT_TRUE(wiresMeetTheirPorts(d));
+    EXPECT_EQ(in.FindObject(12)->Name.str(), "Eingang 2");
+    EXPECT_EQ(PortNumber(*in.FindObject(12)), 2);
+    std::vector<int> numbers;
+    for (const MObject* p : PortBlocks(in, kEingangType)) numbers.push_back(PortNumber(*p));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
+    // Nothing more to do the second time.
+    EXPECT_TRUE(RefreshSubsystemPorts(d, 11).empty());
+}
+
+}  // namespace
+}  // namespace tavo
