@@ -23,6 +23,7 @@
 #include "app/editor/subsystem_picture.h"
 #include "app/editor/tcompbar.h"
 #include "app/editor/window_placement.h"
+#include "core/editor/subsystem_library.h"
 #include "core/model/block_model.h"
 #include "core/model/subsystem.h"
 #include "core/platform/ui.h"
@@ -452,8 +453,8 @@ MTMImage* TForm3::BlockControl(std::int16_t number) const {
 QWidget* TForm3::Surface() const { return surface_; }
 
 void TForm3::UpdateCaption() {
-    QString caption = QStringLiteral("Arbeitsoberfläche - ") +
-                      (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
+    QString caption =
+        QStringLiteral("Arbeitsoberfläche - ") + (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
     // The zoom shows after the file name whenever it is not the pictures'
     // own size.
     if (ZoomPercent() != 100) caption += QStringLiteral(" (%1 %)").arg(ZoomPercent());
@@ -655,9 +656,19 @@ void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     surfaceMouseUp(block->pos() + rel, button);
 }
 
-bool TForm3::acceptsDrag(const QMimeData* data) const { return data && data->hasFormat(QLatin1String(kBlockTypeMime)); }
+bool TForm3::acceptsDrag(const QMimeData* data) const {
+    return data &&
+           (data->hasFormat(QLatin1String(kBlockTypeMime)) || data->hasFormat(QLatin1String(kSubsystemFileMime)));
+}
 
 void TForm3::drop(const QMimeData* data, QPoint at) {
+    if (data->hasFormat(QLatin1String(kSubsystemFileMime))) {
+        const std::string file = data->data(QLatin1String(kSubsystemFileMime)).toStdString();
+        core_.PlaceSubsystem(file, at.x() - core_.View().ScrollX(), at.y() - core_.View().ScrollY(), depth_,
+                             enclosingNames());
+        applyFeedback();
+        return;
+    }
     bool ok = false;
     const int type = QString::fromLatin1(data->data(QLatin1String(kBlockTypeMime))).toInt(&ok);
     if (!ok) return;
@@ -935,6 +946,16 @@ QString TForm3::sheetTitle() const {
     const QString file = QString::fromStdString(settings_.LastFile());
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? file : file.mid(slash + 1);
+}
+
+std::vector<std::string> TForm3::enclosingNames() const {
+    if (parentSheet_) {
+        std::vector<std::string> names = parentSheet_->enclosingNames();
+        if (const MObject* block = parentSheet_->diagram_.FindObject(insideOf_)) names.push_back(block->Name.str());
+        return names;
+    }
+    // The top sheet's file, by the name a subsystem file gives its block.
+    return {SubsystemName(settings_.LastFile())};
 }
 
 std::vector<TForm3*> TForm3::InsideWindows() const {

@@ -215,6 +215,9 @@ private:
     // The title of this sheet in a path: the file name, or the path of the
     // subsystem it is the inside of.
     QString sheetTitle() const;
+    // The names a subsystem placed here must not have: this sheet's file and
+    // every subsystem it lies in.
+    std::vector<std::string> enclosingNames() const;
     // Closes the windows of insides whose block no longer holds what they
     // show; `all` closes every one.
     void closeStaleInsides(bool all);

@@ -28,7 +28,8 @@ public:
 bool endsWithSim(const std::string& name) {
     if (name.size() < 4) return false;
     std::string end = name.substr(name.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(end.begin(), end.end(), end.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return end == ".SIM";
 }
 
@@ -64,7 +65,8 @@ bool LoadSubsystemFile(const std::string& file, const Library& library, int shee
         return false;
     }
     if (sheetDepth + 1 + SubsystemDepth(inside) > kMaxSubsystemDepth) {
-        message = "Teilsysteme lassen sich höchstens " + std::to_string(kMaxSubsystemDepth) + " Ebenen tief schachteln.";
+        message =
+            "Teilsysteme lassen sich höchstens " + std::to_string(kMaxSubsystemDepth) + " Ebenen tief schachteln.";
         return false;
     }
     block.Name = ShortString(SubsystemName(file));

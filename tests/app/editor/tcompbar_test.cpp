@@ -50,9 +50,9 @@ private slots:
         QCOMPARE(bar_->pos(), QPoint(10, 100));
         QCOMPARE(bar_->size(), QSize(200, 200));
         QTabBar* tabs = bar_->TabSet1();
-        QCOMPARE(tabs->count(), 5);
-        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"};
-        for (int i = 0; i < 5; ++i) QCOMPARE(tabs->tabText(i), names[i]);
+        QCOMPARE(tabs->count(), 6);
+        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"};
+        for (int i = 0; i < 6; ++i) QCOMPARE(tabs->tabText(i), names[i]);
         QCOMPARE(tabs->currentIndex(), 0);
 
         bar_->move(40, 60);
