@@ -85,9 +85,9 @@ void BM_TavoRun(benchmark::State& state, const Shape& shape) {
         state.SkipWithError("no library in the program folder");
         return;
     }
-    // The half run steps sixteen million block-steps, well beyond the noise
+    // The half run steps 64 million block-steps, well beyond the noise
     // of starting a process; the plot keeps about a thousand rows.
-    const int half = std::max(2000, static_cast<int>(16000000 / shape.blocks.size())) / 1000 * 1000;
+    const int half = std::max(2000, static_cast<int>(64000000 / shape.blocks.size())) / 1000 * 1000;
     const double time = 2 * half * shape.step;
     const double plotStep = time / 1000;
     const std::string sim = (std::filesystem::temp_directory_path() / ("tavo-bench-" + shape.name + ".SIM")).string();

@@ -2,9 +2,10 @@
 // engine_shapes.h written out by hand as one classic Runge-Kutta loop over
 // structure-of-arrays states, with the arithmetic the block table gives (the
 // same evaluation at the same four stage times, plotter values kept as
-// floats, the dead time's ring read by straight-line interpolation). What the
-// hand loops leave out is what a general engine adds: locating switches,
-// splitting at edges, range checks, the op lists.
+// floats, the dead time's ring read by a cubic through the stored sweeps
+// around the delayed instant). What the hand loops leave out is what a
+// general engine adds: locating switches, splitting at edges, range checks,
+// the op lists.
 #pragma once
 
 #include <algorithm>
@@ -125,8 +126,8 @@ struct HandMixedUnits {
         const double stepAt = asFloat(p.stepTime), gain = asFloat(p.gain);
         const double lagC0 = asFloat(p.k) / asFloat(p.t), lagC1 = 1 / asFloat(p.t);
         const double delay = asFloat(p.deadTime) / h;
-        const auto cap = static_cast<std::size_t>(std::ceil(delay)) + 2;
-        std::vector<double> ring(cap * m, 0.0);
+        const auto cap = static_cast<std::size_t>(std::ceil(delay)) + 4;
+        std::vector<double> ring(cap * m, 0.0), zeros(m, 0.0);
         int64_t last = -1;
         double sineTime = NAN;
         std::vector<double> x(m, 0.0);
@@ -141,20 +142,27 @@ struct HandMixedUnits {
             const double cycles = qf * (side > 0 ? t : std::nextafter(t, -HUGE_VAL));
             const double square = cycles - std::floor(cycles) < duty ? qa : -qa;
             const double step = reachedAt(t, side, stepAt) ? 1.0 : 0.0;
-            // The delayed product: between two stored sweeps, a straight line.
+            // The delayed product: a cubic through the four stored sweeps
+            // around it (the input has no edges between sweeps here).
             double q = pos - delay;
             const double whole = std::round(q);
             if (std::fabs(q - whole) < 1e-9) q = whole;
             const auto j = static_cast<int64_t>(std::floor(q));
             const double f = q - static_cast<double>(j);
-            const double* a = j >= 0 ? &ring[static_cast<std::size_t>(j % static_cast<int64_t>(cap)) * m] : nullptr;
-            const double* b = j + 1 >= 0 && j + 1 <= last
-                                  ? &ring[static_cast<std::size_t>((j + 1) % static_cast<int64_t>(cap)) * m]
-                                  : nullptr;
+            const double w[4] = {-f * (f - 1) * (f - 2) / 6, (f + 1) * (f - 1) * (f - 2) / 2,
+                                 -(f + 1) * f * (f - 2) / 2, (f + 1) * f * (f - 1) / 6};
+            const double* rows[4];
+            for (int r = 0; r < 4; ++r) {
+                const int64_t jr = j - 1 + r;
+                rows[r] = jr >= 0 && jr <= last ? &ring[static_cast<std::size_t>(jr % static_cast<int64_t>(cap)) * m]
+                                                : zeros.data();
+            }
             for (std::size_t i = 0; i < m; ++i) {
                 product[i] = (sines[i] + square) * step;
-                const double ya = a != nullptr ? a[i] : 0.0;
-                const double dead = q < 0 ? 0.0 : (f == 0 || b == nullptr ? ya : ya + f * (b[i] - ya));
+                const double dead =
+                    q < 0 ? 0.0
+                          : (f == 0 ? rows[1][i]
+                                    : w[0] * rows[0][i] + w[1] * rows[1][i] + w[2] * rows[2][i] + w[3] * rows[3][i]);
                 dz[i] = lagC0 * dead - lagC1 * z[i];
             }
             if (atSweep) {

@@ -1,13 +1,16 @@
 // The profile file functions over a TAVO.INI of any content: every key the
-// program reads at start, then one change: a write that the next read must
-// find, or one of the two deletes.
+// program reads at start, then one change: a write of a value taken from the
+// input that the next read must find as written, or one of the two deletes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "core/model/sim_parameters.h"
 #include "core/platform/io_error.h"
 #include "core/platform/profile.h"
+#include "core/platform/short_string.h"
 #include "core/settings/settings.h"
 #include "fuzz_support.h"
 
@@ -25,11 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One change per input, picked by its length so that the corpus stays
     // plain profile files; each rewrites the file, which is the slow part.
     switch (size % 3) {
-        case 0:
-            // A key just written is what the next read finds, whatever was there.
-            tavo::writeProfileString(file, "Files", "Last File", "C:\\TAVO\\DATA\\PID.SIM");
-            if (tavo::getProfileString(file, "Files", "Last File", "") != "C:\\TAVO\\DATA\\PID.SIM") std::abort();
+        case 0: {
+            // A key just written is what the next read finds, whatever was
+            // there and whatever the value: blanks and quotes at its ends
+            // included. The value is the input's first line, as much of it as
+            // a value holds.
+            const std::string_view text(reinterpret_cast<const char*>(data), size);
+            const std::string value =
+                tavo::cp1252ToUtf8(text.substr(0, std::min(text.find_first_of("\r\n"), tavo::kProfileValueMax)));
+            tavo::writeProfileString(file, "Files", "Last File", value);
+            if (tavo::getProfileString(file, "Files", "Last File", "-") != value) std::abort();
             break;
+        }
         case 1:
             // A file may hold a key twice; the delete takes the first.
             tavo::deleteProfileKey(file, "Files", "Last File");

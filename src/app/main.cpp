@@ -3,7 +3,10 @@
 // closes; on the way out the windows write their settings.
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/common/translations.h"
 #include "app/editor/mtmimage.h"
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
     worksheet.OnHelp = showContext;
     simParameter.SetHelp(showContext);
     setup.SetHelp(showContext);
+    plots.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
 
@@ -107,8 +111,13 @@ int main(int argc, char** argv) {
     windows.about = &about;
     mainForm.Attach(windows);
 
-    // 6. The main window, then the message loop.
+    // 6. The main window, then the message loop. Files named on the command
+    // line (QApplication has taken its own options out of argv) open once
+    // the loop runs, so that the windows are on the screen before any
+    // message about them.
     mainForm.show();
+    const std::vector<std::string> named(argv + 1, argv + argc);
+    if (!named.empty()) QTimer::singleShot(0, &mainForm, [&mainForm, named] { mainForm.Commands().OpenNamed(named); });
     const int code = QApplication::exec();
     // Plot windows free themselves once closed; those still open go now,
     // while the registry they report to is still there.

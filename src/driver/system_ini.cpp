@@ -63,7 +63,10 @@ bool writeIniString(std::string_view section, std::string_view key, std::string_
     try {
         const std::string path = systemIniPath();
         makeFolderFor(path);
-        writeProfileString(path, section, key, value);
+        // The old platform's shared file: values go in as given, as its
+        // other readers expect them (the boot list keeps the blank that a
+        // removal leaves).
+        writeProfileString(path, section, key, value, ProfileValueForm::AsGiven);
         return true;
     } catch (const std::exception&) {
         return false;

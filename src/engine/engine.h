@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -141,7 +142,8 @@ private:
         std::array<bool, kMaxOutputs> outUsed{};
         // Layout, fixed at start.
         int32_t outSlot = 0;
-        int32_t stateOff = -1;
+        int32_t stateOff = -1;    // its first state; state k at stateOff + k * stateStride
+        int32_t stateStride = 1;  // the blocks of its kind, whose states lie state by state
         int32_t discOff = -1;
         int32_t extra = -1;  // queue, ring or noise generator
         std::array<int32_t, kMaxInputs> cutSlot{0, 0, 0};
@@ -205,7 +207,8 @@ private:
     bool advance(double t0, double t1, bool lastOfSegment);
     bool rungeKuttaStep(double t0, double t1);
     void batch(OpList& list, bool (*keep)(const engine_detail::OpType&));
-    static void markConsecutive(const OpList& list, engine_detail::OpBatch& b);
+    static bool isConsecutive(const OpList& list, uint32_t begin, uint32_t end, engine_detail::OpBatch& b);
+    static void splitConsecutive(OpList& list);
     bool evaluate(const OpList& ops, const EvalTime& et);
     bool runOutputs(const OpList& ops, const EvalTime& et);
     void runDerivatives();
@@ -214,8 +217,10 @@ private:
     bool delayEdgesWithin(double from, double to) const;
     void collectDelayEdges(double from, double to);
     bool ringSees(const DeadRing& ring, double t) const;
+    bool delayEdgeAt(double t) const;
     void captureDelayLeft(double t, bool atSwitch);
-    void recordDelayEdges(double t);
+    bool roomForEdge(const DeadRing& ring) const;
+    void recordDelayEdges(double t, bool split);
     bool finishDelayInterval(double t);
     void storeDelaySweep(DeadRing& ring, double u);
     void recordFault(const std::vector<OutOp>& ops);
@@ -246,7 +251,6 @@ private:
 
     AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
     AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
-    int32_t outputsEnd_ = 1;        // the slots of outputs are 1 .. outputsEnd_ - 1
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
     AlignedDoubles x_, dx_, acc_;
@@ -266,6 +270,8 @@ private:
         double from, next;  // the first edge after `from` is `next`
     };
     std::vector<KeptEdge> keptEdges_;  // per op of edgeOps_
+    double earliestEdge_ = NAN;        // the earliest of keptEdges_ after the last search
+    double edgesSearchedTo_ = NAN;     // the end of the interval that search was for
     bool hasSwitches_ = false;         // some op switches between branches
     double guard_ = 0;  // largest distance past its branch's end of a switching op at the last evaluation
     int switchesThisSweep_ = 0;

@@ -59,6 +59,7 @@ void Engine::planDelays() {
         ring.block = i;
         ring.in = b.inLoc[0];
         ring.tt = b.par[0];
+        ring.perSweep = 1 / step_;
         for (DelayEdge& e : ring.edges) e.out = onGrid(e.t + ring.tt, step_);
         ring.upstream.clear();
         ring.switching = ring.changing = false;
@@ -113,6 +114,10 @@ void Engine::collectDelayEdges(double from, double to) {
     }
 }
 
+bool Engine::delayEdgeAt(double t) const {
+    return std::any_of(rings_.begin(), rings_.end(), [&](const DeadRing& ring) { return ringSees(ring, t); });
+}
+
 bool Engine::ringSees(const DeadRing& ring, double t) const {
     auto seen = [&](const std::vector<std::pair<double, int32_t>>& instants) {
         return std::any_of(instants.begin(), instants.end(), [&](const auto& e) {
@@ -134,12 +139,30 @@ void Engine::captureDelayLeft(double t, bool atSwitch) {
     }
 }
 
-// From the edge on (the values evaluated from its right).
-void Engine::recordDelayEdges(double t) {
+// Room for an edge at every sweep the ring holds (an input that changes at
+// sweeps) and for one sweep's worth of source edges beyond: only an input
+// with edges far faster than the sweeps fills it, and its further edges are
+// then left out, as the integration leaves out source edges beyond its limit.
+bool Engine::roomForEdge(const DeadRing& ring) const {
+    return ring.edges.size() < ring.buf.size() + static_cast<std::size_t>(kMaxEdgesPerSweep);
+}
+
+// From the edge on (the values evaluated from its right). With `split`, t
+// starts a segment of the interval being integrated, and an edge whose
+// delayed copy falls inside the interval (a delay shorter than the step)
+// ends a segment there, as a source's edge would.
+void Engine::recordDelayEdges(double t, bool split) {
     for (DeadRing& ring : rings_) {
         if (!ring.leftKnown) continue;
         ring.leftKnown = false;
-        ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]});
+        if (!roomForEdge(ring)) continue;
+        const DelayEdge edge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]};
+        ring.edges.push_back(edge);
+        if (!split || !(edge.out > t && edge.out < segmentEnds_.back())) continue;
+        const auto at = std::lower_bound(segmentEnds_.begin(), segmentEnds_.end(), edge.out);
+        if (*at != edge.out && static_cast<int>(segmentEnds_.size()) < kMaxEdgesPerSweep + 1)
+            segmentEnds_.insert(at, edge.out);
+        edgeInstants_.emplace_back(edge.out, ring.block);
     }
 }
 
@@ -164,45 +187,88 @@ bool Engine::finishDelayInterval(double t) {
 void Engine::storeDelaySweep(DeadRing& ring, double u) {
     const auto cap = static_cast<int64_t>(ring.buf.size());
     ++ring.last;
-    ring.buf[static_cast<std::size_t>(ring.last % cap)] = u;
+    ring.newest = static_cast<std::size_t>(ring.last % cap);
+    ring.buf[ring.newest] = u;
     const double t = static_cast<double>(ring.last) * step_;
     if (ring.last == 0) {
         // The output is 0 until the delay has passed: the start is an edge.
         ring.edges.clear();
         ring.edges.push_back(DelayEdge{0, onGrid(ring.tt, step_), 0, u});
-    } else if (ring.leftKnown && (ring.edgeAtSweep || ring.left != u)) {
+    } else if (ring.leftKnown && (ring.edgeAtSweep || ring.left != u) && roomForEdge(ring)) {
         ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, u});
     }
     ring.leftKnown = false;
     ring.edgeAtSweep = false;
     // An edge is kept while the piece it starts reaches into what the ring holds.
     const double oldest = static_cast<double>(ring.last - cap + 1) * step_;
-    while (ring.edges.size() >= 2 && ring.edges[1].t <= oldest) ring.edges.pop_front();
+    while (ring.edges.size() >= 2 && ring.edges[1].t <= oldest) {
+        ring.edges.pop_front();
+        if (ring.piece > 0) --ring.piece;
+    }
 }
 
 double Engine::delayedValue(const DeadRing& ring, double t, int side, double present) const {
     const auto& edges = ring.edges;
     const bool passThrough = !std::isnan(present);
     if (edges.empty()) return passThrough && reached(t, side, onGrid(ring.tt, step_)) ? present : 0.0;
-    // The piece of the input's curve the output is on: from the last edge it has reached.
-    const auto next =
-        std::partition_point(edges.begin(), edges.end(), [&](const DelayEdge& e) { return reached(t, side, e.out); });
-    if (next == edges.begin()) return 0;
-    const DelayEdge& start = *(next - 1);
-    const DelayEdge* end = next == edges.end() ? nullptr : &*next;
+    // The piece of the input's curve the output is on: from the last edge it
+    // has reached. Tried first where the last value was read, and after it.
+    const std::size_t count = edges.size();
+    auto isPiece = [&](std::size_t i) {
+        return reached(t, side, edges[i].out) && (i + 1 == count || !reached(t, side, edges[i + 1].out));
+    };
+    std::size_t piece = std::min(ring.piece, count - 1);
+    if (!isPiece(piece)) {
+        if (piece + 1 < count && isPiece(piece + 1)) {
+            ++piece;
+        } else {
+            const auto next = std::partition_point(edges.begin(), edges.end(),
+                                                   [&](const DelayEdge& e) { return reached(t, side, e.out); });
+            if (next == edges.begin()) return 0;
+            piece = static_cast<std::size_t>(next - edges.begin()) - 1;
+        }
+    }
+    ring.piece = piece;
+    const DelayEdge& start = edges[piece];
+    const DelayEdge* end = piece + 1 == count ? nullptr : &edges[piece + 1];
     const double d = t - ring.tt;
     if (d <= start.t) return start.right;
     if (end != nullptr && d >= end->t) return end->left;
 
-    // The nodes of the piece around d: its edges' values and the sweeps
-    // strictly between them that the ring still holds, and the present input
-    // when the delay is shorter than a sweep.
+    const auto cap = static_cast<int64_t>(ring.buf.size());
+    const int64_t oldest = std::max<int64_t>(0, ring.last - cap + 1);
+    const double q = d * ring.perSweep;
+    const auto jd = static_cast<int64_t>(std::floor(q));
+    // Mostly four sweeps of the piece lie around d, two on either side (or
+    // the newest four): the cubic through them on the sweeps' grid.
+    const int64_t b = std::min(jd - 1, ring.last - 3);
+    const bool beyondRing = passThrough && q > static_cast<double>(ring.last);
+    if (!beyondRing && b >= oldest && static_cast<double>(b) * step_ >= start.t &&
+        (end == nullptr || static_cast<double>(b + 3) * step_ < end->t)) {
+        // The ring's slot of sweep b, counted back from the newest.
+        const std::size_t newest = ring.newest;
+        const auto back = static_cast<std::size_t>(ring.last - b);
+        std::size_t i = back <= newest ? newest - back : newest + ring.buf.size() - back;
+        double u[4];
+        for (double& value : u) {
+            value = ring.buf[i];
+            if (++i == ring.buf.size()) i = 0;
+        }
+        const double x = q - static_cast<double>(b);  // in [1, 2), or up to 3 at the newest end
+        const double x1 = x - 1, x2 = x - 2, x3 = x - 3;
+        // Lagrange's weights sum to 1, so they act on the differences from
+        // one node: a constant stretch comes out exactly.
+        return u[1] + (-(u[0] - u[1]) * x1 * x2 * x3 - 3 * (u[2] - u[1]) * x * x1 * x3 + (u[3] - u[1]) * x * x1 * x2) *
+                          (1.0 / 6);
+    }
+
+    // Near an edge, or early on: the nodes of the piece around d, its edges'
+    // values and the sweeps strictly between them that the ring still holds,
+    // and the present input when the delay is shorter than a sweep.
     Node nodes[9];
     int n = 0;
     nodes[n++] = {start.t, start.right};
-    const auto cap = static_cast<int64_t>(ring.buf.size());
-    const auto jd = static_cast<int64_t>(std::floor(d / step_));
-    for (int64_t j = std::max<int64_t>({jd - 2, 0, ring.last - cap + 1}); j <= std::min(jd + 3, ring.last); ++j) {
+    for (int64_t j = std::max(jd - 2, oldest); j <= std::min(jd + 3, ring.last); ++j) {
         const double tj = static_cast<double>(j) * step_;
         if (tj <= start.t || (end != nullptr && tj >= end->t)) continue;
         nodes[n++] = {tj, ring.buf[static_cast<std::size_t>(j % cap)]};

@@ -13,12 +13,16 @@ namespace tavo::engine_detail {
 
 // The loops over all states or a whole batch run once per stage; where the
 // processor has wider vectors, the loader picks a build of them that uses
-// them (none of these builds fuses a multiply and an add, so each gives the
-// same results).
+// them. The build for the widest vectors also fuses multiplies with adds;
+// loops whose results must be those of the op-by-op code (and so the same
+// on every processor and wherever a block's values lie) use the exact form,
+// which never fuses.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TAVO_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
+#define TAVO_WIDE_EXACT __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 #else
 #define TAVO_WIDE_LOOP
+#define TAVO_WIDE_EXACT
 #endif
 
 inline constexpr double kPi = 3.14159265358979323846;

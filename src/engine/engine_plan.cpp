@@ -25,6 +25,7 @@ void Engine::buildPlan() {
     emitSweepOps();
     emitPostOps();
     lag_.sortByState();
+    second_.sortByState();
     computeSubsteps();
     planDelays();
 }
@@ -249,6 +250,8 @@ void Engine::emitSweepOps() {
         hasSwitches_ = hasSwitches_ || op.type->switching;
     }
     keptEdges_.assign(edgeOps_.size(), KeptEdge{NAN, NAN});
+    earliestEdge_ = NAN;
+    edgesSearchedTo_ = NAN;
     // The level of an op: 0 when it reads only states, held values and the
     // zero slot, else one above the highest level it reads from.
     levelOfSlot_.assign(v_.size(), 0);
@@ -293,29 +296,70 @@ void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
         list.c[k].clear();
         for (const OutOp& op : list.ops) list.c[k].push_back(op.c[k]);
     }
-    for (OpBatch& b : list.batches) markConsecutive(list, b);
-    // A scan reads four slots in the time a scattered read takes one.
-    list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(outputsEnd_);
+    splitConsecutive(list);
 }
 
-// A batch whose type has a loop for it and whose ops write and read
-// consecutive slots (an input that reads the zero slot throughout is never
-// read by that loop) runs as one loop over columns.
-void Engine::markConsecutive(const OpList& list, OpBatch& b) {
-    b.out = -1;
-    if (b.type->runConsecutive == nullptr || b.end - b.begin < 2) return;
-    const OutOp& first = list.ops[b.begin];
-    for (uint32_t i = b.begin; i < b.end; ++i) {
+// Whether ops [begin, end) of a type with a loop for it write consecutive
+// slots and read evenly spaced ones (and hold consecutive values, if they
+// switch); if so, b says where they start and how they are spaced.
+bool Engine::isConsecutive(const OpList& list, uint32_t begin, uint32_t end, OpBatch& b) {
+    const OutOp& first = list.ops[begin];
+    const OutOp& second = list.ops[begin + 1];
+    std::array<int32_t, 3> stride{};
+    for (std::size_t k = 0; k < 3; ++k) stride[k] = second.in[k] - first.in[k];
+    for (uint32_t i = begin; i < end; ++i) {
         const OutOp& op = list.ops[i];
-        const auto offset = static_cast<int32_t>(i - b.begin);
-        if (op.out != first.out + offset * op.type->outputs) return;
-        for (int k = 0; k < 3; ++k) {
-            const int32_t start = first.in[static_cast<std::size_t>(k)];
-            if (op.in[static_cast<std::size_t>(k)] != (start == 0 ? 0 : start + offset)) return;
+        const auto offset = static_cast<int32_t>(i - begin);
+        if (op.out != first.out + offset) return false;
+        if (op.type->switching && op.aux != first.aux + offset) return false;
+        for (std::size_t k = 0; k < 3; ++k)
+            if (op.in[k] != first.in[k] + offset * stride[k]) return false;
+    }
+    b = OpBatch{first.type, begin, end, first.out, first.in, stride, first.aux};
+    return true;
+}
+
+// Each batch whose type has a loop for it is cut into the longest stretches
+// that are laid out consecutively (several kinds share an op type, a sum
+// and a difference say, each laid out in its own stretch), which run as one
+// loop over columns each; what lies between runs op by op. The order of the
+// ops stays as it is.
+void Engine::splitConsecutive(OpList& list) {
+    std::vector<OpBatch> split;
+    for (const OpBatch& b : list.batches) {
+        if (b.type->runConsecutive == nullptr) {
+            split.push_back(b);
+            continue;
+        }
+        for (uint32_t i = b.begin; i < b.end;) {
+            uint32_t j = i + 1;
+            OpBatch run;
+            if (j < b.end) {
+                // The longest stretch from i on; a pair starts one at worst.
+                uint32_t lo = j + 1, hi = b.end + 1;
+                if (isConsecutive(list, i, j + 1, run)) {
+                    while (lo < hi) {
+                        const uint32_t mid = lo + (hi - lo) / 2;
+                        if (isConsecutive(list, i, mid, run))
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                    j = lo - 1;
+                    isConsecutive(list, i, j, run);
+                    split.push_back(run);
+                    i = j;
+                    continue;
+                }
+            }
+            if (!split.empty() && split.back().out < 0 && split.back().type == b.type && split.back().end == i)
+                split.back().end = j;
+            else
+                split.push_back(OpBatch{b.type, i, j});
+            i = j;
         }
     }
-    b.out = first.out;
-    b.in = first.in;
+    list.batches = std::move(split);
 }
 
 // The work after a sweep: queues, driver outputs and the values that cut
@@ -340,9 +384,9 @@ void Engine::emitOps(int i) {
     const Block& b = blocks_[i];
     if (b.type->emit == nullptr) return;
     PlanBuilder builder{
-        i,          b.par.data(), b.inLoc[0], b.inLoc[1],    b.inLoc[2], b.outSlot, stateBase_ + b.stateOff,
-        b.stateOff, b.discOff,    b.extra,    b.feedthrough, step_,      sweepOps_, lag_,
-        second_,    postOps_,     disc_,      rings_};
+        i,          b.par.data(),  b.inLoc[0], b.inLoc[1], b.inLoc[2],    b.outSlot, stateBase_ + b.stateOff,
+        b.stateOff, b.stateStride, b.discOff,  b.extra,    b.feedthrough, step_,     sweepOps_,
+        lag_,       second_,       postOps_,   disc_,      rings_};
     b.type->emit(builder);
 }
 

@@ -17,7 +17,6 @@ namespace tavo {
 using namespace engine_detail;
 
 void engine_detail::LagOps::clear() {
-    contiguous = false;
     inputRuns.clear();
     in.clear();
     st.clear();
@@ -37,13 +36,11 @@ void engine_detail::LagOps::sortByState() {
     permute(st);
     permute(c0);
     permute(c1);
-    contiguous = true;
-    for (std::size_t i = 1; i < st.size(); ++i) contiguous = contiguous && st[i] == st[0] + static_cast<int32_t>(i);
     inputRuns.clear();
     for (std::size_t b = 0; b < in.size();) {
         const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
-        while (e < in.size() && in[e] == in[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
+        while (e < in.size() && in[e] == in[e - 1] + 1 && st[e] == st[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
         // Single entries one after the other go together, read where they lie.
         if (e - b == 1 && !inputRuns.empty() && inputRuns.back().scattered && inputRuns.back().end == b)
             inputRuns.back().end = e;
@@ -53,9 +50,35 @@ void engine_detail::LagOps::sortByState() {
     }
 }
 
+void engine_detail::SecondOps::sortByState() {
+    std::vector<std::size_t> order(st.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
+    auto permute = [&](auto& values) {
+        auto copy = values;
+        for (std::size_t i = 0; i < order.size(); ++i) values[i] = copy[order[i]];
+    };
+    permute(in);
+    permute(st);
+    permute(st2);
+    permute(c0);
+    permute(c1);
+    permute(c2);
+    runs.clear();
+    for (std::size_t b = 0; b < st.size();) {
+        std::size_t e = b + 1;
+        const int32_t stride = e < st.size() ? in[e] - in[b] : 0;
+        while (e < st.size() && st[e] == st[e - 1] + 1 && st2[e] == st2[e - 1] + 1 && in[e] == in[e - 1] + stride) ++e;
+        runs.push_back(Run{b, e, stride});
+        b = e;
+    }
+}
+
 void engine_detail::SecondOps::clear() {
+    runs.clear();
     in.clear();
     st.clear();
+    st2.clear();
     c0.clear();
     c1.clear();
     c2.clear();

@@ -61,17 +61,26 @@ bool Engine::prepareRun(double step) {
     // for the case that the wire has to read the previous sweep, then the states.
     int32_t slot = 1, states = 0, held = 0;
     int32_t rings = 0, noises = 0, queues = 0;
-    // The states of one kind lie together, so that a kind's slopes run over
-    // consecutive states (and, with the outputs laid out by the plan below,
-    // consecutive inputs).
+    // The states of one kind lie together, state by state, so that a kind's
+    // slopes run over consecutive states (and, with the outputs laid out by
+    // the plan below, consecutive inputs).
     kindOrder_.clear();
     for (int i = 0; i < blockCount(); ++i)
         if (blocks_[i].type != nullptr && blocks_[i].type->stateCount > 0) kindOrder_.push_back(i);
     std::stable_sort(kindOrder_.begin(), kindOrder_.end(),
                      [&](int32_t a, int32_t b) { return blocks_[a].type->code < blocks_[b].type->code; });
-    for (int32_t i : kindOrder_) {
-        blocks_[i].stateOff = states;
-        states += blocks_[i].type->stateCount;
+    for (std::size_t g = 0; g < kindOrder_.size();) {
+        const BlockType* kind = blocks_[kindOrder_[g]].type;
+        std::size_t end = g;
+        while (end < kindOrder_.size() && blocks_[kindOrder_[end]].type == kind) ++end;
+        // First states of all blocks of the kind, then their second states.
+        const auto count = static_cast<int32_t>(end - g);
+        for (std::size_t j = g; j < end; ++j) {
+            blocks_[kindOrder_[j]].stateOff = states + static_cast<int32_t>(j - g);
+            blocks_[kindOrder_[j]].stateStride = count;
+        }
+        states += count * kind->stateCount;
+        g = end;
     }
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
@@ -95,7 +104,6 @@ bool Engine::prepareRun(double step) {
                 break;
         }
     }
-    outputsEnd_ = slot;
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
         for (int i = 0; i < b.type->inCount; ++i) {
@@ -125,7 +133,7 @@ bool Engine::prepareRun(double step) {
     for (int i = 0; i < blockCount(); ++i) {
         Block& b = blocks_[i];
         if (b.type == nullptr) continue;
-        for (int s = 0; s < b.type->stateCount; ++s) stateOwner_[b.stateOff + s] = i;
+        for (int s = 0; s < b.type->stateCount; ++s) stateOwner_[b.stateOff + s * b.stateStride] = i;
         if (b.type->initialise != nullptr) {
             StartValues values{b.par.data(), step, x_.data() + b.stateOff, disc_.data() + b.discOff,
                                b.type->pool == BlockPool::noise ? &noise_[b.extra] : nullptr};

@@ -44,7 +44,7 @@ TAVO_WIDE_LOOP uint64_t lastStage(std::size_t n, double* __restrict__ vs, double
     return bad;
 }
 
-TAVO_WIDE_LOOP uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
+TAVO_WIDE_EXACT uint64_t outputsOutOfRange(std::size_t n, const double* __restrict__ v) {
     uint64_t bad = 0;
     for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[i]);
     return bad;
@@ -58,21 +58,33 @@ inline std::size_t toLineStart(const double* p, std::size_t n) {
     return std::min(n, misaligned == 0 ? 0 : kDoublesPerLine - misaligned);
 }
 
+// The pairs x1' = x2, x2' = c0*u - c1*x1 - c2*x2 of a run, pair i at x1[i]
+// and x2[i], its input at u[i * stride].
+TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx1, double* __restrict__ dx2,
+                                     const double* __restrict__ u, std::ptrdiff_t stride, const double* __restrict__ c0,
+                                     const double* __restrict__ c1, const double* __restrict__ c2,
+                                     const double* __restrict__ x1, const double* __restrict__ x2) {
+    for (std::size_t i = 0; i < n; ++i) {
+        dx1[i] = x2[i];
+        dx2[i] = c0[i] * u[static_cast<std::ptrdiff_t>(i) * stride] - c1[i] * x1[i] - c2[i] * x2[i];
+    }
+}
+
 // x' = c0*u - c1*x; with c0 == c1 (a gain of 1) as c1*(u - x), wherever the
 // input lies, so that the result does not depend on the layout.
 inline double lagSlope(double c0, double c1, double u, double x) { return c0 == c1 ? c1 * (u - x) : c0 * u - c1 * x; }
 
-TAVO_WIDE_LOOP void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                 const double* __restrict__ c0, const double* __restrict__ c1,
-                                 const double* __restrict__ xs) {
+TAVO_WIDE_EXACT void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                  const double* __restrict__ c0, const double* __restrict__ c1,
+                                  const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
     for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
 }
 
 // The same with c0 == c1: one stream fewer to read.
-TAVO_WIDE_LOOP void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
-                                     const double* __restrict__ c, const double* __restrict__ xs) {
+TAVO_WIDE_EXACT void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                      const double* __restrict__ c, const double* __restrict__ xs) {
     std::size_t i = 0;
     for (const std::size_t head = toLineStart(dx, n); i < head; ++i) dx[i] = c[i] * (u[i] - xs[i]);
     for (; i < n; ++i) dx[i] = c[i] * (u[i] - xs[i]);
@@ -145,15 +157,26 @@ double Engine::nextEdge(std::size_t i, double after) {
 
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
-    for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
-        const OutOp& op = edgeOps_[i];
-        double e = nextEdge(i, from);
-        for (; e < to; e = nextEdge(i, e)) {
-            if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
-            segmentEnds_.push_back(e);
-            if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+    // The earliest kept edge lies at or after `to`, so no op has one in
+    // between (and, where dead times want to know of edges at the sweep
+    // itself, none at `to` either).
+    const bool noneBefore = from >= edgesSearchedTo_ && (watchDelays_ ? to < earliestEdge_ : to <= earliestEdge_);
+    if (!noneBefore) {
+        for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
+            const OutOp& op = edgeOps_[i];
+            double e = nextEdge(i, from);
+            for (; e < to; e = nextEdge(i, e)) {
+                if (static_cast<int>(segmentEnds_.size()) >= kMaxEdgesPerSweep) break;
+                segmentEnds_.push_back(e);
+                if (watchDelays_) edgeInstants_.emplace_back(e, op.block);
+            }
+            if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
         }
-        if (watchDelays_ && e == to) sweepInstants_.emplace_back(to, op.block);
+        earliestEdge_ = HUGE_VAL;
+        // An op the search broke off before has nothing kept: search again next time.
+        for (const KeptEdge& kept : keptEdges_)
+            earliestEdge_ = std::isnan(kept.next) ? -HUGE_VAL : std::min(earliestEdge_, kept.next);
+        edgesSearchedTo_ = to;
     }
     collectDelayEdges(from, to);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
@@ -183,13 +206,15 @@ void Engine::integrate() {
     collectEdges(tk, tk1);
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
-        const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
-        // edge the sources are seen from its right.
+        // edge the sources are seen from its right. A delay shorter than the
+        // step may put the edge's delayed copy into this very interval, which
+        // then ends the segment that starts here.
         if (s > 0) {
             if (!evaluate(stageOps_, at(a, 1, true))) return;
-            if (watchDelays_) recordDelayEdges(a);
+            if (watchDelays_) recordDelayEdges(a, true);
         }
+        const double b = segmentEnds_[s];
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
             const double t0 = a + (b - a) * j / steps;
@@ -197,7 +222,7 @@ void Engine::integrate() {
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
         // Dead times that an edge at b reaches keep their input just before it.
-        if (watchDelays_ && s + 1 < segmentEnds_.size()) {
+        if (watchDelays_ && s + 1 < segmentEnds_.size() && delayEdgeAt(b)) {
             if (!hasSwitches_ && !evaluate(stageOps_, at(b, -1, false))) return;
             captureDelayLeft(b, false);
         }
@@ -285,7 +310,7 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
         if (!stepTo(hi)) return false;
         if (watchDelays_) captureDelayLeft(hi, true);
         if (!evaluate(stageOps_, at(hi, -1, true))) return false;
-        if (watchDelays_) recordDelayEdges(hi);
+        if (watchDelays_) recordDelayEdges(hi, false);
         ++switchesThisSweep_;
         if (hi >= t1) {
             // The crossing is the end of the step; a segment's end is
@@ -312,28 +337,32 @@ bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
 bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
     Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
                 step_,     guard_,       &domain_, this,   &switchObserver_};
-    double* const values = v_.data();
+    double* const v = v_.data();
+    // The range is checked batch by batch, right after each, while its
+    // outputs are at hand, not op by op. The outputs of a branch are copies
+    // of its input, checked at its source.
+    uint64_t bad = 0;
     for (const OpBatch& b : ops.batches) {
         const std::size_t n = b.end - b.begin;
         if (b.out < 0) {
             b.type->run(stage, ops.ops.data() + b.begin, n);
+            for (uint32_t i = b.begin; i < b.end; ++i) bad |= outOfRange(v[ops.outs[i]]);
             continue;
         }
         const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
-        b.type->runConsecutive(stage, {values + b.out,
-                                       {values + b.in[0], values + b.in[1], values + b.in[2]},
+        b.type->runConsecutive(stage, {v + b.out,
+                                       {v + b.in[0], v + b.in[1], v + b.in[2]},
+                                       b.stride,
                                        {column(0), column(1), column(2), column(3)},
+                                       disc_.data() + b.held,
+                                       ops.ops.data() + b.begin,
                                        n});
+        if (n < 16)
+            for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[b.out + static_cast<int32_t>(i)]);
+        else
+            bad |= outputsOutOfRange(n, v + b.out);
     }
     guard_ = stage.guard;
-    // Once for all outputs, not op by op; where the list writes most of them,
-    // every output slot (those it did not write passed when they were
-    // written, and the held copies of cut wires are copies of outputs). The outputs of a branch are copies of its
-    // input, checked at its source.
-    const double* const v = v_.data();
-    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(outputsEnd_) - 1, v + 1) == 0;
-    uint64_t bad = 0;
-    for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;
 }
 
@@ -342,32 +371,37 @@ void Engine::runDerivatives() {
     const double* const vs = v + stateBase_;
     double* const dx = dx_.data();
     {
-        const std::size_t n = lag_.in.size();
         const int32_t* __restrict__ in = lag_.in.data();
         const int32_t* __restrict__ st = lag_.st.data();
         const double* __restrict__ c0 = lag_.c0.data();
         const double* __restrict__ c1 = lag_.c1.data();
-        if (lag_.contiguous) {
-            // The usual case: the states lie one after the other.
-            const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
-                if (scattered)
-                    for (std::size_t i = b; i < e; ++i) dx[first + i] = lagSlope(c0[i], c1[i], v[in[i]], vs[first + i]);
-                else if (unit)
-                    lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
-                else
-                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
+        for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+            if (scattered) {
+                for (std::size_t i = b; i < e; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
+                continue;
             }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
+            // States and inputs one after the other, as in a chain of lags
+            // or the lags of one kind fed by one batch.
+            const int32_t s0 = st[b];
+            if (unit)
+                lagSlopesRunUnit(e - b, dx + s0, v + in[b], c1 + b, vs + s0);
+            else
+                lagSlopesRun(e - b, dx + s0, v + in[b], c0 + b, c1 + b, vs + s0);
         }
     }
     {
-        const std::size_t n = second_.in.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            const int32_t s = second_.st[i];
-            dx[s] = vs[s + 1];
-            dx[s + 1] = second_.c0[i] * v[second_.in[i]] - second_.c1[i] * vs[s] - second_.c2[i] * vs[s + 1];
+        const int32_t* const in = second_.in.data();
+        const int32_t* const st = second_.st.data();
+        const int32_t* const st2 = second_.st2.data();
+        const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
+        for (const auto& [b, e, inputStride] : second_.runs) {
+            const int32_t s1 = st[b], s2 = st2[b];
+            if (e - b == 1) {
+                dx[s1] = vs[s2];
+                dx[s2] = c0[b] * v[in[b]] - c1[b] * vs[s1] - c2[b] * vs[s2];
+                continue;
+            }
+            secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1, vs + s2);
         }
     }
 }

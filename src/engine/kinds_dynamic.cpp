@@ -44,6 +44,9 @@ void runDeadTime(Stage& s, const OutOp* ops, std::size_t n) {
     }
 }
 const OpType kDeadTimeOp{runDeadTime, nullptr, false, false, false, false, 1};
+// A delay of a sweep or more reads its memory alone: between sweeps its
+// value depends on the time only, as a source's does.
+const OpType kDelayOnlyOp{runDeadTime, nullptr, false, false, true, false, 1};
 
 // Abtast-Halteglied: held[aux] the sample, held[aux + 1] the index of the
 // next sampling instant, c0 the sampling time.
@@ -159,7 +162,7 @@ const BlockType kRows[] = {
              if (p[1] == 0)
                  b.linear(b.u, p[0]);
              else
-                 b.secondState(b.u, b.st, p[0] / (p[1] * p[1]), 1 / (p[1] * p[1]), 2 * p[2] / p[1]);
+                 b.secondState(b.u, b.st, b.state(1), p[0] / (p[1] * p[1]), 1 / (p[1] * p[1]), 2 * p[2] / p[1]);
          },
      .fastest = [](const double* p) { return p[1] > 0 ? maxRootMagnitude(p[1] * p[1], 2 * p[2] * p[1], 1) : 0; }},
     // x' = u, y = Kp*(u + x/Ti).
@@ -204,9 +207,9 @@ const BlockType kRows[] = {
          [](PlanBuilder& b) {
              const double kp = b.p[0], ti = b.p[1], td = b.p[2], t1 = b.p[3];
              if (t1 > 0) {
-                 b.linear(b.u, kp * (1 + td / t1), b.s, kp / ti, b.s + 1, -kp * td / t1);
+                 b.linear(b.u, kp * (1 + td / t1), b.s, kp / ti, b.slot(1), -kp * td / t1);
                  b.lagState(b.u, b.st, 1, 0);
-                 b.lagState(b.u, b.st + 1, 1 / t1, 1 / t1);
+                 b.lagState(b.u, b.state(1), 1 / t1, 1 / t1);
              } else {
                  b.linear(b.u, kp, b.s, kp / ti);
                  b.lagState(b.u, b.st, 1, 0);
@@ -231,7 +234,8 @@ const BlockType kRows[] = {
      .emit =
          [](PlanBuilder& b) {
              b.rings[static_cast<std::size_t>(b.extra)].delay = b.p[0] / b.step;
-             b.out(kDeadTimeOp, {b.feedthrough ? b.u : 0, 0, 0}, b.extra, {b.feedthrough ? 1.0 : 0.0, 0, 0, 0});
+             b.out(b.feedthrough ? kDeadTimeOp : kDelayOnlyOp, {b.feedthrough ? b.u : 0, 0, 0}, b.extra,
+                   {b.feedthrough ? 1.0 : 0.0, 0, 0, 0});
              b.after(PostKind::ring, b.u, b.extra);
          },
      .pool = BlockPool::ring},
@@ -308,8 +312,8 @@ const BlockType kRows[] = {
              const double b0 = b.p[0], b1 = b.p[1], b2 = b.p[2], a0 = b.p[3], a1 = b.p[4], a2 = b.p[5];
              if (a2 != 0) {
                  const double al0 = a0 / a2, al1 = a1 / a2, be0 = b0 / a2, be1 = b1 / a2, be2 = b2 / a2;
-                 b.linear(be2 != 0 ? b.u : 0, be2, b.s, be0 - be2 * al0, b.s + 1, be1 - be2 * al1);
-                 b.secondState(b.u, b.st, 1, al0, al1);
+                 b.linear(be2 != 0 ? b.u : 0, be2, b.s, be0 - be2 * al0, b.slot(1), be1 - be2 * al1);
+                 b.secondState(b.u, b.st, b.state(1), 1, al0, al1);
              } else if (a1 != 0) {
                  const double al0 = a0 / a1, be0 = b0 / a1, be1 = b1 / a1;
                  b.linear(be1 != 0 ? b.u : 0, be1, b.s, be0 - be1 * al0);

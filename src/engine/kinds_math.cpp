@@ -39,36 +39,66 @@ void runLinear1(Stage& s, const OutOp* ops, std::size_t n) {
 }
 
 // The same over consecutive slots.
-TAVO_WIDE_LOOP void linear3Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ u1, const double* __restrict__ u2,
-                               const double* __restrict__ c0, const double* __restrict__ c1,
-                               const double* __restrict__ c2) {
+TAVO_WIDE_EXACT void linear3Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ u1, const double* __restrict__ u2,
+                                const double* __restrict__ c0, const double* __restrict__ c1,
+                                const double* __restrict__ c2) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c1[i] * u1[i] + c2[i] * u2[i];
 }
-void runLinearConsecutive(const Stage&, const ConsecutiveBatch& b) {
-    linear3Run(b.n, b.y, b.u[0], b.u[1], b.u[2], b.c[0], b.c[1], b.c[2]);
+void runLinearConsecutive(Stage&, const ConsecutiveBatch& b) {
+    if (b.stride == std::array<int32_t, 3>{1, 1, 1}) {
+        linear3Run(b.n, b.y, b.u[0], b.u[1], b.u[2], b.c[0], b.c[1], b.c[2]);
+        return;
+    }
+    const auto [s0, s1, s2] = b.stride;
+    for (std::size_t i = 0; i < b.n; ++i)
+        b.y[i] = b.c[0][i] * b.u[0][static_cast<std::ptrdiff_t>(i) * s0] +
+                 b.c[1][i] * b.u[1][static_cast<std::ptrdiff_t>(i) * s1] +
+                 b.c[2][i] * b.u[2][static_cast<std::ptrdiff_t>(i) * s2];
 }
 
-TAVO_WIDE_LOOP void linear2Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ u1, const double* __restrict__ c0,
-                               const double* __restrict__ c1, const double* __restrict__ c3) {
+TAVO_WIDE_EXACT void linear2Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ u1, const double* __restrict__ c0,
+                                const double* __restrict__ c1, const double* __restrict__ c3) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c1[i] * u1[i] + c3[i];
 }
-void runLinear2Consecutive(const Stage&, const ConsecutiveBatch& b) {
-    linear2Run(b.n, b.y, b.u[0], b.u[1], b.c[0], b.c[1], b.c[3]);
+void runLinear2Consecutive(Stage&, const ConsecutiveBatch& b) {
+    if (b.stride[0] == 1 && b.stride[1] == 1) {
+        linear2Run(b.n, b.y, b.u[0], b.u[1], b.c[0], b.c[1], b.c[3]);
+        return;
+    }
+    const int32_t s0 = b.stride[0], s1 = b.stride[1];
+    for (std::size_t i = 0; i < b.n; ++i)
+        b.y[i] = b.c[0][i] * b.u[0][static_cast<std::ptrdiff_t>(i) * s0] +
+                 b.c[1][i] * b.u[1][static_cast<std::ptrdiff_t>(i) * s1] + b.c[3][i];
 }
 
-TAVO_WIDE_LOOP void linear1Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ c0, const double* __restrict__ c3) {
+TAVO_WIDE_EXACT void linear1Run(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ c0, const double* __restrict__ c3) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c3[i];
 }
-void runLinear1Consecutive(const Stage&, const ConsecutiveBatch& b) { linear1Run(b.n, b.y, b.u[0], b.c[0], b.c[3]); }
+void runLinear1Consecutive(Stage&, const ConsecutiveBatch& b) {
+    if (b.stride[0] == 1) {
+        linear1Run(b.n, b.y, b.u[0], b.c[0], b.c[3]);
+        return;
+    }
+    const int32_t s0 = b.stride[0];
+    for (std::size_t i = 0; i < b.n; ++i) b.y[i] = b.c[0][i] * b.u[0][static_cast<std::ptrdiff_t>(i) * s0] + b.c[3][i];
+}
 
-TAVO_WIDE_LOOP void productRun(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
-                               const double* __restrict__ u1) {
+TAVO_WIDE_EXACT void productRun(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                const double* __restrict__ u1) {
     for (std::size_t i = 0; i < n; ++i) y[i] = u0[i] * u1[i];
 }
-void runProductConsecutive(const Stage&, const ConsecutiveBatch& b) { productRun(b.n, b.y, b.u[0], b.u[1]); }
+void runProductConsecutive(Stage&, const ConsecutiveBatch& b) {
+    if (b.stride[0] == 1 && b.stride[1] == 1) {
+        productRun(b.n, b.y, b.u[0], b.u[1]);
+        return;
+    }
+    const int32_t s0 = b.stride[0], s1 = b.stride[1];
+    for (std::size_t i = 0; i < b.n; ++i)
+        b.y[i] = b.u[0][static_cast<std::ptrdiff_t>(i) * s0] * b.u[1][static_cast<std::ptrdiff_t>(i) * s1];
+}
 
 void runProduct(Stage& s, const OutOp* ops, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) s.v[ops[i].out] = s.v[ops[i].in[0]] * s.v[ops[i].in[1]];

@@ -43,11 +43,12 @@ void runStep(Stage& s, const OutOp* ops, std::size_t n) {
         s.v[op.out] = reached(s.t, s.side, op.c[0]) ? op.c[2] : op.c[1];
     }
 }
-TAVO_WIDE_LOOP void stepRun(std::size_t n, double* __restrict__ y, const double* __restrict__ at,
-                            const double* __restrict__ before, const double* __restrict__ after, double t, bool right) {
+TAVO_WIDE_EXACT void stepRun(std::size_t n, double* __restrict__ y, const double* __restrict__ at,
+                             const double* __restrict__ before, const double* __restrict__ after, double t,
+                             bool right) {
     for (std::size_t i = 0; i < n; ++i) y[i] = t > at[i] || (t == at[i] && right) ? after[i] : before[i];
 }
-void runStepConsecutive(const Stage& s, const ConsecutiveBatch& b) {
+void runStepConsecutive(Stage& s, const ConsecutiveBatch& b) {
     stepRun(b.n, b.y, b.c[0], b.c[1], b.c[2], s.t, s.side > 0);
 }
 double stepEdge(const OutOp& op, double after, double) {

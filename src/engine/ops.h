@@ -21,12 +21,15 @@ namespace tavo::engine_detail {
 struct OutOp;
 struct Stage;
 
-// A batch whose ops write consecutive slots and read consecutive slots
-// (input k of op i at u[k][i]), with the coefficients as columns.
+// A batch whose ops write consecutive slots and read evenly spaced ones
+// (input k of op i at u[k][i * stride[k]]), with the coefficients as columns.
 struct ConsecutiveBatch {
     double* y;
     std::array<const double*, 3> u;
+    std::array<int32_t, 3> stride;
     std::array<const double*, 4> c;
+    double* held;      // the held value of a switching op i at held[i]
+    const OutOp* ops;  // the ops themselves, for what the loop leaves to run
     std::size_t n;
 };
 
@@ -53,7 +56,7 @@ struct OpType {
     int outputs;
     // The same as run for a batch laid out consecutively; nullptr where the
     // type has no such loop.
-    void (*runConsecutive)(const Stage& stage, const ConsecutiveBatch& b) = nullptr;
+    void (*runConsecutive)(Stage& stage, const ConsecutiveBatch& b) = nullptr;
 };
 
 struct OutOp {
@@ -69,10 +72,12 @@ struct OutOp {
 struct OpBatch {
     const OpType* type;
     uint32_t begin, end;
-    // Where the outputs and inputs start when they are consecutive (-1 when
-    // not, or when the type has no loop for it).
+    // Where the outputs and inputs start when they are evenly spaced (out -1
+    // when not, or when the type has no loop for it), and the spacing.
     int32_t out = -1;
     std::array<int32_t, 3> in{};
+    std::array<int32_t, 3> stride{};
+    int32_t held = 0;
 };
 
 // An op list as the sweep evaluates it: grouped into batches of one type at
@@ -85,7 +90,6 @@ struct OpList {
     std::vector<OutOp> inOrder;
     std::array<std::vector<double>, 4> c;  // the coefficients of ops, as columns
     std::vector<int32_t> outs;             // the first output slot of every op: what the range check reads
-    bool scanAll = false;                  // cheaper to check every output slot in one sweep of memory
     void clear() {
         ops.clear();
         batches.clear();
@@ -110,9 +114,8 @@ struct PostOp {
 struct LagOps {
     std::vector<int32_t> in, st;
     std::vector<double> c0, c1;
-    bool contiguous = false;  // st[i] == st[0] + i
-    // Runs [begin, end) whose inputs lie in consecutive slots, as in a
-    // chain of lags each fed by the one before; unit: c0 == c1 all along
+    // Runs [begin, end) whose states and inputs lie one after the other, as
+    // in a chain of lags each fed by the one before; unit: c0 == c1 all along
     // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
     // scattered: a stretch of single entries, each read where it lies.
     struct InputRun {
@@ -125,11 +128,20 @@ struct LagOps {
     void sortByState();
 };
 
-// Derivatives of a pair (x1, x2): x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
+// Derivatives of a pair (x1, x2) at st and st2: x1' = x2, x2' = c0*u - c1*x1 - c2*x2.
 struct SecondOps {
-    std::vector<int32_t> in, st;
+    std::vector<int32_t> in, st, st2;
     std::vector<double> c0, c1, c2;
+    // Runs [begin, end) of pairs whose first and second states each lie one
+    // after the other and whose inputs are evenly spaced, as the pairs of
+    // one kind fed by one batch are.
+    struct Run {
+        std::size_t begin, end;
+        int32_t inputStride;
+    };
+    std::vector<Run> runs;
     void clear();
+    void sortByState();
 };
 
 // An instant where a dead time's input jumps or kinks, with its values on
@@ -149,9 +161,11 @@ struct DeadRing {
     // reach two sweeps past either side of the delayed instant.
     static constexpr int kMargin = 6;
     std::vector<double> buf;
-    int64_t last = -1;  // sweep whose input was stored last
-    double delay = 0;   // in sweeps
-    double tt = 0;      // in seconds
+    int64_t last = -1;       // sweep whose input was stored last
+    std::size_t newest = 0;  // its slot in buf
+    double delay = 0;        // in sweeps
+    double tt = 0;           // in seconds
+    double perSweep = 0;     // 1 / the step
     std::deque<DelayEdge> edges;
     // From the plan: the block, where its input reads, and what before it
     // makes edges: the blocks whose instants are edges of the input (sources
@@ -162,6 +176,9 @@ struct DeadRing {
     std::vector<int32_t> upstream;
     bool switching = false;
     bool changing = false;
+    // The piece the last delayed value was read from: the next is mostly
+    // the same or the one after.
+    mutable std::size_t piece = 0;
     // The input just before an edge being passed, and whether the sweep
     // being computed is an edge.
     double left = 0;
@@ -224,6 +241,7 @@ struct PlanBuilder {
     int32_t y;          // its first output slot
     int32_t s;          // the slot of its first state
     int32_t st;         // the index of its first state
+    int32_t stride;     // from one of its states to the next
     int32_t held;       // the index of its first held value
     int32_t extra;      // its ring, noise generator or queue
     bool feedthrough;
@@ -246,9 +264,12 @@ struct PlanBuilder {
         lag.c0.push_back(c0);
         lag.c1.push_back(c1);
     }
-    void secondState(int32_t in, int32_t state, double c0, double c1, double c2) {
+    int32_t slot(int k) const { return s + k * stride; }
+    int32_t state(int k) const { return st + k * stride; }
+    void secondState(int32_t in, int32_t state, int32_t state2, double c0, double c1, double c2) {
         second.in.push_back(in);
         second.st.push_back(state);
+        second.st2.push_back(state2);
         second.c0.push_back(c0);
         second.c1.push_back(c1);
         second.c2.push_back(c2);

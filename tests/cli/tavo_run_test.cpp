@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/model/block_model.h"
+#include "core/model/object_library.h"
 #include "core/model/sim_parameters.h"
 #include "core/model/simulation_file.h"
 #include "core/plot/plot_data.h"
@@ -219,6 +221,43 @@ TEST_F(TavoRunTest, CtrlCWhileTheFilesAreWrittenLetsThemBeWrittenWhole) {
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_EQ(plot.PointCount(), 11) << "every row from 0 to 5 s";
     EXPECT_NEAR(plot.point(0, 10), 5.0f, 1e-5f);
+}
+
+// A plotter the calculation order does not reach is in the diagram but never
+// computed; the warning says so rather than that there is none.
+TEST_F(TavoRunTest, NothingToSaveSaysWhetherThePlotterIsMissingOrWasNotComputed) {
+    const std::string defaultLib = std::string(TAVO_PROGRAM_DIR) + "/LIB/DEFAULT.OBD";
+    Library l;
+    LoadObjectLibrary(l, defaultLib);
+    struct Case {
+        const char* name;
+        int plotters;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"no plotter", 0, "Warnung: Keine Messdaten: das Diagramm hat keinen Plotter.\n"},
+        {"one plotter without a wire", 1,
+         "Warnung: Keine Messdaten: der Plotter wurde nicht berechnet (er ist mit keiner Quelle verbunden).\n"},
+        {"two plotters without a wire", 2,
+         "Warnung: Keine Messdaten: die Plotter wurden nicht berechnet (sie sind mit keiner Quelle verbunden).\n"},
+    };
+    for (const Case& c : cases) {
+        Diagram d;
+        MObject& step = *PlaceBlock(d, type(l, 3), 16, 16);
+        MObject& volt = *PlaceBlock(d, type(l, 30), 96, 16);
+        wire(d, step, 1, volt, 1);
+        for (int i = 0; i < c.plotters; ++i) PlaceBlock(d, type(l, 2), 176, static_cast<std::int16_t>(16 + 64 * i));
+        const std::string sim = dir.file("OHNE_PLOTTER.SIM");
+        SaveSimulation(d, SimParameters(), sim);
+        const Result r = runTool("run " + sim + " --lib " + defaultLib + " --csv " + dir.file("none.csv"), dir);
+        EXPECT_EQ(r.exitCode, 0) << c.name << r.out << r.err;
+        EXPECT_EQ(r.err, c.warning) << c.name;
+        if (c.plotters > 0) {
+            EXPECT_NE(r.out.find("... 2 statt " + std::to_string(2 + c.plotters) + ".\n"), std::string::npos)
+                << c.name << r.out;
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.file("none.csv"))) << c.name;
+    }
 }
 
 TEST_F(TavoRunTest, ALoopWithoutASourceSaysNoBlockCanBeCalculated) {

@@ -158,6 +158,30 @@ TEST(DeadTime, EdgePassesThroughTwoDelaysInARow) {
     }
 }
 
+TEST(DeadTime, DelayShorterThanTheStepStillPutsTheEdgeAtItsTime) {
+    // A step at 0.2503 s delayed by 0.0041 s: the edge and its delayed copy
+    // at 0.2544 s lie in the same 10 ms interval.
+    const double te = typed(0.2503), tt = typed(0.0041), lagT = typed(0.5);
+    DiagramBuilder d;
+    const int step = d.add(B::Sprung, {te, 0, 1});
+    const int dead = d.add(B::Totzeit, {tt});
+    const int lag = d.add(B::Pt1, {1, lagT});
+    d.wire(step, 0, dead, 0);
+    d.wire(dead, 0, lag, 0);
+    Engine engine;
+    d.start(engine, 0.01);
+    double worstStep = 0, worstLag = 0;
+    for (int k = 0; k <= 60; ++k) {
+        engine.computeSweep();
+        const double t = k * 0.01;
+        worstStep = std::max(worstStep, std::fabs(engine.readValue(dead, 0) - (t >= te + tt ? 1.0 : 0.0)));
+        const double lagValue = t >= te + tt ? 1 - std::exp(-(t - te - tt) / lagT) : 0.0;
+        worstLag = std::max(worstLag, std::fabs(engine.readValue(lag, 0) - lagValue));
+    }
+    EXPECT_EQ(worstStep, 0.0);
+    EXPECT_LE(worstLag, 1e-6);
+}
+
 TEST(DeadTime, SwitchOfARelayComesOutDelayedByTheDelay) {
     // The relay loop of the switch references, its relay's output also
     // through a Totzeit: at every sweep that shows the relay as it was Tt before.
@@ -203,6 +227,27 @@ TEST(DeadTime, SwitchOfARelayComesOutDelayedByTheDelay) {
             if (!near && engine.readValue(dead, 0) != expected) ++wrong;
         }
         EXPECT_EQ(wrong, 0) << "h = " << h;
+    }
+}
+
+TEST(DeadTime, ParameterChangeDuringTheRunComesOutAsAnEdge) {
+    // The constant goes from 1 to 2 at the sweep after the change, 0.11 s;
+    // the delayed value follows at 0.1355 s and holds both values exactly.
+    const double tt = typed(0.0255);
+    DiagramBuilder d;
+    const int value = d.add(B::Konstante, {1});
+    const int dead = d.add(B::Totzeit, {tt});
+    const int end = d.add(B::Abschluss);
+    d.wire(value, 0, dead, 0);
+    d.wire(dead, 0, end, 0);
+    Engine engine;
+    d.start(engine, 0.01);
+    for (int k = 0; k <= 10; ++k) engine.computeSweep();
+    ASSERT_TRUE(engine.setParam(value, 0, 2));
+    for (int k = 11; k <= 30; ++k) {
+        engine.computeSweep();
+        const double t = k * 0.01;
+        EXPECT_EQ(engine.readValue(dead, 0), t < 0.11 + tt ? 1.0 : 2.0) << "t = " << t;
     }
 }
 

@@ -883,15 +883,16 @@ void TForm3::SetZoomPercent(int percent) { zoomKeeping(percent, viewport()->rect
 
 void TForm3::zoomKeeping(int percent, QPoint keep) {
     const int z = ClampZoom(percent);
-    if (z == ZoomPercent()) return;
-    const WPoint w = core_.View().ToWorksheet(keep.x(), keep.y());
+    const int old = ZoomPercent();
+    if (z == old) return;
+    const WPoint before{core_.View().ScrollX(), core_.View().ScrollY()};
     core_.View().SetZoomPercent(z);
     updateSurfaceSize();
     for (MTMImage* c : controls_) {
         c->SetScale(core_.View().Scale());
         if (const MObject* b = diagram_.FindObject(c->Num())) placeControl(c, b->X, b->Y);
     }
-    const WPoint scroll = ScrollKeeping(w, keep.x(), keep.y(), z);
+    const WPoint scroll = ScrollAfterZoom(before, keep.x(), keep.y(), old, z);
     horizontalScrollBar()->setValue(scroll.x);
     verticalScrollBar()->setValue(scroll.y);
     core_.View().SetScroll(horizontalScrollBar()->value(), verticalScrollBar()->value());

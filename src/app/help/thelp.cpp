@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -114,7 +116,7 @@ QString HelpPageOf(const QWidget* widget) {
 THelp::THelp(const QString& folder, QWidget* parent) : QMainWindow(parent), index_(folder) {
     setObjectName(QStringLiteral("Help"));
     setWindowTitle(QStringLiteral("Hilfe"));
-    resize(920, 640);
+    resize(kWidth, kHeight);
 
     // Left: contents and search on two tabs; right: the page.
     tabs_ = new QTabWidget;
@@ -228,9 +230,31 @@ void THelp::present() {
         setWindowModality(wanted);
     }
     if (isMinimized()) showNormal();
+    if (!placed_) {
+        placed_ = true;
+        placeOnScreen();
+    }
     show();
     raise();
     activateWindow();
+}
+
+void THelp::placeOnScreen() {
+    // Room for the frame and title bar the window manager adds.
+    constexpr int kFrameW = 16;
+    constexpr int kFrameH = 40;
+    const QWidget* front = QApplication::activeWindow();
+    QScreen* screen = front ? front->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // Left to itself a window manager may put the window where its lower
+    // part hangs below the screen; it goes in the middle of the screen of
+    // the window in front, as large as it fits.
+    const QRect area = screen->availableGeometry();
+    const QSize size(std::min(kWidth, area.width() - kFrameW), std::min(kHeight, area.height() - kFrameH));
+    resize(size);
+    move(area.left() + (area.width() - kFrameW - size.width()) / 2,
+         area.top() + (area.height() - kFrameH - size.height()) / 2);
 }
 
 void THelp::ShowPage(const QString& target) {
@@ -366,7 +390,15 @@ void THelp::pageChanged(const QUrl& source) {
         }
         if (!best && t.section(QLatin1Char('#'), 0, 0) == page) best = *it;
     }
-    if (best) contents_->setCurrentItem(best);
+    if (best) {
+        contents_->setCurrentItem(best);
+        contents_->scrollToItem(best);
+    } else {
+        // A page without a line of its own (the contents page): no line
+        // pretends to be it.
+        contents_->setCurrentItem(nullptr);
+        contents_->clearSelection();
+    }
 }
 
 QString THelp::CurrentPage() const {

@@ -89,6 +89,11 @@ private:
     // Shown above a modal dialog when one is open, so that the help of a
     // dialog can be read and scrolled while the dialog waits.
     void present();
+    // The first time it is shown: wholly on the screen, in its middle.
+    void placeOnScreen();
+
+    static constexpr int kWidth = 920;
+    static constexpr int kHeight = 640;
 
     HelpIndex index_;
     QTabWidget* tabs_;
@@ -98,6 +103,7 @@ private:
     QListWidget* results_;
     QTextBrowser* browser_;
     QString lastQuery_;
+    bool placed_ = false;
 };
 
 // Opens the help for the window in front when F1 is pressed anywhere in the

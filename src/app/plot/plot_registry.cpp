@@ -39,6 +39,9 @@ PlotRegistry::PlotRegistry(Ui& ui, FontColorDialogs* dialogs)
       plotCfg_(std::make_unique<TPlotCfg>(*dialogs_)) {
     // So ActivePlotChanged can also be queued and watched.
     qRegisterMetaType<TXPlot*>();
+    connect(plotCfg_.get(), &TPlotCfg::helpRequested, this, [this](int context) {
+        if (help_) help_(context);
+    });
 }
 
 PlotRegistry::~PlotRegistry() = default;

@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace tavo {
 
@@ -44,6 +46,9 @@ public:
     Ui& ui() const { return ui_; }
     FontColorDialogs& dialogs() const { return *dialogs_; }
     TPlotCfg& PlotCfg() const { return *plotCfg_; }
+    // Opens the help page of a help context number; the configuration
+    // dialog's "&Hilfe" button asks for its page through it.
+    void SetHelp(std::function<void(int)> help) { help_ = std::move(help); }
 
     // The plot window shown or activated last; nullptr when none is open.
     TXPlot* ActivePlot() const { return active_.data(); }
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<FontColorDialogs> ownDialogs_;
     FontColorDialogs* dialogs_;
     std::unique_ptr<TPlotCfg> plotCfg_;
+    std::function<void(int)> help_;
     QPointer<TXPlot> active_;
     QList<QPointer<TXPlot>> windows_;
 };

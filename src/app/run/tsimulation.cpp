@@ -55,6 +55,12 @@ TSimulation::TSimulation(const Diagram& diagram, const SimParameters& parameters
     cancelButton_ = new QPushButton(QStringLiteral("Simulation beenden"));
     cancelButton_->setObjectName(QStringLiteral("CancelButton"));
     cancelButton_->setAutoDefault(false);
+    // The refusal to close during a run asks for "dem Abbruch-Button"; the
+    // button's caption says what it does, its tip gives it that name.
+    cancelButton_->setToolTip(QStringLiteral("Abbruch-Button (Esc): beendet die Simulation"));
+    // A run brings the main window to the front; the tip shows over this
+    // window all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     connect(cancelButton_, &QPushButton::clicked, this, &TSimulation::CancelButtonClick);
     timer_ = new QTimer(this);
     timer_->setInterval(500);

@@ -85,6 +85,16 @@ WPoint ScrollKeeping(WPoint w, int viewX, int viewY, int percent) {
     return {static_cast<int>(std::max(0LL, x)), static_cast<int>(std::max(0LL, y))};
 }
 
+WPoint ScrollAfterZoom(WPoint scroll, int viewX, int viewY, int oldPercent, int newPercent) {
+    const long long from = ClampZoom(oldPercent), to = ClampZoom(newPercent);
+    auto axis = [&](int s, int v) {
+        const long long scaled = (static_cast<long long>(v) + s) * to;
+        const long long rounded = (scaled + from / 2) / from;  // non-negative: v and s are
+        return static_cast<int>(std::max(0LL, rounded - v));
+    };
+    return {axis(scroll.x, viewX), axis(scroll.y, viewY)};
+}
+
 int FitZoomPercent(const WRect& bounds, WSize view, int margin) {
     if (bounds.isEmpty() || view.width <= 0 || view.height <= 0) return 100;
     const long long w = static_cast<long long>(bounds.right - bounds.left) + 2LL * margin;

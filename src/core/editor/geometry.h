@@ -67,6 +67,11 @@ int NextZoomStep(int percent, int direction);
 // below 0, as no scroll bar goes there.
 WPoint ScrollKeeping(WPoint w, int viewX, int viewY, int percent);
 
+// The scroll position after a zoom from `oldPercent` to `newPercent` that
+// keeps what shows at view point (viewX, viewY) there, to the view pixel
+// (computed from the view, so repeated steps do not drift).
+WPoint ScrollAfterZoom(WPoint scroll, int viewX, int viewY, int oldPercent, int newPercent);
+
 // The zoom (25 to 400 %) at which `bounds` with `margin` worksheet pixels
 // around it fills a view of `view` pixels as far as it can: "Einpassen".
 // 100 % for an empty rectangle.

@@ -277,7 +277,7 @@ void Worksheet::pressIdle(WPoint p, WPoint v, MouseModifiers mods) {
     const PortNear port = freePortNear(p, true);
     if (port.block) {
         press_.kind = PressKind::Port;
-        press_.block = port.block->Number;
+        press_.portBlock = port.block->Number;
         press_.port = port.port;
         if (!block) block = port.block;
     } else if (block) {
@@ -379,13 +379,17 @@ void Worksheet::beginDrag() {
             startMove();
             break;
         case PressKind::Port: {
-            MObject* block = diagram_.FindObject(press_.block);
+            // The port's block, which need not be the one under the pointer:
+            // a port lies on the edge of its picture, where a neighbour may
+            // overlap it.
+            MObject* block = diagram_.FindObject(press_.portBlock);
             mode_ = EditState::esWireStart;
-            const PortHit hit = block
-                                    ? PortHit{press_.port, block->Outputs[static_cast<std::size_t>(press_.port - 1)].DX,
-                                              block->Outputs[static_cast<std::size_t>(press_.port - 1)].DY}
-                                    : PortHit{};
-            startWire(block, press_.block, {hit.DX, hit.DY});
+            if (block && press_.port >= 1 && press_.port <= block->OutCount()) {
+                const TPortRec& out = block->Outputs[static_cast<std::size_t>(press_.port - 1)];
+                startWire(block, press_.portBlock, {out.DX, out.DY});
+            } else {
+                mode_ = EditState::esIdle;
+            }
             press_.kind = mode_ == EditState::esWireEnd ? PressKind::Wire : PressKind::None;
             if (press_.kind == PressKind::None) press_.dragging = false;
             break;
@@ -704,14 +708,15 @@ std::vector<std::size_t> Worksheet::wiresTouching(const BlockSelection& blocks) 
     return out;
 }
 
-bool Worksheet::fitsInt16(const BlockSelection& blocks, const std::vector<std::size_t>& wires, WPoint delta) const {
+bool Worksheet::fitsInt16(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
+                          const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const {
     for (const std::int16_t n : blocks.Numbers()) {
         const MObject* b = diagram_.FindObject(n);
         if (b && !fitsAfter({b->X, b->Y}, delta)) return false;
     }
-    const auto& list = diagram_.ConnectionList();
     for (const std::size_t i : wires) {
-        for (const MGraCon& g : list[i]->Segments) {
+        if (i >= paths.size()) continue;
+        for (const MGraCon& g : paths[i]) {
             if (!fitsAfter({g.X1, g.Y1}, delta) || !fitsAfter({g.X2, g.Y2}, delta)) return false;
         }
     }
@@ -800,7 +805,7 @@ void Worksheet::dropGroup(WPoint anchorAt) {
     WPoint delta = minus(s, moveStart_);
     // A drop that would carry a block or wire point out of 16 bits goes
     // back to where the group started, rather than squashing it at the edge.
-    if (!fitsInt16(movingSet_, moveWires_, delta)) delta = {0, 0};
+    if (!fitsInt16(movingSet_, moveWires_, movePaths_, delta)) delta = {0, 0};
     // The wire ends follow the blocks to where they are dropped, even when
     // the last move was reported somewhere else.
     placeWires(movePaths_, moveWires_, movingSet_, delta);
@@ -851,8 +856,8 @@ bool Worksheet::MoveSelection(int dx, int dy) {
     const BlockSelection blocks = selection_;
     const std::vector<std::size_t> wires = wiresTouching(blocks);
     const WPoint delta{dx, dy};
-    if (!fitsInt16(blocks, wires, delta)) return false;
     const auto before = AllPaths(diagram_);
+    if (!fitsInt16(blocks, wires, before, delta)) return false;
     placeWires(before, wires, blocks, delta);
     EditStep step{"Verschieben", {}};
     for (const std::int16_t n : blocks.Numbers()) {

@@ -287,10 +287,11 @@ private:
     enum class PressKind : std::uint8_t { None, Block, Port, Sheet, Wire };
     struct Press {
         PressKind kind = PressKind::None;
-        WPoint at;    // worksheet pixels
-        WPoint view;  // view pixels, for the drag threshold
-        WPoint grab;  // pointer minus the pressed block's top-left corner
-        std::int16_t block = 0;
+        WPoint at;                   // worksheet pixels
+        WPoint view;                 // view pixels, for the drag threshold
+        WPoint grab;                 // pointer minus the pressed block's top-left corner
+        std::int16_t block = 0;      // the block the press selected
+        std::int16_t portBlock = 0;  // the block whose free output was pressed
         std::int16_t port = 0;
         bool add = false;  // a band with Shift or Ctrl
         bool dragging = false;
@@ -331,7 +332,9 @@ private:
     std::vector<std::size_t> wiresTouching(const BlockSelection& blocks) const;
     // Whether every block and wire point of the group stays within 16 bits
     // when shifted by `delta`.
-    bool fitsInt16(const BlockSelection& blocks, const std::vector<std::size_t>& wires, WPoint delta) const;
+    // `paths` are the wires' paths the shift starts from.
+    bool fitsInt16(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
+                   const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const;
     void leaveMode();
     bool deleteSelected(const char* label);
     bool pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label);

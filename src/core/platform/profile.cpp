@@ -137,6 +137,21 @@ std::string oneLine(std::string_view utf8) {
     return s;
 }
 
+// The reader drops blanks around a value and one pair of matching quotes;
+// a value that either would change is written inside double quotes, which
+// the reader takes off again, so every value reads back as it was written.
+std::string valueForFile(std::string_view utf8, ProfileValueForm form) {
+    std::string v = oneLine(utf8);
+    switch (form) {
+        case ProfileValueForm::AsGiven:
+            return v;
+        case ProfileValueForm::ReadsBack:
+            break;
+    }
+    if (unquote(trimBlanks(v)) == std::string_view(v)) return v;
+    return '"' + v + '"';
+}
+
 // Where a section lies in the lines: its header and the first line after it
 // that belongs to the next section (or the end).
 struct SectionRange {
@@ -275,13 +290,13 @@ long getProfileInt(const std::string& file, std::string_view section, std::strin
     return static_cast<long>(acc);
 }
 
-void writeProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value) {
+void writeProfileString(const std::string& file, std::string_view section, std::string_view key, std::string_view value,
+                        ProfileValueForm form) {
     bool exists = false;
     const std::string data = readForChange(file, exists);
     const std::string sec = oneLine(section);
     const std::string k = oneLine(key);
-    const std::string newLine = k + "=" + oneLine(value);
+    const std::string newLine = k + "=" + valueForFile(value, form);
     const std::string header = "[" + sec + "]";
 
     std::vector<std::string_view> lines = splitLines(data);

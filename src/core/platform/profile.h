@@ -26,16 +26,23 @@ std::string getProfileString(const std::string& file, std::string_view section, 
 // beyond the range of long also gives `def`.
 long getProfileInt(const std::string& file, std::string_view section, std::string_view key, long def);
 
+// How a written value goes into the file: quoted where the reader would
+// change it, so it reads back as given; or exactly as given, for a file the
+// old platform's other programs share (system.ini), whose bytes they expect.
+enum class ProfileValueForm { ReadsBack, AsGiven };
+
 // Sets `key` in `section` to `value`, creating file and section when missing
 // and keeping every other line. The file is replaced through a temporary file
 // beside it, so a failed write leaves the old file whole. Throws IoError with
 // "Kann nicht nach <file> schreiben" on failure. A new key goes after the
 // last key of its section; a new section goes at the end of the file, after
 // a blank line unless the file is empty or already ends with one. Section,
-// key and value are cut at a line break, which would split the line. All
-// lines are written with CR LF.
-void writeProfileString(const std::string& file, std::string_view section, std::string_view key,
-                        std::string_view value);
+// key and value are cut at a line break, which would split the line. A value
+// that the reader would change (blanks at either end, or quotes around it)
+// is written inside double quotes, so it reads back as given, unless `form`
+// asks for it as given. All lines are written with CR LF.
+void writeProfileString(const std::string& file, std::string_view section, std::string_view key, std::string_view value,
+                        ProfileValueForm form = ProfileValueForm::ReadsBack);
 
 // Removes `key` from `section` (nothing when absent). Same errors as above.
 void deleteProfileKey(const std::string& file, std::string_view section, std::string_view key);

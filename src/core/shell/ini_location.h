@@ -8,7 +8,10 @@
 namespace tavo {
 
 // `configHome` is $XDG_CONFIG_HOME and `home` is $HOME (either may be
-// empty). Creates the configuration folder when that is the one chosen.
+// empty). Creates the configuration folder when that is the one chosen, and
+// when it holds no TAVO.INI yet but the program folder a readable one,
+// starts it as a copy of that one. When that copy cannot be made, the
+// program folder's file is the answer, so its settings are read all the same.
 std::string ChooseIniFile(const std::string& programDir, const std::string& configHome, const std::string& home);
 
 // The same from the process environment.

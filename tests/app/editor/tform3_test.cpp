@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QWindow>
 #include <memory>
 
@@ -747,6 +748,24 @@ private slots:
             for (int x = 0; x < at25.width(); ++x) dark += qGray(at25.pixel(x, y)) < 100 ? 1 : 0;
         }
         QVERIFY2(dark >= 10, qPrintable(QString::number(dark)));
+    }
+
+    // Ctrl and the wheel keep the worksheet point under the pointer in place.
+    void ctrlWheelKeepsThePointUnderThePointer() {
+        place(kPT1, 1200, 900);
+        showForm(*form_);
+        const QPoint pointer(150, 110);
+        const WPoint under = form_->Core().View().ToWorksheet(pointer.x(), pointer.y());
+        QWidget* vp = form_->viewport();
+        for (int i = 0; i < 2; ++i) {
+            QWheelEvent wheel(QPointF(pointer), QPointF(vp->mapToGlobal(pointer)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(vp, &wheel);
+        }
+        QCOMPARE(form_->ZoomPercent(), 150);
+        const WPoint now = form_->Core().View().ToView(under);
+        QVERIFY2(std::abs(now.x - pointer.x()) <= 1 && std::abs(now.y - pointer.y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(now.x).arg(now.y)));
     }
 
     // No two items of the worksheet's menu share their letter.

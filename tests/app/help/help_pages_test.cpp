@@ -1,6 +1,7 @@
 // The help pages as files: every link and picture they name exists (with the
 // place a "#fragment" points to), every page is a titled UTF-8 page, the
-// build copies every file, and every picture is shown somewhere.
+// build copies every file, every picture is shown somewhere, and the
+// parameter dialog's messages are explained where a reader looks for them.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -8,7 +9,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QUrl>
+
+#include "core/model/sim_parameters.h"
+#include "support/recording_ui.h"
 
 namespace {
 
@@ -109,6 +114,44 @@ private slots:
             if (!shown.contains(QStringLiteral("images/") + f)) unused << f;
         unused.sort();
         QVERIFY2(unused.isEmpty(), qPrintable("pictures no page shows: " + unused.join(", ")));
+    }
+
+    // Each refusal of the parameter dialog's close check, provoked as a
+    // person would and taken from the box it shows, stands word for word in
+    // the list of messages and on the dialog's own page.
+    void parameterDialogMessagesAreExplained_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("plotStep");
+        QTest::newRow("times out of order") << "1.0"
+                                            << "0.1"
+                                            << "1.0";
+        QTest::newRow("interval of more than 32767 steps") << "100.0"
+                                                           << "0.0001"
+                                                           << "4.0";
+        QTest::newRow("more points than a plotter holds") << "20000.0"
+                                                          << "1.0"
+                                                          << "1.0";
+    }
+
+    void parameterDialogMessagesAreExplained() {
+        QFETCH(QString, time);
+        QFETCH(QString, step);
+        QFETCH(QString, plotStep);
+        tavo::SimParameters params;
+        using Field = tavo::SimParameters::Field;
+        params.SetText(Field::SimTime, time.toStdString());
+        params.SetText(Field::StepTime, step.toStdString());
+        params.SetText(Field::PlotStepTime, plotStep.toStdString());
+        tavo::test::RecordingUi ui;
+        QVERIFY(!params.FormCloseQuery(ui));
+        QCOMPARE(ui.messages.size(), std::size_t{1});
+        const QString message = QString::fromStdString(ui.messages[0].text);
+        for (const char* page : {"meldungen.html", "simulationsparameter.html"}) {
+            const QString html = QString::fromUtf8(readAll(QDir(dir_).filePath(QLatin1String(page))));
+            const QString text = QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
+            QVERIFY2(text.contains(message), qPrintable(QLatin1String(page) + ": " + message));
+        }
     }
 };
 

@@ -152,6 +152,77 @@ private slots:
                  QStringLiteral("arbeitsflaeche.html#verbinden"));
     }
 
+    // Wherever the page comes from (the contents, a link, back and forward,
+    // a search), the list marks its line and only its line, and shows it;
+    // a page the list has no line for leaves no line marked.
+    void contentsFollowEveryWayToAPage() {
+        help_->show();
+        QTreeWidget* list = help_->ContentsList();
+        auto marked = [&] {
+            const auto selected = list->selectedItems();
+            QStringList targets;
+            for (const QTreeWidgetItem* i : selected) targets << i->data(0, Qt::UserRole).toString();
+            if (!list->currentItem()) targets << QStringLiteral("(no current line)");
+            return targets.join(QLatin1Char(' '));
+        };
+        auto link = [&](const QString& target) {
+            // What a click on a link does: the target resolved against the
+            // page shown.
+            help_->Browser()->setSource(help_->Browser()->source().resolved(QUrl(target)));
+        };
+        const auto voltmeter =
+            list->findItems(QStringLiteral("Das Voltmeter"), Qt::MatchExactly | Qt::MatchRecursive).first();
+        emit list->itemClicked(voltmeter, 0);
+        QCOMPARE(marked(), QStringLiteral("voltmeter.html"));
+        link(QStringLiteral("inhalt.html"));
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("inhalt.html"));
+        QCOMPARE(marked(), QStringLiteral("(no current line)"));
+        link(QStringLiteral("beispiel.html#schritt5"));
+        QCOMPARE(marked(), QStringLiteral("beispiel.html#schritt5"));
+        // A step the list has no line of its own for: the page's line.
+        link(QStringLiteral("#schritt6"));
+        QCOMPARE(marked(), QStringLiteral("beispiel.html"));
+        link(QStringLiteral("#schritt7"));
+        QCOMPARE(marked(), QStringLiteral("beispiel.html#schritt7"));
+        help_->Browser()->backward();
+        QCOMPARE(marked(), QStringLiteral("beispiel.html"));
+        help_->Browser()->backward();
+        help_->Browser()->backward();
+        QCOMPARE(help_->CurrentPage(), QStringLiteral("inhalt.html"));
+        QCOMPARE(marked(), QStringLiteral("(no current line)"));
+        help_->Browser()->forward();
+        QCOMPARE(marked(), QStringLiteral("beispiel.html#schritt5"));
+        help_->ShowContents();
+        QCOMPARE(marked(), QStringLiteral("(no current line)"));
+        search(QStringLiteral("Voltmeter"));
+        QCOMPARE(marked(), QStringLiteral("voltmeter.html"));
+        // The marked line is in view, the list scrolled to it if need be.
+        help_->ShowPage(QStringLiteral("hilfe_benutzen.html"));
+        QCOMPARE(marked(), QStringLiteral("hilfe_benutzen.html"));
+        QVERIFY(list->viewport()->rect().contains(list->visualItemRect(list->currentItem())));
+    }
+
+    // The window comes up wholly on the screen, smaller than it would be
+    // where the screen is small, and keeps the place the person gives it.
+    void theWindowFitsTheScreen() {
+        help_->ShowContents();
+        QVERIFY(QTest::qWaitForWindowExposed(help_.get()));
+        const QRect screen = help_->screen()->availableGeometry();
+        QVERIFY2(screen.contains(help_->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                                                         .arg(help_->frameGeometry().x())
+                                                                         .arg(help_->frameGeometry().y())
+                                                                         .arg(help_->frameGeometry().width())
+                                                                         .arg(help_->frameGeometry().height())
+                                                                         .arg(screen.width())
+                                                                         .arg(screen.height())));
+        QVERIFY(help_->width() >= std::min(920, screen.width() * 3 / 4));
+        help_->move(screen.topLeft() + QPoint(20, 30));
+        const QPoint moved = help_->pos();
+        help_->close();
+        help_->ShowContext(1013);
+        QCOMPARE(help_->pos(), moved);
+    }
+
     void searchFindsWordsWhateverTheirUmlauts_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("page");

@@ -9,13 +9,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "app/common/font_substitutes.h"
+#include "app/help/thelp.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/tplotcfg.h"
 #include "app/plot/txplot.h"
@@ -403,11 +403,21 @@ private slots:
         QVERIFY(!d.CurveVisible[50]);
     }
 
-    void theHelpButtonAsksForItsPage() {
-        QSignalSpy help(&cfg(), &TPlotCfg::helpRequested);
-        configure([](TPlotCfg& d) { click(part<QPushButton>(d, "HelpBtn")); });
-        QCOMPARE(help.count(), 1);
-        QCOMPARE(help.at(0).at(0).toInt(), 1015);
+    // Wired as the program wires it: the button opens the help window on the
+    // dialog's page, above the dialog, which stays open.
+    void theHelpButtonOpensTheHelpWindowOnItsPage() {
+        tavo::THelp help(QStringLiteral(TAVO_HELP_DIR));
+        registry->SetHelp([&help](int context) { help.ShowContext(context); });
+        QVERIFY(!help.isVisible());
+        bool dialogStayed = false;
+        configure([&](TPlotCfg& d) {
+            click(part<QPushButton>(d, "HelpBtn"));
+            dialogStayed = d.isVisible();
+        });
+        QVERIFY(help.isVisible());
+        QCOMPARE(help.CurrentPage(), QStringLiteral("plot_konfiguration.html"));
+        QVERIFY(dialogStayed);
+        QCOMPARE(TPlotCfg::kHelpContext, 1015);
     }
 };
 

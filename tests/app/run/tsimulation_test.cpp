@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -75,6 +76,10 @@ private slots:
             if (w->isVisible()) w->close();
         }
         QApplication::processEvents();
+        // A closed plot window deletes itself later and then tells the
+        // registry; processEvents leaves such deletions for the test's end,
+        // when the registry would be gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         plots.reset();
         diagram.ClearDiagram();
     }
@@ -135,6 +140,12 @@ private slots:
         QCOMPARE(ui->texts(),
                  std::vector<std::string>{"Eine Simulation kann nur mit dem Abbruch-Button beendet werden."});
         QVERIFY(run->FormCloseQuery());
+        // The button the message names is the one that reads "Simulation
+        // beenden"; its tip calls it by the message's name.
+        QCOMPARE(run->CancelButton()->text(), QStringLiteral("Simulation beenden"));
+        QVERIFY(run->CancelButton()->toolTip().startsWith(QStringLiteral("Abbruch-Button")));
+        // A run brings the main window to the front; the tip shows anyway.
+        QVERIFY(run->testAttribute(Qt::WA_AlwaysShowToolTips));
     }
 
     void failedSetUpKeepsTheWindowUntilTheStop() {
@@ -152,6 +163,47 @@ private slots:
         QTest::mouseClick(run->CancelButton(), Qt::LeftButton);
         QVERIFY(!run->isVisible());
         QVERIFY(topLevel<TMPoti>().isEmpty());
+    }
+
+    // The lateness line belongs to real-time runs: first it says that there
+    // is no figure yet, then it shows the engine's largest and mean lateness.
+    // A stepped run has no clock to be late against and never shows it, also
+    // after a real-time run.
+    void latenessLineShowsInRealTimeRunsOnly() {
+        params.SetAutostop(false);
+        for (const char* kind : {"stepped", "real time", "stepped after real time"}) {
+            const bool realTime = std::string(kind) == "real time";
+            params.SetEchtzeit(realTime);
+            QVERIFY(params.EchtzeitEnabled());
+            bool running = false;
+            bool shown = true;
+            // A stepped run returns from StartRun only once it has ended.
+            QTimer::singleShot(100, run.get(), [&] {
+                running = !run->Control().State().Idle;
+                shown = run->Lateness()->isVisibleTo(run.get());
+                if (!realTime) run->CancelButtonClick();
+            });
+            run->SetTimerInterval(50);
+            run->StartRun();
+            if (realTime) {
+                QVERIFY(!run->Control().State().Idle);
+                QVERIFY(run->Lateness()->isVisibleTo(run.get()));
+                QCOMPARE(run->Lateness()->text(), QStringLiteral("Verspätung der Takte: noch keine Messung"));
+                QTRY_VERIFY(running);
+                const QRegularExpression figures(
+                    QStringLiteral("^Verspätung der Takte: größte (\\d+\\.\\d) ms, mittlere (\\d+\\.\\d) ms$"));
+                QTRY_VERIFY2(figures.match(run->Lateness()->text()).hasMatch(), qPrintable(run->Lateness()->text()));
+                // Numbers are shown with a decimal point, as everywhere in
+                // the program's windows.
+                const QRegularExpressionMatch m = figures.match(run->Lateness()->text());
+                QVERIFY(m.captured(2).toDouble() <= m.captured(1).toDouble());
+            } else {
+                QTRY_VERIFY(running);
+            }
+            QVERIFY2(shown == realTime, kind);
+            run->CancelButtonClick();
+            QVERIFY(run->Control().State().Idle);
+        }
     }
 
     void timerIntervalIsTheUpdateCycle() {

@@ -480,6 +480,36 @@ TEST_F(WireDrag, FinishedAbandonedOrOntoAFullInput) {
     }
 }
 
+TEST_F(WireDrag, APortUnderANeighboursPictureIsStillItsBlocks) {
+    // A plotter placed so that its picture covers the PT2's output.
+    ASSERT_TRUE(sheet.FormDragDrop(2, 848, 400));  // B17
+    const std::string before = simBytes();
+    press(848, 416);
+    move(900, 460);
+    move(1010, 500);
+    release(1010, 500);
+    ASSERT_EQ(diagram.ConnectionList().size(), 15u);
+    const MLogCon& w = *diagram.ConnectionList().back();
+    EXPECT_EQ(w.FromObject, 15);
+    EXPECT_EQ(w.ToObject, 16);
+    EXPECT_TRUE(DiagramIsConsistent(diagram, library));
+    sheet.Undo();
+    EXPECT_EQ(simBytes(), before);
+}
+
+TEST_F(Groups, AGroupMoveThatWouldLeaveSixteenBitsStaysWhereItWas) {
+    // Arrow keys at the edge: B4's output at 32760 would leave 16 bits one
+    // grid step to the right; refused, nothing changed.
+    diagram.FindObject(4)->X = 32712;
+    diagram.ConnectionList()[3]->Segments.back().X2 = 32712;   // 3>4 ends at B4's input
+    diagram.ConnectionList()[4]->Segments.front().X1 = 32760;  // 4>5 leaves its output
+    const std::string before = simBytes();
+    sheet.SelectBlock(4);
+    sheet.KeyDown(EditorKey::Right);
+    EXPECT_EQ(simBytes(), before);
+    EXPECT_FALSE(sheet.CanUndo());
+}
+
 TEST_F(WireDrag, APortUnderThePointerIsMarkedAndAClickOnItIsAClick) {
     move(846, 418);
     EXPECT_EQ(sheet.Overlay().PortMark, (WPoint{848, 416}));
@@ -547,6 +577,14 @@ TEST(ZoomPlace, KeepingAPointAndFittingTheDiagram) {
             EXPECT_EQ(v.ToView(k.w), (WPoint{200, 150}));
         }
     }
+    // Step by step from the view: 100 -> 125 -> 150 keeps view point
+    // (150, 110) within a view pixel of worksheet point (150, 110), whose
+    // exact scroll at 150 % is (75, 55).
+    WPoint s = ScrollAfterZoom({0, 0}, 150, 110, 100, 125);
+    s = ScrollAfterZoom(s, 150, 110, 125, 150);
+    EXPECT_EQ(s, (WPoint{76, 56}));
+    EXPECT_EQ(ScrollAfterZoom({600, 450}, 200, 150, 200, 400), (WPoint{1400, 1050}));
+    EXPECT_EQ(ScrollAfterZoom({600, 450}, 200, 150, 200, 25), (WPoint{0, 0}));  // never below 0
     EXPECT_EQ(FitZoomPercent({0, 0, 800, 200}, {400, 300}, 0), 50);
     EXPECT_EQ(FitZoomPercent({100, 100, 180, 140}, {400, 300}, 20), 333);
     EXPECT_EQ(FitZoomPercent({0, 0, 20, 20}, {400, 300}, 0), 400);     // at most 400 %

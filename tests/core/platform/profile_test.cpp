@@ -158,6 +158,46 @@ TEST(Profile, WrittenValuesReadBackAndCannotSplitTheLine) {
     EXPECT_EQ(readBytes(f), "[Driver]\r\nDrivername=a\r\n");
 }
 
+// The reader drops blanks and one pair of quotes around a value, as the old
+// profile functions did; the writer quotes exactly the values that would
+// otherwise come back different, and leaves every other value as it is.
+TEST(Profile, ValuesTheReaderWouldChangeAreQuotedAndReadBack) {
+    TempDir dir;
+    const std::string f = dir.file("TAVO.INI");
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"plain", "/data/PID.SIM", "k=/data/PID.SIM"},
+        {"blank inside", "/data/mein Regler.SIM", "k=/data/mein Regler.SIM"},
+        {"quote inside", "a\"b", "k=a\"b"},
+        {"quotes that do not match", "\"half'", "k=\"half'"},
+        {"a lone quote", "\"", "k=\""},
+        {"empty", "", "k="},
+        {"folder name ending in a blank", "/data/Ordner /", "k=/data/Ordner /"},
+        {"path ending in a blank", "/data/PID ", "k=\"/data/PID \""},
+        {"leading blank", " /data/", "k=\" /data/\""},
+        {"tabs", "\tx\t", "k=\"\tx\t\""},
+        {"only blanks", "   ", "k=\"   \""},
+        {"double quotes around", "\"zitiert\"", "k=\"\"zitiert\"\""},
+        {"single quotes around", "'zitiert'", "k=\"'zitiert'\""},
+        {"two quotes", "''", "k=\"''\""},
+        {"quote and trailing blank", "\"a\" ", "k=\"\"a\" \""},
+    };
+    for (const Case& c : cases) {
+        writeBytes(f, "");
+        writeProfileString(f, "S", "k", c.value);
+        EXPECT_EQ(readBytes(f), "[S]\r\n" + c.line + "\r\n") << c.name;
+        EXPECT_EQ(getProfileString(f, "S", "k", "default"), c.value) << c.name;
+    }
+    // A file other programs share gets its values as given, blank and all.
+    writeBytes(f, "");
+    writeProfileString(f, "boot", "drivers", "mmsystem.dll ", ProfileValueForm::AsGiven);
+    EXPECT_EQ(readBytes(f), "[boot]\r\ndrivers=mmsystem.dll \r\n");
+}
+
 TEST(Profile, DeleteKeyAndSection) {
     TempDir dir;
     const std::string f = dir.file("TAVO.INI");

@@ -377,6 +377,67 @@ TEST_F(MainCommandsTest, UnknownTypesAreRefused) {
     }
 }
 
+// TAVO1 <file>: each named file opens by its extension as a chosen one does,
+// a relative name from the working folder, without any dialog.
+TEST_F(MainCommandsTest, FilesNamedOnTheCommandLineOpenByTheirExtension) {
+    PlotData data;
+    data.AllocCurves(2, 3, ui);
+    data.SetCurveName(1, "y");
+    SavePlot(data, dir.file("DATA/messung.plt"));
+    fs::copy(dir.file("LIB/DEFAULT.OBD"), dir.file("LIB/ANDERE.OBD"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        int blocks;
+        std::string lastFile;
+        std::string library;
+        std::size_t plots;
+        std::vector<std::string> messages;
+    };
+    const std::string defaultLib = dir.file("LIB/DEFAULT.OBD");
+    const Case cases[] = {
+        {"simulation", {pid()}, 14, pid(), defaultLib, 0, {}},
+        {"relative name", {"DATA/PID.SIM"}, 14, pid(), defaultLib, 0, {}},
+        {"library", {dir.file("LIB/ANDERE.OBD")}, 0, "", dir.file("LIB/ANDERE.OBD"), 0, {}},
+        {"measurement", {dir.file("DATA/messung.plt")}, 0, "", defaultLib, 1, {}},
+        {"several", {dir.file("DATA/messung.plt"), pid()}, 14, pid(), defaultLib, 1, {}},
+        {"unsupported type", {dir.file("DATA/notiz.txt")}, 0, "", defaultLib, 0, {kUnsupportedType}},
+        {"missing file", {dir.file("DATA/fehlt.SIM")}, 0, "", defaultLib, 0, {"Datei nicht gefunden"}},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    for (const Case& c : cases) {
+        commands.FileNew();
+        settings.SetObjectDatabase(defaultLib);
+        plots.windows.clear();
+        ui.messages.clear();
+        const auto dialogs = files.requests.size();
+        commands.OpenNamed(c.names);
+        EXPECT_EQ(diagram.ObjectCount(), c.blocks) << c.name;
+        EXPECT_EQ(settings.LastFile(), c.lastFile) << c.name;
+        EXPECT_EQ(settings.ObjectDatabase(), c.library) << c.name;
+        EXPECT_EQ(plots.windows.size(), c.plots) << c.name;
+        EXPECT_EQ(ui.texts(), c.messages) << c.name;
+        EXPECT_EQ(files.requests.size(), dialogs) << c.name << ": no dialog";
+        EXPECT_EQ(worksheet.visible, true) << c.name;
+        EXPECT_EQ(menus.back().StartEnabled, c.blocks > 0) << c.name;
+    }
+    fs::current_path(before);
+}
+
+// The named file replaces the diagram like a chosen one: unsaved changes are
+// asked about first, and No keeps them.
+TEST_F(MainCommandsTest, ACommandLineFileAsksBeforeItReplacesChanges) {
+    openPid();
+    const int blocks = diagram.ObjectCount();
+    worksheet.modified = true;
+    ui.answers = {MsgAnswer::No};
+    commands.OpenNamed({dir.file("LIB/DEFAULT.OBD"), pid()});
+    EXPECT_THAT(ui.texts(), ElementsAre("Schließen ohne zu sichern ?"));
+    EXPECT_EQ(diagram.ObjectCount(), blocks);
+    EXPECT_TRUE(worksheet.modified);
+}
+
 TEST(FileExtension, TakesTheLastDotOfTheNameOnly) {
     EXPECT_EQ(FileExtension("/a/b/PID.sim"), ".SIM");
     EXPECT_EQ(FileExtension("/a/b.c/PID"), "");
@@ -417,6 +478,14 @@ TEST_F(MainCommandsTest, SaveAsWithoutExtensionOrUnknownOneWritesNothing) {
     EXPECT_EQ(settings.LastFile(), pid());
 }
 
+// How a failed save ends: the run-time's text, the file and its folder, and
+// the way out.
+std::string notSaved(const std::string& runtimeText, const std::string& file, const std::string& folder) {
+    return runtimeText + "\n\nDie Datei „" + file + "“ wurde nicht im Ordner „" + folder +
+           "“ gespeichert. Mit „Speichern Unter...“ können Sie sie unter einem anderen Namen oder in einem anderen "
+           "Ordner speichern.";
+}
+
 TEST_F(MainCommandsTest, FailedSaveKeepsTheOldFileAndName) {
     openPid();
     const std::string old = test::readBytes(pid());
@@ -427,7 +496,8 @@ TEST_F(MainCommandsTest, FailedSaveKeepsTheOldFileAndName) {
     commands.FileSaveAs();
     files.answers.push_back(dir.file("nirgends/x.SIM"));
     commands.FileSaveAs();
-    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_THAT(ui.texts(), ElementsAre(notSaved("Zugriff verweigert", "ordner.SIM", dir.file("DATA")),
+                                        notSaved("Pfad nicht gefunden", "x.SIM", dir.file("nirgends"))));
     EXPECT_EQ(settings.LastFile(), pid());
     EXPECT_TRUE(worksheet.modified);
     EXPECT_EQ(worksheet.saves, 0);
@@ -452,7 +522,8 @@ TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
         commands.FileSaveAs();
     }
 
-    EXPECT_THAT(ui.texts(), ElementsAre("Schreibfehler", "Schreibfehler"));
+    EXPECT_THAT(ui.texts(), ElementsAre(notSaved("Schreibfehler", "PID.SIM", dir.file("DATA")),
+                                        notSaved("Schreibfehler", "alt.PLT", dir.file("DATA"))));
     EXPECT_EQ(test::readBytes(pid()), oldSim);
     EXPECT_EQ(test::readBytes(plotFile), "alt");
     EXPECT_TRUE(worksheet.modified);
@@ -477,6 +548,37 @@ TEST_F(MainCommandsAsUser, UnreadableFilesOfEveryTypeGiveOneMessage) {
         fs::permissions(dir.file(name), fs::perms::owner_read);
         EXPECT_EQ(test::readBytes(dir.file(name)), test::readBytes(pid()));
     }
+}
+
+// The installed examples: a folder and files this user may only read. Save,
+// and Save As of a diagram and of a measurement into it, each say which file
+// in which folder was not saved and how to save it elsewhere; nothing there
+// changes, the diagram keeps its name and its changes.
+TEST_F(MainCommandsAsUser, SavingIntoAFolderThatRefusesSaysWhatAndWhereAndTheWayOut) {
+    openPid();
+    const std::string old = test::readBytes(pid());
+    plots.windows.push_back(std::make_unique<PlotData>());
+    plots.windows.back()->AllocCurves(2, 2, ui);
+    worksheet.modified = true;
+    fs::permissions(pid(), fs::perms::owner_read);
+    fs::permissions(dir.file("DATA"), fs::perms::owner_read | fs::perms::owner_exec);
+
+    commands.FileSave();
+    files.answers.push_back(dir.file("DATA/neu.SIM"));
+    commands.FileSaveAs();
+    files.answers.push_back(dir.file("DATA/messung.PLT"));
+    commands.FileSaveAs();
+
+    fs::permissions(dir.file("DATA"), fs::perms::owner_all);
+    const std::string folder = dir.file("DATA");
+    EXPECT_THAT(ui.texts(), ElementsAre(notSaved("Zugriff verweigert", "PID.SIM", folder),
+                                        notSaved("Zugriff verweigert", "neu.SIM", folder),
+                                        notSaved("Zugriff verweigert", "messung.PLT", folder)));
+    EXPECT_EQ(test::readBytes(pid()), old);
+    EXPECT_FALSE(fs::exists(dir.file("DATA/neu.SIM")));
+    EXPECT_FALSE(fs::exists(dir.file("DATA/messung.PLT")));
+    EXPECT_EQ(settings.LastFile(), pid());
+    EXPECT_TRUE(worksheet.modified);
 }
 
 TEST_F(MainCommandsTest, SaveAsPlotWritesTheActivePlotOrNothing) {

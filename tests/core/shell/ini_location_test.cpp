@@ -55,34 +55,76 @@ protected:
 TEST_F(IniLocationAsUser, ReadOnlyProgramFolderOrFileSendsTheSettingsToTheConfigurationFolder) {
     namespace fs = std::filesystem;
     test::TempDir dir;
+    const std::string kept = "[Path]\r\nUseDataPath=/messplatz/DATA/\r\n\r\n[Setup]\r\nWorkGrid=16\r\n";
+    const auto ownerRead = fs::perms::owner_read;
+    const auto ownerReadExec = fs::perms::owner_read | fs::perms::owner_exec;
     struct Case {
         const char* name;
         fs::perms folder;
-        bool readOnlyFile;
+        const char* file;  // nullptr: no TAVO.INI in the program folder
+        fs::perms fileBits;
+        bool startsFromTheFile;
     };
     const Case cases[] = {
-        {"folder without write permission", fs::perms::owner_read | fs::perms::owner_exec, false},
-        {"settings file without write permission", fs::perms::owner_all, true},
+        {"folder without write permission", ownerReadExec, nullptr, fs::perms::none, false},
+        {"folder without write permission, with a settings file", ownerReadExec, kept.c_str(), ownerRead, true},
+        {"settings file without write permission", fs::perms::owner_all, kept.c_str(), ownerRead, true},
+        {"settings file that cannot be read either", fs::perms::owner_all, kept.c_str(), fs::perms::none, false},
     };
     for (const Case& c : cases) {
         const std::string programDir = dir.file(std::string("prog ") + c.name + "/");
         const std::string config = dir.file(std::string("config ") + c.name);
         fs::create_directories(programDir);
-        if (c.readOnlyFile) {
-            test::writeBytes(programDir + "TAVO.INI", "[Files]\r\nLast File=\r\n");
-            fs::permissions(programDir + "TAVO.INI", fs::perms::owner_read);
+        if (c.file != nullptr) {
+            test::writeBytes(programDir + "TAVO.INI", c.file);
+            fs::permissions(programDir + "TAVO.INI", c.fileBits);
         }
         fs::permissions(programDir, c.folder);
         const std::string ini = ChooseIniFile(programDir, config, dir.file("home"));
         EXPECT_EQ(ini, config + "/TAVO/TAVO.INI") << c.name;
-        // Ending the program writes there without a failure.
         Settings settings(programDir);
         settings.SetIniFile(ini);
         settings.ReadAtStart();
+        // The paths, times and grid of the program folder's file are the
+        // ones the program starts with.
+        EXPECT_EQ(settings.UseDataPath(), c.startsFromTheFile ? "/messplatz/DATA/" : programDir + "DATA/") << c.name;
+        EXPECT_EQ(settings.ReadWorkGrid(), c.startsFromTheFile ? 16 : 8) << c.name;
+        // Ending the program writes there without a failure.
+        settings.SetUseDataPath("/anderswo/");
         EXPECT_NO_THROW(settings.WriteAtEnd()) << c.name;
-        EXPECT_EQ(getProfileString(ini, "Path", "UseDataPath", ""), programDir + "DATA/") << c.name;
+        EXPECT_EQ(getProfileString(ini, "Path", "UseDataPath", ""), "/anderswo/") << c.name;
+
+        // The copy is made once: the next start keeps what this one wrote.
+        fs::permissions(programDir, fs::perms::owner_all);
+        if (c.file != nullptr) {
+            fs::permissions(programDir + "TAVO.INI", fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(test::readBytes(programDir + "TAVO.INI"), c.file) << c.name;
+            fs::permissions(programDir + "TAVO.INI", c.fileBits);
+        }
+        fs::permissions(programDir, c.folder);
+        EXPECT_EQ(ChooseIniFile(programDir, config, dir.file("home")), ini) << c.name;
+        EXPECT_EQ(getProfileString(ini, "Path", "UseDataPath", ""), "/anderswo/") << c.name;
         fs::permissions(programDir, fs::perms::owner_all);
     }
+}
+
+TEST_F(IniLocationAsUser, WithoutRoomForACopyTheProgramFolderFileIsRead) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const std::string programDir = dir.file("prog/");
+    fs::create_directories(programDir);
+    test::writeBytes(programDir + "TAVO.INI", "[Setup]\r\nWorkGrid=16\r\n");
+    fs::permissions(programDir + "TAVO.INI", fs::perms::owner_read);
+    const std::string config = dir.file("config");
+    fs::create_directories(config + "/TAVO");
+    fs::permissions(config + "/TAVO", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string ini = ChooseIniFile(programDir, config, dir.file("home"));
+    fs::permissions(config + "/TAVO", fs::perms::owner_all);
+    EXPECT_EQ(ini, programDir + "TAVO.INI");
+    Settings settings(programDir);
+    settings.SetIniFile(ini);
+    EXPECT_EQ(settings.ReadWorkGrid(), 16);
+    EXPECT_FALSE(fs::exists(config + "/TAVO/TAVO.INI"));
 }
 
 TEST(ChooseUseDataPath, AWritableProgramFolderKeepsItsDataFolder) {

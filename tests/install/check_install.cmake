@@ -1,0 +1,63 @@
+# Installs the build into a fresh folder (as DESTDIR) and checks what a
+# packager relies on: programs and libraries search only their own folder
+# ($ORIGIN), never the build; the program folder holds the shipped library
+# and examples and nothing a user left in the build's program folder; the
+# command "tavo" reaches the program.
+#   cmake -DBUILD_DIR=… -DSOURCE_DIR=… -DSTAGE=… -P check_install.cmake
+file(REMOVE_RECURSE ${STAGE})
+set(ENV{DESTDIR} ${STAGE})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the install failed:\n${out}")
+endif()
+set(program_dir ${STAGE}/usr/lib/TAVO)
+set(failures)
+
+file(GLOB_RECURSE installed LIST_DIRECTORIES false ${STAGE}/*)
+foreach(file IN LISTS installed)
+  if(IS_SYMLINK ${file})
+    continue()
+  endif()
+  file(READ ${file} magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+  string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*" paths "${dynamic}")
+  foreach(path IN LISTS paths)
+    if(NOT path MATCHES "\\[\\$ORIGIN\\]$" AND NOT path MATCHES "\\[\\$ORIGIN/[^]:]*\\]$")
+      list(APPEND failures "${file}: ${path}")
+    endif()
+  endforeach()
+endforeach()
+
+foreach(sub LIB DATA)
+  file(GLOB shipped RELATIVE ${SOURCE_DIR}/data/${sub} ${SOURCE_DIR}/data/${sub}/*)
+  file(GLOB present RELATIVE ${program_dir}/${sub} ${program_dir}/${sub}/*)
+  list(SORT shipped)
+  list(SORT present)
+  if(NOT shipped STREQUAL present)
+    list(APPEND failures "${sub}/ holds [${present}] instead of the shipped [${shipped}]")
+  endif()
+endforeach()
+foreach(stray TAVO.INI system.ini libkalkul.so)
+  if(EXISTS ${program_dir}/${stray} OR IS_SYMLINK ${program_dir}/${stray})
+    list(APPEND failures "${stray} is installed")
+  endif()
+endforeach()
+
+if(EXISTS ${BUILD_DIR}/TAVO/TAVO1)
+  file(READ_SYMLINK ${STAGE}/usr/bin/tavo target)
+  if(NOT target STREQUAL "../lib/TAVO/TAVO1" OR NOT EXISTS ${STAGE}/usr/bin/${target})
+    list(APPEND failures "bin/tavo points at '${target}'")
+  endif()
+endif()
+
+file(REMOVE_RECURSE ${STAGE})
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "the install is not what a package may hold:\n  ${text}")
+endif()
+list(LENGTH installed count)
+message(STATUS "${count} files installed; every RUNPATH is \$ORIGIN")
