@@ -117,9 +117,11 @@ constexpr double kRoundShift = 6755399441055744.0;
 int roundOnSurface(double v) { return static_cast<int>((v + kRoundShift) - kRoundShift); }
 
 // The device x of every point of `range`, once for all curves of a paint
-// (they share the time axis); false when one lies off the surface or is
-// not finite, and the curves take the careful walk.
-bool deviceColumns(const PlotView& view, const PlotData& data, PointRange range, std::vector<int>& xs) {
+// (they share the time axis), and where each run of equal x ends; false
+// when one lies off the surface or is not finite, and the curves take the
+// careful walk.
+bool deviceColumns(const PlotView& view, const PlotData& data, PointRange range, std::vector<int>& xs,
+                   std::vector<std::size_t>& ends) {
     const std::vector<float>& time = data.curve(0);
     if (range.First < 0 || range.Last >= static_cast<int>(time.size()) || range.empty()) return false;
     const double sx = view.ScaleX;
@@ -130,6 +132,10 @@ bool deviceColumns(const PlotView& view, const PlotData& data, PointRange range,
         if (!(std::fabs(x) <= detail::kGuard)) return false;
         xs[static_cast<std::size_t>(i - range.First)] = roundOnSurface(x);
     }
+    ends.clear();
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        if (xs[i] != xs[i - 1]) ends.push_back(i);
+    ends.push_back(xs.size());
     return true;
 }
 
@@ -244,6 +250,83 @@ public:
         seq_ = seq;
     }
 
+    // walk() for points in columns: `ends` holds where each run of equal x
+    // ends, in order. Each column's lowest and highest are found without a
+    // branch per point; which of them came first is looked up only when it
+    // matters.
+    void walkColumns(const int* xs, const int* ys, const std::vector<std::size_t>& ends) {
+        const std::size_t n = ends.empty() ? 0 : ends.back();
+        if (n == 0) return;
+        if (!thinOut_) {
+            walk(xs, ys, n);
+            return;
+        }
+        moveTo(xs[0], ys[0]);
+        mark(xs[0], ys[0]);
+        const std::size_t used = buf_.size();
+        buf_.resize(used + 4 * ends.size());
+        QPointF* out = buf_.data() + used;
+        int pushedX = pushedX_;
+        int pushedY = pushedY_;
+        const double off = off_;
+        auto put = [&](int x, int y) {
+            if (x == pushedX && y == pushedY) return;
+            pushedX = x;
+            pushedY = y;
+            *out++ = QPointF(x + off, y + off);
+        };
+        std::size_t s = 0;
+        for (std::size_t c = 0; c < ends.size(); ++c) {
+            const std::size_t e = ends[c];
+            const int x = xs[s];
+            const int first = ys[s];
+            if (c > 0) put(x, first);
+            int lo = first;
+            int hi = first;
+            for (std::size_t i = s + 1; i < e; ++i) {
+                lo = std::min(lo, ys[i]);
+                hi = std::max(hi, ys[i]);
+            }
+            // lineTo()'s rule: the lowest goes first when it was reached
+            // before the highest; a value the first point already had
+            // counts as reached at the start.
+            bool lowFirst = false;
+            if (hi == first) {
+                lowFirst = false;
+            } else if (lo == first) {
+                lowFirst = true;
+            } else {
+                std::size_t i = s + 1;
+                while (ys[i] != lo && ys[i] != hi) ++i;
+                lowFirst = ys[i] == lo;
+            }
+            const int last = ys[e - 1];
+            if (c + 1 == ends.size()) {
+                // The last column is closed by flush(), as lineTo() leaves it.
+                colX_ = x;
+                minY_ = lo;
+                maxY_ = hi;
+                lastY_ = last;
+                minSeq_ = lowFirst ? 1 : 0;
+                maxSeq_ = lowFirst ? 2 : 0;
+                seq_ = maxSeq_;
+                break;
+            }
+            if (lowFirst) {
+                put(x, lo);
+                put(x, hi);
+            } else {
+                put(x, hi);
+                put(x, lo);
+            }
+            put(x, last);
+            s = e;
+        }
+        buf_.resize(static_cast<std::size_t>(out - buf_.data()));
+        pushedX_ = pushedX;
+        pushedY_ = pushedY;
+    }
+
 private:
     void start(int x, int y) {
         openColumn(x, y);
@@ -310,7 +393,7 @@ private:
 // when every point of it lies finite on the surface, in tight loops over the
 // columns of deviceColumns(); false (and nothing drawn) otherwise.
 bool walkOnSurface(const PlotView& view, const PlotData& data, int curve, PointRange range, const std::vector<int>& xs,
-                   std::vector<int>& ys, PolylineSink& sink) {
+                   const std::vector<std::size_t>& ends, std::vector<int>& ys, PolylineSink& sink) {
     const std::vector<float>& values = data.curve(curve);
     if (range.Last >= static_cast<int>(values.size())) return false;
     const double sy = view.ScaleY;
@@ -346,7 +429,7 @@ bool walkOnSurface(const PlotView& view, const PlotData& data, int curve, PointR
         out[i] = roundOnSurface(std::clamp(y, -detail::kGuard, detail::kGuard));
     }
     if (off) return false;
-    sink.walk(xs.data(), ys.data(), xs.size());
+    sink.walkColumns(xs.data(), ys.data(), ends);
     return true;
 }
 
@@ -524,8 +607,9 @@ void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, con
     const bool segments = shortcuts.Segments && view.PenWidth > 1 && fillsSegments(painter);
     std::vector<int> xs;
     std::vector<int> ys;
+    std::vector<std::size_t> ends;
     const bool columns =
-        shortcuts.OneLoop && data.DrawLines && !data.MarkPoints && deviceColumns(view, data, range, xs);
+        shortcuts.OneLoop && data.DrawLines && !data.MarkPoints && deviceColumns(view, data, range, xs, ends);
     for (int k = 1; k < data.CurveCount(); ++k) {
         if (!data.curveVisible(k)) continue;
         QPen pen = CurvePen(data, k, view.PenWidth, palette);
@@ -541,7 +625,8 @@ void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, con
             // along the path and would shift.
             PolylineSink sink(painter, off, shortcuts.ThinOut && solid,
                               solid && view.PenWidth > 1 ? (segments ? kSegments : kWideChunk) : 0);
-            if (!columns || !walkOnSurface(view, data, k, range, xs, ys, sink)) WalkCurve(view, data, k, range, sink);
+            if (!columns || !walkOnSurface(view, data, k, range, xs, ends, ys, sink))
+                WalkCurve(view, data, k, range, sink);
         }
     }
     painter.restore();
