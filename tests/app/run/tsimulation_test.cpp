@@ -76,6 +76,9 @@ private slots:
             if (w->isVisible()) w->close();
         }
         QApplication::processEvents();
+        // A plot closed at a stop deletes itself later and leaves the
+        // registry then: that must happen while the registry still exists.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         plots.reset();
         diagram.ClearDiagram();
     }
