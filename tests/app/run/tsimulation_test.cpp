@@ -76,8 +76,9 @@ private slots:
             if (w->isVisible()) w->close();
         }
         QApplication::processEvents();
-        // A plot closed at a stop deletes itself later and leaves the
-        // registry then: that must happen while the registry still exists.
+        // A closed plot window deletes itself later and then tells the
+        // registry; processEvents leaves such deletions for the test's end,
+        // when the registry would be gone.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         plots.reset();
         diagram.ClearDiagram();

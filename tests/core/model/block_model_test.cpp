@@ -33,8 +33,19 @@ std::size_t gFailAllocationOfSize = 0;
     throw std::bad_alloc();
 }
 
+// The library's temporary buffers (std::stable_sort) take memory through the
+// non-throwing form and give it back through the plain delete, so that form
+// must come from the same heap.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (gFailAllocationOfSize != 0 && size == gFailAllocationOfSize) {
+        return nullptr;
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace tavo {
 namespace {
