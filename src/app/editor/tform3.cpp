@@ -452,8 +452,8 @@ MTMImage* TForm3::BlockControl(std::int16_t number) const {
 QWidget* TForm3::Surface() const { return surface_; }
 
 void TForm3::UpdateCaption() {
-    QString caption = QStringLiteral("Arbeitsoberfläche - ") +
-                      (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
+    QString caption =
+        QStringLiteral("Arbeitsoberfläche - ") + (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
     // The zoom shows after the file name whenever it is not the pictures'
     // own size.
     if (ZoomPercent() != 100) caption += QStringLiteral(" (%1 %)").arg(ZoomPercent());
@@ -691,6 +691,16 @@ void TForm3::applyFeedback() {
     std::vector<QPointer<MTMImage>> shouldHide;
     for (const std::int16_t n : core_.HiddenBlocks()) {
         if (MTMImage* c = BlockControl(n)) shouldHide.emplace_back(c);
+    }
+    // A hidden widget loses the pointer it was pressed on, and with it the
+    // moves and the release of the drag: the surface holds the pointer for
+    // as long as a button is down on a drag or a move.
+    const bool holdPointer =
+        isVisible() && (core_.Dragging() || (!shouldHide.empty() && QApplication::mouseButtons() != Qt::NoButton));
+    if (holdPointer && QWidget::mouseGrabber() != surface_) {
+        surface_->grabMouse();
+    } else if (!holdPointer && QWidget::mouseGrabber() == surface_) {
+        surface_->releaseMouse();
     }
     if (hidden_ != shouldHide) {
         for (const QPointer<MTMImage>& c : hidden_) {
