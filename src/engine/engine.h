@@ -220,7 +220,7 @@ private:
     bool delayEdgeAt(double t) const;
     void captureDelayLeft(double t, bool atSwitch);
     bool roomForEdge(const DeadRing& ring) const;
-    void recordDelayEdges(double t);
+    void recordDelayEdges(double t, bool split);
     bool finishDelayInterval(double t);
     void storeDelaySweep(DeadRing& ring, double u);
     void recordFault(const std::vector<OutOp>& ops);
@@ -251,7 +251,6 @@ private:
 
     AlignedDoubles v_;              // zero slot, outputs, cut slots, then the stage states (on a line's start)
     AlignedDoubles beforeRebuild_;  // v_ at the last sweep before a plan rebuild
-    int32_t outputsEnd_ = 1;        // the slots of outputs are 1 .. outputsEnd_ - 1
     int32_t stateBase_ = 0;
     int32_t stateCount_ = 0;
     AlignedDoubles x_, dx_, acc_;

@@ -297,8 +297,6 @@ void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
         for (const OutOp& op : list.ops) list.c[k].push_back(op.c[k]);
     }
     splitConsecutive(list);
-    // A scan reads four slots in the time a scattered read takes one.
-    list.scanAll = list.outs.size() >= 64 && 4 * list.outs.size() >= static_cast<std::size_t>(outputsEnd_);
 }
 
 // Whether ops [begin, end) of a type with a loop for it write consecutive

@@ -17,7 +17,6 @@ namespace tavo {
 using namespace engine_detail;
 
 void engine_detail::LagOps::clear() {
-    contiguous = false;
     inputRuns.clear();
     in.clear();
     st.clear();
@@ -37,13 +36,11 @@ void engine_detail::LagOps::sortByState() {
     permute(st);
     permute(c0);
     permute(c1);
-    contiguous = true;
-    for (std::size_t i = 1; i < st.size(); ++i) contiguous = contiguous && st[i] == st[0] + static_cast<int32_t>(i);
     inputRuns.clear();
     for (std::size_t b = 0; b < in.size();) {
         const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
-        while (e < in.size() && in[e] == in[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
+        while (e < in.size() && in[e] == in[e - 1] + 1 && st[e] == st[e - 1] + 1 && (c0[e] == c1[e]) == unit) ++e;
         // Single entries one after the other go together, read where they lie.
         if (e - b == 1 && !inputRuns.empty() && inputRuns.back().scattered && inputRuns.back().end == b)
             inputRuns.back().end = e;

@@ -104,7 +104,6 @@ bool Engine::prepareRun(double step) {
                 break;
         }
     }
-    outputsEnd_ = slot;
     for (Block& b : blocks_) {
         if (b.type == nullptr) continue;
         for (int i = 0; i < b.type->inCount; ++i) {

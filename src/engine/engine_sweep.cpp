@@ -158,8 +158,9 @@ double Engine::nextEdge(std::size_t i, double after) {
 void Engine::collectEdges(double from, double to) {
     segmentEnds_.clear();
     // The earliest kept edge lies at or after `to`, so no op has one in
-    // between (unless dead times want to know of edges at the sweep itself).
-    const bool noneBefore = !watchDelays_ && from >= edgesSearchedTo_ && to <= earliestEdge_;
+    // between (and, where dead times want to know of edges at the sweep
+    // itself, none at `to` either).
+    const bool noneBefore = from >= edgesSearchedTo_ && (watchDelays_ ? to < earliestEdge_ : to <= earliestEdge_);
     if (!noneBefore) {
         for (std::size_t i = 0; i < edgeOps_.size(); ++i) {
             const OutOp& op = edgeOps_[i];
@@ -205,13 +206,15 @@ void Engine::integrate() {
     collectEdges(tk, tk1);
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
-        const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
-        // edge the sources are seen from its right.
+        // edge the sources are seen from its right. A delay shorter than the
+        // step may put the edge's delayed copy into this very interval, which
+        // then ends the segment that starts here.
         if (s > 0) {
             if (!evaluate(stageOps_, at(a, 1, true))) return;
-            if (watchDelays_) recordDelayEdges(a);
+            if (watchDelays_) recordDelayEdges(a, true);
         }
+        const double b = segmentEnds_[s];
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
             const double t0 = a + (b - a) * j / steps;
@@ -307,7 +310,7 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
         if (!stepTo(hi)) return false;
         if (watchDelays_) captureDelayLeft(hi, true);
         if (!evaluate(stageOps_, at(hi, -1, true))) return false;
-        if (watchDelays_) recordDelayEdges(hi);
+        if (watchDelays_) recordDelayEdges(hi, false);
         ++switchesThisSweep_;
         if (hi >= t1) {
             // The crossing is the end of the step; a segment's end is
@@ -334,31 +337,32 @@ bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
 bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
     Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
                 step_,     guard_,       &domain_, this,   &switchObserver_};
-    double* const values = v_.data();
+    double* const v = v_.data();
+    // The range is checked batch by batch, right after each, while its
+    // outputs are at hand, not op by op. The outputs of a branch are copies
+    // of its input, checked at its source.
+    uint64_t bad = 0;
     for (const OpBatch& b : ops.batches) {
         const std::size_t n = b.end - b.begin;
         if (b.out < 0) {
             b.type->run(stage, ops.ops.data() + b.begin, n);
+            for (uint32_t i = b.begin; i < b.end; ++i) bad |= outOfRange(v[ops.outs[i]]);
             continue;
         }
         const auto column = [&](int k) { return ops.c[static_cast<std::size_t>(k)].data() + b.begin; };
-        b.type->runConsecutive(stage, {values + b.out,
-                                       {values + b.in[0], values + b.in[1], values + b.in[2]},
+        b.type->runConsecutive(stage, {v + b.out,
+                                       {v + b.in[0], v + b.in[1], v + b.in[2]},
                                        b.stride,
                                        {column(0), column(1), column(2), column(3)},
                                        disc_.data() + b.held,
                                        ops.ops.data() + b.begin,
                                        n});
+        if (n < 16)
+            for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[b.out + static_cast<int32_t>(i)]);
+        else
+            bad |= outputsOutOfRange(n, v + b.out);
     }
     guard_ = stage.guard;
-    // Once for all outputs, not op by op; where the list writes most of them,
-    // every output slot (those it did not write passed when they were
-    // written, and the held copies of cut wires are copies of outputs). The outputs of a branch are copies of its
-    // input, checked at its source.
-    const double* const v = v_.data();
-    if (ops.scanAll) return outputsOutOfRange(static_cast<std::size_t>(outputsEnd_) - 1, v + 1) == 0;
-    uint64_t bad = 0;
-    for (int32_t out : ops.outs) bad |= outOfRange(v[out]);
     return bad == 0;
 }
 
@@ -367,24 +371,22 @@ void Engine::runDerivatives() {
     const double* const vs = v + stateBase_;
     double* const dx = dx_.data();
     {
-        const std::size_t n = lag_.in.size();
         const int32_t* __restrict__ in = lag_.in.data();
         const int32_t* __restrict__ st = lag_.st.data();
         const double* __restrict__ c0 = lag_.c0.data();
         const double* __restrict__ c1 = lag_.c1.data();
-        if (lag_.contiguous) {
-            // The usual case: the states lie one after the other.
-            const int32_t first = n > 0 ? st[0] : 0;
-            for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
-                if (scattered)
-                    for (std::size_t i = b; i < e; ++i) dx[first + i] = lagSlope(c0[i], c1[i], v[in[i]], vs[first + i]);
-                else if (unit)
-                    lagSlopesRunUnit(e - b, dx + first + b, v + in[b], c1 + b, vs + first + b);
-                else
-                    lagSlopesRun(e - b, dx + first + b, v + in[b], c0 + b, c1 + b, vs + first + b);
+        for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+            if (scattered) {
+                for (std::size_t i = b; i < e; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
+                continue;
             }
-        } else {
-            for (std::size_t i = 0; i < n; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
+            // States and inputs one after the other, as in a chain of lags
+            // or the lags of one kind fed by one batch.
+            const int32_t s0 = st[b];
+            if (unit)
+                lagSlopesRunUnit(e - b, dx + s0, v + in[b], c1 + b, vs + s0);
+            else
+                lagSlopesRun(e - b, dx + s0, v + in[b], c0 + b, c1 + b, vs + s0);
         }
     }
     {
@@ -394,6 +396,11 @@ void Engine::runDerivatives() {
         const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
         for (const auto& [b, e, inputStride] : second_.runs) {
             const int32_t s1 = st[b], s2 = st2[b];
+            if (e - b == 1) {
+                dx[s1] = vs[s2];
+                dx[s2] = c0[b] * v[in[b]] - c1[b] * vs[s1] - c2[b] * vs[s2];
+                continue;
+            }
             secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1, vs + s2);
         }
     }

@@ -75,6 +75,33 @@ void runLimiter(Stage& s, const OutOp* ops, std::size_t n) {
         s.crossing(m < 0 ? u - lo : (m > 0 ? hi - u : std::max(lo - u, u - hi)));
     }
 }
+// Limiters kept on their branches: outputs and the largest distance past a
+// branch's end (the order the distances are taken in cannot change the largest).
+TAVO_WIDE_EXACT double limitersOnBranches(std::size_t n, double* __restrict__ y, const double* __restrict__ u,
+                                          std::ptrdiff_t stride, const double* __restrict__ mode,
+                                          const double* __restrict__ lo, const double* __restrict__ hi, double guard) {
+    double g[4] = {guard, guard, guard, guard};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double x = u[static_cast<std::ptrdiff_t>(i + k) * stride];
+            const double m = mode[i + k], l = lo[i + k], h = hi[i + k];
+            y[i + k] = m < 0 ? l : (m > 0 ? h : x);
+            const double d = m < 0 ? x - l : (m > 0 ? h - x : std::max(l - x, x - h));
+            g[k] = d > g[k] ? d : g[k];
+        }
+    }
+    for (; i < n; ++i) {
+        const double x = u[static_cast<std::ptrdiff_t>(i) * stride];
+        const double m = mode[i], l = lo[i], h = hi[i];
+        y[i] = m < 0 ? l : (m > 0 ? h : x);
+        const double d = m < 0 ? x - l : (m > 0 ? h - x : std::max(l - x, x - h));
+        g[0] = d > g[0] ? d : g[0];
+    }
+    for (std::size_t k = 1; k < 4; ++k) g[0] = g[k] > g[0] ? g[k] : g[0];
+    return g[0];
+}
+
 // Where every limiter stays on its branch (between sweeps, or where no input
 // has crossed) the batch is one loop; where one changes, op by op, so the
 // switches are seen in order.
@@ -93,15 +120,7 @@ void runLimiterConsecutive(Stage& s, const ConsecutiveBatch& b) {
             return;
         }
     }
-    double guard = s.guard;
-    for (std::size_t i = 0; i < b.n; ++i) {
-        const double x = u[static_cast<std::ptrdiff_t>(i) * stride];
-        const double m = b.held[i];
-        b.y[i] = m < 0 ? lo[i] : (m > 0 ? hi[i] : x);
-        const double d = m < 0 ? x - lo[i] : (m > 0 ? hi[i] - x : std::max(lo[i] - x, x - hi[i]));
-        guard = d > guard ? d : guard;
-    }
-    s.guard = guard;
+    s.guard = limitersOnBranches(b.n, b.y, u, stride, b.held, lo, hi, s.guard);
 }
 const OpType kLimiterOp{runLimiter, nullptr, false, true, false, false, 1, runLimiterConsecutive};
 

@@ -90,7 +90,6 @@ struct OpList {
     std::vector<OutOp> inOrder;
     std::array<std::vector<double>, 4> c;  // the coefficients of ops, as columns
     std::vector<int32_t> outs;             // the first output slot of every op: what the range check reads
-    bool scanAll = false;                  // cheaper to check every output slot in one sweep of memory
     void clear() {
         ops.clear();
         batches.clear();
@@ -115,9 +114,8 @@ struct PostOp {
 struct LagOps {
     std::vector<int32_t> in, st;
     std::vector<double> c0, c1;
-    bool contiguous = false;  // st[i] == st[0] + i
-    // Runs [begin, end) whose inputs lie in consecutive slots, as in a
-    // chain of lags each fed by the one before; unit: c0 == c1 all along
+    // Runs [begin, end) whose states and inputs lie one after the other, as
+    // in a chain of lags each fed by the one before; unit: c0 == c1 all along
     // (a gain of 1, the lags inside the PID-Regler and the Differenzierer).
     // scattered: a stretch of single entries, each read where it lies.
     struct InputRun {

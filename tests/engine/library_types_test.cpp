@@ -74,6 +74,25 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
     }
 }
 
+// Each row is whole: as many parameter names as parameters, defaults its own
+// checks accept, and a way to compute every output (ops, a state that is the
+// output, or the input passed on).
+TEST(LibraryTypes, EveryKindsRowIsComplete) {
+    for (const BlockType* type : allBlockTypes()) {
+        SCOPED_TRACE(type->name);
+        for (int p = 0; p < kMaxParams; ++p) {
+            EXPECT_EQ(type->parNames[static_cast<std::size_t>(p)] != nullptr, p < type->parCount) << p;
+        }
+        for (int p = 0; p < type->parCount; ++p) {
+            EXPECT_EQ(checkParameter(*type, p, type->defaults[static_cast<std::size_t>(p)]), "") << p;
+        }
+        EXPECT_EQ(checkCombination(*type, type->defaults.data()), "");
+        if (type->outCount > 0) {
+            EXPECT_TRUE(type->emit != nullptr || type->passesInput || type->outputIsState != nullptr);
+        }
+    }
+}
+
 // The other way round: every kind the engine describes is offered by the
 // library, in the palette group its description names, once.
 TEST(LibraryTypes, EveryKindOfTheEngineIsInTheDefaultLibrary) {

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QShowEvent>
 #include <QTabBar>
+#include <algorithm>
+#include <vector>
 
 #include "app/editor/mtmimage.h"
 #include "app/editor/window_placement.h"
@@ -18,6 +20,54 @@ namespace {
 constexpr int kTabHeight = 21;
 constexpr int kMargin = 16;
 constexpr int kLaidOutGroups = 6;  // group 5 is laid out but has no tab
+// The narrowest a tab becomes: room for the first letters and "…".
+constexpr int kNarrowestTab = 24;
+
+// The palette's tab set. Where the five names do not fit the window's
+// width, the widest tabs give up room first, so short names stay whole and
+// long ones are shortened no more than needed; only below the narrowest
+// tabs do scroll arrows appear.
+class PaletteTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+    // How wide the bar is with every name whole.
+    int FullWidth() const {
+        int total = 0;
+        for (int i = 0; i < count(); ++i) total += QTabBar::tabSizeHint(i).width();
+        return total;
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setWidth(std::min(size.width(), widestFitting()));
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    // The width no tab may exceed so that all fit: the largest c with the
+    // sum of min(width, c) over the tabs within the bar.
+    int widestFitting() const {
+        std::vector<int> widths;
+        int total = 0;
+        for (int i = 0; i < count(); ++i) {
+            widths.push_back(QTabBar::tabSizeHint(i).width());
+            total += widths.back();
+        }
+        if (total <= width() || widths.empty()) return total;
+        std::sort(widths.begin(), widths.end());
+        int room = width();
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const int left = static_cast<int>(widths.size() - i);
+            // Every tab from here on gets the same share of what is left.
+            if (widths[i] * left >= room) return std::max(kNarrowestTab, room / left);
+            room -= widths[i];
+        }
+        return total;
+    }
+};
 }  // namespace
 
 TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pictures, Ui& ui, QWidget* parent)
@@ -38,27 +88,36 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
-    tabSet_ = new QTabBar(this);
+    tabSet_ = new PaletteTabBar(this);
     tabSet_->setObjectName(QStringLiteral("TabSet1"));
     tabSet_->setShape(QTabBar::RoundedSouth);
     tabSet_->setDrawBase(true);
     tabSet_->setExpanding(false);
-    // A window narrower than the five tabs scrolls them, as the old tab
-    // set did; none is ever out of reach.
+    // All five tabs stay in sight: a window narrower than their names
+    // shortens the longer ones (the full name is the tab's tooltip) instead
+    // of hiding tabs behind scroll arrows.
     tabSet_->setUsesScrollButtons(true);
+    tabSet_->setElideMode(Qt::ElideRight);
     tabSet_->setAutoFillBackground(true);
-    // Tabs as narrow as the old tab set's, so all five fit the window.
-    tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
+    // Tabs as narrow as the old tab set's.
+    tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
     QFont tabFont(QStringLiteral("MS Sans Serif"));
     tabFont.setPixelSize(11);
     tabSet_->setFont(tabFont);
     for (const char* name : {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"}) {
-        tabSet_->addTab(QString::fromUtf8(name));
+        const int tab = tabSet_->addTab(QString::fromUtf8(name));
+        tabSet_->setTabToolTip(tab, QString::fromUtf8(name));
     }
     tabSet_->setCurrentIndex(0);
     connect(tabSet_, &QTabBar::currentChanged, this, &TCompBar::TabSet1Change);
 
     PlaceWindow(*this, settings_.ReadPaletteWindowPlacement());
+    // The palette opens at least as wide as its five tabs with their names
+    // whole (the stored default of 200 pixels is narrower); made narrower
+    // by hand, it shortens the longer names.
+    tabSet_->ensurePolished();
+    const int tabsWidth = static_cast<PaletteTabBar*>(tabSet_)->FullWidth();
+    if (width() < tabsWidth) resize(tabsWidth, height());
 }
 
 TCompBar::~TCompBar() { settings_.WritePaletteWindowPlacement(PlacementOf(*this)); }

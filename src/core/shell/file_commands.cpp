@@ -31,6 +31,18 @@ void requireFile(const std::string& name) {
 
 }  // namespace
 
+std::string SaveFailedText(std::string_view runtimeText, const std::string& file) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(file, ec);
+    if (ec) path = file;
+    const std::string name = path.filename().string();
+    std::string folder = path.parent_path().string();
+    if (folder.empty()) folder = ".";
+    return std::string(runtimeText) + "\n\nDie Datei „" + name + "“ wurde nicht im Ordner „" + folder +
+           "“ gespeichert. Mit „Speichern Unter...“ können Sie sie unter einem anderen Namen oder "
+           "in einem anderen Ordner speichern.";
+}
+
 std::string FileExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return {};
@@ -59,6 +71,14 @@ void MainCommands::guarded(const std::function<void()>& command) {
         command();
     } catch (const IoError& e) {
         reportIoError(e);
+    }
+}
+
+void MainCommands::guardedSave(const std::string& file, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const IoError& e) {
+        p_.ui.message(MsgKind::Error, "TAVO", SaveFailedText(e.what(), file));
     }
 }
 
@@ -180,7 +200,7 @@ void MainCommands::openSimulation(const std::string& name) {
 
 void MainCommands::FileSave() {
     p_.worksheet.EndStep();
-    guarded([&] {
+    guardedSave(p_.settings.LastFile(), [&] {
         SaveSimulation(p_.diagram, p_.parameters, p_.settings.LastFile());
         p_.worksheet.Saved();
         remember(p_.settings.LastFile());
@@ -195,7 +215,7 @@ void MainCommands::FileSaveAs() {
     const std::string& name = *chosen;
     const std::string ext = FileExtension(name);
     if (ext == ".SIM") {
-        guarded([&] {
+        guardedSave(name, [&] {
             requireFile(name);
             SaveSimulation(p_.diagram, p_.parameters, name);
             // Only a file that was written becomes the diagram's name.
@@ -206,7 +226,7 @@ void MainCommands::FileSaveAs() {
         });
     } else if (ext == ".PLT") {
         if (!p_.plots.HasActivePlot()) return;
-        guarded([&] {
+        guardedSave(name, [&] {
             requireFile(name);
             p_.plots.SaveActivePlot(name);
         });

@@ -29,6 +29,11 @@ std::string FileExtension(std::string_view name);
 inline constexpr const char* kUnsupportedType = "Dieser Dateityp wird nicht unterstützt!";
 inline constexpr const char* kFaultyFile = "Die Datei ist fehlerhaft und kann nicht verwendet werden.";
 
+// What a failed save says: the run-time's text ("Zugriff verweigert"), then
+// which file was not saved in which folder, and that it can be saved under
+// another name or in another folder.
+std::string SaveFailedText(std::string_view runtimeText, const std::string& file);
+
 struct ShellParts {
     Settings& settings;
     Diagram& diagram;
@@ -95,6 +100,8 @@ private:
     // Runs `command`, reporting an IoError through Ui as the application's
     // error handler does; the program goes on.
     void guarded(const std::function<void()>& command);
+    // A save of `file`: a failure names the file and the way out.
+    void guardedSave(const std::string& file, const std::function<void()>& command);
     void reportIoError(const std::exception& e);
     void openChosen(const std::string& name);
     void openSimulation(const std::string& name);

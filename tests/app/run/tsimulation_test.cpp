@@ -76,6 +76,10 @@ private slots:
             if (w->isVisible()) w->close();
         }
         QApplication::processEvents();
+        // A closed plot window deletes itself later and then tells the
+        // registry; processEvents leaves such deletions for the test's end,
+        // when the registry would be gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         plots.reset();
         diagram.ClearDiagram();
     }
