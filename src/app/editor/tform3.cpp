@@ -1046,8 +1046,20 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection();
     applyFeedback();
+    if (placed) showSelection();
+}
+
+// A copy placed beside an original out of view would otherwise look as if
+// nothing had happened.
+void TForm3::showSelection() {
+    QRect shown;
+    for (const WRect& r : core_.Overlay().SelectionFrames) shown |= toSurface(r);
+    if (shown.isEmpty()) return;
+    // A group larger than the view shows its top-left corner.
+    ensureVisible(shown.right(), shown.bottom(), kFitMargin, kFitMargin);
+    ensureVisible(shown.left(), shown.top(), kFitMargin, kFitMargin);
 }
 
 void TForm3::SelectAll() {
@@ -1078,8 +1090,9 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer);
     applyFeedback();
+    if (placed) showSelection();
 }
 
 }  // namespace tavo

@@ -945,6 +945,37 @@ private slots:
         QCOMPARE(form_->BlockControls().size(), std::size_t(2));
     }
 
+    // Pasted with the pointer away from the sheet, or duplicated, the copy
+    // lands beside its original; when that lies out of view the sheet
+    // scrolls to it, so that what was placed is seen.
+    void pastedOutOfViewIsScrolledTo() {
+        const MObject* b = place(kPT1, 40, 40);
+        place(kPT1, 1600, 1200);
+        showForm(*form_);
+        form_->SetZoomPercent(400);
+        QCursor::setPos(form_->mapToGlobal(QPoint(-400, -400)));
+        auto scrollAway = [this] {
+            form_->horizontalScrollBar()->setValue(form_->horizontalScrollBar()->maximum());
+            form_->verticalScrollBar()->setValue(form_->verticalScrollBar()->maximum());
+        };
+        auto shown = [this](const MObject* block) {
+            const QRect view(form_->Surface()->mapFrom(form_->viewport(), QPoint(0, 0)), form_->viewport()->size());
+            return view.contains(control(block)->geometry());
+        };
+        form_->Core().SelectBlock(b->Number);
+        form_->CopyBlock();
+        scrollAway();
+        QVERIFY(!shown(b));
+        form_->PasteBlock();
+        QCOMPARE(f_->diagram.ObjectCount(), 3);
+        QVERIFY(shown(f_->diagram.ObjectList().back().get()));
+
+        scrollAway();
+        form_->DuplicateSelection();
+        QCOMPARE(f_->diagram.ObjectCount(), 4);
+        QVERIFY(shown(f_->diagram.ObjectList().back().get()));
+    }
+
     void deleteKeyAndEscape() {
         const MObject* b = place(kPT1, 40, 40);
         showForm(*form_);
