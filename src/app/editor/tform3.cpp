@@ -23,6 +23,7 @@
 #include "app/editor/subsystem_picture.h"
 #include "app/editor/tcompbar.h"
 #include "app/editor/window_placement.h"
+#include "core/editor/subsystem_library.h"
 #include "core/model/block_model.h"
 #include "core/model/subsystem.h"
 #include "core/platform/ui.h"
@@ -256,6 +257,9 @@ void TForm3::buildMenus() {
     aGroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem &bilden"), this, &TForm3::GroupBlocks);
     aUngroup_ = form3Menu_->addAction(QStringLiteral("Te&ilsystem auflösen"), this, &TForm3::UngroupBlock);
     aOpen_ = form3Menu_->addAction(QStringLiteral("Teilsystem ö&ffnen"), this, &TForm3::OpenSubsystem);
+    aPrintAll_ = form3Menu_->addAction(QStringLiteral("Alles dru&cken"), this, [this] {
+        if (OnPrintAll) OnPrintAll();
+    });
     form3Menu_->addSeparator();
     aZoomIn_ = form3Menu_->addAction(QStringLiteral("Ver&größern"), this, &TForm3::ZoomIn);
     aZoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -655,9 +659,19 @@ void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     surfaceMouseUp(block->pos() + rel, button);
 }
 
-bool TForm3::acceptsDrag(const QMimeData* data) const { return data && data->hasFormat(QLatin1String(kBlockTypeMime)); }
+bool TForm3::acceptsDrag(const QMimeData* data) const {
+    return data &&
+           (data->hasFormat(QLatin1String(kBlockTypeMime)) || data->hasFormat(QLatin1String(kSubsystemFileMime)));
+}
 
 void TForm3::drop(const QMimeData* data, QPoint at) {
+    if (data->hasFormat(QLatin1String(kSubsystemFileMime))) {
+        const std::string file = data->data(QLatin1String(kSubsystemFileMime)).toStdString();
+        core_.PlaceSubsystem(file, at.x() - core_.View().ScrollX(), at.y() - core_.View().ScrollY(), depth_,
+                             enclosingNames());
+        applyFeedback();
+        return;
+    }
     bool ok = false;
     const int type = QString::fromLatin1(data->data(QLatin1String(kBlockTypeMime))).toInt(&ok);
     if (!ok) return;
@@ -946,6 +960,49 @@ QString TForm3::sheetTitle() const {
     const QString file = QString::fromStdString(settings_.LastFile());
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? file : file.mid(slash + 1);
+}
+
+std::vector<std::string> TForm3::enclosingNames() const {
+    if (parentSheet_) {
+        std::vector<std::string> names = parentSheet_->enclosingNames();
+        if (const MObject* block = parentSheet_->diagram_.FindObject(insideOf_)) names.push_back(block->Name.str());
+        return names;
+    }
+    // The top sheet's file, by the name a subsystem file gives its block.
+    return {SubsystemName(settings_.LastFile())};
+}
+
+namespace {
+
+void collectSheets(Diagram& sheet, const QString& path, std::vector<std::pair<QString, Diagram*>>& sheets) {
+    for (const auto& block : sheet.ObjectList()) {
+        Diagram* inside = block->Inside.Find();
+        if (!IsSubsystem(*block) || !inside) continue;
+        const QString title = path + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
+        sheets.emplace_back(title, inside);
+        collectSheets(*inside, title, sheets);
+    }
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, Diagram*>> TForm3::SubsystemSheets() {
+    std::vector<std::pair<QString, Diagram*>> sheets;
+    collectSheets(diagram_, sheetTitle(), sheets);
+    return sheets;
+}
+
+std::unique_ptr<TForm3> TForm3::HiddenSheet(Diagram& inside, const QString& path) {
+    auto w = std::make_unique<TForm3>(inside, library_, settings_, ui_, pictures_, nullptr);
+    // Not an inside window of this sheet, but like one it leaves the
+    // settings' placement alone.
+    w->parentSheet_ = this;
+    w->insideDiagram_ = &inside;
+    w->path_ = path;
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->resize(size());
+    w->UpdateCaption();
+    return w;
 }
 
 std::vector<TForm3*> TForm3::InsideWindows() const {

@@ -53,9 +53,9 @@ private slots:
         QCOMPARE(bar_->height(), 200);
         QVERIFY(bar_->width() >= 200);
         QTabBar* tabs = bar_->TabSet1();
-        QCOMPARE(tabs->count(), 5);
-        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"};
-        for (int i = 0; i < 5; ++i) QCOMPARE(tabs->tabText(i), names[i]);
+        QCOMPARE(tabs->count(), 6);
+        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"};
+        for (int i = 0; i < 6; ++i) QCOMPARE(tabs->tabText(i), names[i]);
         QCOMPARE(tabs->currentIndex(), 0);
 
         bar_->move(40, 60);
@@ -128,7 +128,7 @@ private slots:
         QTest::newRow("as it opens") << 0 << true;
         QTest::newRow("the stored default width") << 200 << false;
         QTest::newRow("narrower still") << 150 << false;
-        QTest::newRow("five narrowest tabs") << 125 << false;
+        QTest::newRow("six narrowest tabs") << 149 << false;
     }
 
     void everyTabInSight() {
