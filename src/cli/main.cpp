@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "cli/recorders.h"
 #include "cli/stderr_ui.h"
 #ifdef TAVO_RUN_PLOT
 #include "cli/plot_command.h"
@@ -24,6 +22,7 @@
 #include "core/platform/number_format.h"
 #include "core/plot/plot_csv.h"
 #include "core/plot/plot_file.h"
+#include "core/run/batch_run.h"
 #include "core/run/kalkul_engine.h"
 #include "core/run/run_control.h"
 #include "core/settings/settings.h"
@@ -89,27 +88,11 @@ std::string option(const Arguments& a, const std::string& name, const std::strin
 
 std::string defaultLibrary() { return CurrentProgramDir() + "LIB/DEFAULT.OBD"; }
 
-// Loads and checks the library; false after a message.
-bool loadLibrary(Library& lib, const std::string& file, Ui& ui) {
-    const ObjectLibraryReport report = LoadObjectLibrary(lib, file);
-    return CheckObjectLibrary(lib, report, LibraryCheckContext::StartUp, ui);
-}
-
-// Loads the diagram and checks it against the library; false after the
-// message, with the diagram emptied as the program does.
-bool loadDiagram(Diagram& diagram, SimParameters& params, const Library& lib, const std::string& file, Ui& ui) {
-    LoadSimulation(diagram, params, file, ui);
-    if (DiagramIsConsistent(diagram, lib)) return true;
-    ui.message(MsgKind::Error, "Fehler", "Die Datei ist fehlerhaft und kann nicht verwendet werden.");
-    diagram.ClearDiagram();
-    return false;
-}
-
 int commandLibrary(int argc, char** argv, Ui& ui) {
     const Arguments a = parse(argc, argv, {}, false);
     if (a.positional.size() > 1) throw UsageError{"zu viele Argumente"};
     Library lib;
-    if (!loadLibrary(lib, a.positional.empty() ? defaultLibrary() : a.positional[0], ui)) return kExitFailed;
+    if (!LoadLibraryForRun(lib, a.positional.empty() ? defaultLibrary() : a.positional[0], ui)) return kExitFailed;
     for (const auto& t : lib.RefObjectList()) {
         std::printf("%d\t%d\t%s\t%d\t%d\t%d\n", t->Group, t->Number, t->Name.str().c_str(), t->InCount(), t->OutCount(),
                     t->ParCount());
@@ -121,10 +104,10 @@ int commandCheck(int argc, char** argv, Ui& ui, bool resave) {
     const Arguments a = parse(argc, argv, {"lib"}, false);
     if (a.positional.size() != (resave ? 2u : 1u)) throw UsageError{"falsche Anzahl von Dateien"};
     Library lib;
-    if (!loadLibrary(lib, option(a, "lib", defaultLibrary()), ui)) return kExitFailed;
+    if (!LoadLibraryForRun(lib, option(a, "lib", defaultLibrary()), ui)) return kExitFailed;
     Diagram diagram;
     SimParameters params;
-    if (!loadDiagram(diagram, params, lib, a.positional[0], ui)) return kExitFailed;
+    if (!LoadDiagramForRun(diagram, params, lib, a.positional[0], ui)) return kExitFailed;
     if (resave) SaveSimulation(diagram, params, a.positional[1]);
     return kExitOk;
 }
@@ -134,22 +117,17 @@ volatile std::sig_atomic_t interrupted = 0;
 void onInterrupt(int) { interrupted = 1; }
 void onInterruptDuringSave(int sig) { std::signal(sig, SIG_DFL); }
 
-class InterruptPump : public MessagePump {
-public:
-    void ProcessMessages() override {
-        if (interrupted && control) {
-            interrupted = 0;
-            control->CancelButtonClick();
-        }
-    }
-    RunControl* control = nullptr;
-};
-
-void setTime(SimParameters& params, SimParameters::Field field, const Arguments& a, const char* name) {
+// A time given on the command line, as the dialog's text.
+std::string timeOption(const Arguments& a, const char* name) {
     const std::string text = option(a, name);
-    if (text.empty()) return;
-    if (!parseReal(text)) throw UsageError{std::string("--") + name + ": keine Zahl: " + text};
-    params.SetText(field, text);
+    if (!text.empty() && !parseReal(text)) throw UsageError{std::string("--") + name + ": keine Zahl: " + text};
+    return text;
+}
+
+void printMemo(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
 }
 
 // Why a run has nothing to save: a plotter the calculation order did not
@@ -174,65 +152,48 @@ int commandRun(int argc, char** argv, Ui& ui) {
     settings.ReadAtStart();
 
     Library lib;
-    if (!loadLibrary(lib, option(a, "lib", defaultLibrary()), ui)) return kExitFailed;
+    if (!LoadLibraryForRun(lib, option(a, "lib", defaultLibrary()), ui)) return kExitFailed;
     Diagram diagram;
     SimParameters params;
-    if (!loadDiagram(diagram, params, lib, simFile, ui)) return kExitFailed;
+    if (!LoadDiagramForRun(diagram, params, lib, simFile, ui)) return kExitFailed;
 
-    using Field = SimParameters::Field;
-    setTime(params, Field::SimTime, a, "time");
-    setTime(params, Field::DelayTime, a, "delay");
-    setTime(params, Field::StepTime, a, "step");
-    setTime(params, Field::PlotStepTime, a, "plotstep");
-    // Nobody is there to press "Simulation beenden": a batch run always ends
-    // at Time + Delay.
-    params.SetAutostop(true);
+    const BatchTimes times{timeOption(a, "time"), timeOption(a, "delay"), timeOption(a, "step"),
+                           timeOption(a, "plotstep")};
     if (a.realtime) {
-        if (!params.EchtzeitEnabled()) throw UsageError{"--realtime verlangt eine Abtastzeit von mindestens 0.01 s"};
-        params.SetEchtzeit(true);
+        // Checked on the step that will run, the given one or the file's.
+        SimParameters trial = params;
+        if (!times.Step.empty()) trial.SetText(SimParameters::Field::StepTime, times.Step);
+        if (!trial.EchtzeitEnabled()) throw UsageError{"--realtime verlangt eine Abtastzeit von mindestens 0.01 s"};
     }
-    // The rules of the parameter dialog: a shortened measuring time is taken
-    // as the person would take it, by pressing OK once more.
-    const std::string typedTime = params.Text(Field::SimTime);
-    if (!params.FormCloseQuery(ui)) {
-        if (params.Text(Field::SimTime) == typedTime || !params.FormCloseQuery(ui)) return kExitFailed;
-    }
+    if (!PrepareBatchTimes(params, times, ui)) return kExitFailed;
+    if (a.realtime) params.SetEchtzeit(true);
 
     KalkulEngine engine;
     engine.EngSetDriver(option(a, "driver", settings.DriverName()));
 
-    PrintingRunWindow window;
-    InterruptPump pump;
-    RecordingInstruments instruments(ui, simFile);
-    RunControl control(diagram, params, engine, ui, window, pump, instruments);
-    pump.control = &control;
+    BatchDrive drive;
+    drive.Memo = printMemo;
+    drive.CancelRequested = [] {
+        if (!interrupted) return false;
+        interrupted = 0;
+        return true;
+    };
+    long cycle = settings.ReadVisualUpdate();
+    if (cycle < 10 || cycle > 10000) cycle = 500;
+    drive.TickMs = cycle;
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-
-    control.StartRun();
-    if (window.TimerEnabled()) {
-        long cycle = settings.ReadVisualUpdate();
-        if (cycle < 10 || cycle > 10000) cycle = 500;
-        while (!control.State().Idle) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(cycle));
-            pump.ProcessMessages();
-            if (!control.State().Idle) control.Timer1Timer();
-        }
-    }
+    const BatchOutcome outcome = RunBatch(diagram, params, engine, ui, simFile, drive);
     // Ctrl-C once the run has ended would lose the measurement half-way
     // into its save: the first is let pass, a second ends the program (a
     // pipe nobody reads may hold the save for ever).
     std::signal(SIGINT, onInterruptDuringSave);
     std::signal(SIGTERM, onInterruptDuringSave);
-    if (!window.RunBecameActive()) {
-        // The set-up failed; its windows close as "Simulation beenden" does.
-        control.CancelButtonClick();
-        return kExitFailed;
-    }
+    if (!outcome.Started) return kExitFailed;
 
-    const std::shared_ptr<PlotRecorder>& plot = instruments.LastPlot();
+    const std::shared_ptr<PlotRecorder>& plot = outcome.Plot;
     const bool haveOutput = !option(a, "plt").empty() || !option(a, "csv").empty();
-    if (haveOutput && !(plot && plot->Shown())) {
+    if (haveOutput && !plot) {
         ui.message(MsgKind::Warning, "Warnung", noPlotText(diagram));
     } else if (plot) {
         if (!option(a, "plt").empty()) SavePlot(plot->Data(), option(a, "plt"));
@@ -240,7 +201,7 @@ int commandRun(int argc, char** argv, Ui& ui) {
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    return control.EndedByArithmeticError() ? kExitArithmetic : kExitOk;
+    return outcome.ArithmeticFault ? kExitArithmetic : kExitOk;
 }
 
 int dispatch(int argc, char** argv) {

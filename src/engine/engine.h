@@ -220,7 +220,7 @@ private:
     bool delayEdgeAt(double t) const;
     void captureDelayLeft(double t, bool atSwitch);
     bool roomForEdge(const DeadRing& ring) const;
-    void recordDelayEdges(double t);
+    void recordDelayEdges(double t, bool split);
     bool finishDelayInterval(double t);
     void storeDelaySweep(DeadRing& ring, double u);
     void recordFault(const std::vector<OutOp>& ops);

@@ -147,12 +147,22 @@ bool Engine::roomForEdge(const DeadRing& ring) const {
     return ring.edges.size() < ring.buf.size() + static_cast<std::size_t>(kMaxEdgesPerSweep);
 }
 
-// From the edge on (the values evaluated from its right).
-void Engine::recordDelayEdges(double t) {
+// From the edge on (the values evaluated from its right). With `split`, t
+// starts a segment of the interval being integrated, and an edge whose
+// delayed copy falls inside the interval (a delay shorter than the step)
+// ends a segment there, as a source's edge would.
+void Engine::recordDelayEdges(double t, bool split) {
     for (DeadRing& ring : rings_) {
         if (!ring.leftKnown) continue;
         ring.leftKnown = false;
-        if (roomForEdge(ring)) ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]});
+        if (!roomForEdge(ring)) continue;
+        const DelayEdge edge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]};
+        ring.edges.push_back(edge);
+        if (!split || !(edge.out > t && edge.out < segmentEnds_.back())) continue;
+        const auto at = std::lower_bound(segmentEnds_.begin(), segmentEnds_.end(), edge.out);
+        if (*at != edge.out && static_cast<int>(segmentEnds_.size()) < kMaxEdgesPerSweep + 1)
+            segmentEnds_.insert(at, edge.out);
+        edgeInstants_.emplace_back(edge.out, ring.block);
     }
 }
 

@@ -215,13 +215,15 @@ void Engine::integrate() {
     const OpList& atStretchStart = allStagesInUse_ ? stageOps_ : otherStageOps_;
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
-        const double b = segmentEnds_[s];
         // The sweep's own evaluation left the first slope in dx; after an
-        // edge the sources are seen from its right.
+        // edge the sources are seen from its right. A delay shorter than the
+        // step may put the edge's delayed copy into this very interval, which
+        // then ends the segment that starts here.
         if (s > 0) {
             if (!evaluate(atStretchStart, at(a, 1, true))) return;
-            if (watchDelays_) recordDelayEdges(a);
+            if (watchDelays_) recordDelayEdges(a, true);
         }
+        const double b = segmentEnds_[s];
         const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
             const double t0 = a + (b - a) * j / steps;
@@ -317,7 +319,7 @@ bool Engine::advance(double t0, double t1, bool lastOfSegment) {
         if (!stepTo(hi)) return false;
         if (watchDelays_) captureDelayLeft(hi, true);
         if (!evaluate(stageOps_, at(hi, -1, true))) return false;
-        if (watchDelays_) recordDelayEdges(hi);
+        if (watchDelays_) recordDelayEdges(hi, false);
         ++switchesThisSweep_;
         if (hi >= t1) {
             // The crossing is the end of the step; a segment's end is

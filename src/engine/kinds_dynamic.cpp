@@ -44,6 +44,9 @@ void runDeadTime(Stage& s, const OutOp* ops, std::size_t n) {
     }
 }
 const OpType kDeadTimeOp{runDeadTime, nullptr, false, false, false, false, 1};
+// A delay of a sweep or more reads its memory alone: between sweeps its
+// value depends on the time only, as a source's does.
+const OpType kDelayOnlyOp{runDeadTime, nullptr, false, false, true, false, 1};
 
 // Abtast-Halteglied: held[aux] the sample, held[aux + 1] the index of the
 // next sampling instant, c0 the sampling time.
@@ -231,7 +234,8 @@ const BlockType kRows[] = {
      .emit =
          [](PlanBuilder& b) {
              b.rings[static_cast<std::size_t>(b.extra)].delay = b.p[0] / b.step;
-             b.out(kDeadTimeOp, {b.feedthrough ? b.u : 0, 0, 0}, b.extra, {b.feedthrough ? 1.0 : 0.0, 0, 0, 0});
+             b.out(b.feedthrough ? kDeadTimeOp : kDelayOnlyOp, {b.feedthrough ? b.u : 0, 0, 0}, b.extra,
+                   {b.feedthrough ? 1.0 : 0.0, 0, 0, 0});
              b.after(PostKind::ring, b.u, b.extra);
          },
      .pool = BlockPool::ring},

@@ -158,6 +158,30 @@ TEST(DeadTime, EdgePassesThroughTwoDelaysInARow) {
     }
 }
 
+TEST(DeadTime, DelayShorterThanTheStepStillPutsTheEdgeAtItsTime) {
+    // A step at 0.2503 s delayed by 0.0041 s: the edge and its delayed copy
+    // at 0.2544 s lie in the same 10 ms interval.
+    const double te = typed(0.2503), tt = typed(0.0041), lagT = typed(0.5);
+    DiagramBuilder d;
+    const int step = d.add(B::Sprung, {te, 0, 1});
+    const int dead = d.add(B::Totzeit, {tt});
+    const int lag = d.add(B::Pt1, {1, lagT});
+    d.wire(step, 0, dead, 0);
+    d.wire(dead, 0, lag, 0);
+    Engine engine;
+    d.start(engine, 0.01);
+    double worstStep = 0, worstLag = 0;
+    for (int k = 0; k <= 60; ++k) {
+        engine.computeSweep();
+        const double t = k * 0.01;
+        worstStep = std::max(worstStep, std::fabs(engine.readValue(dead, 0) - (t >= te + tt ? 1.0 : 0.0)));
+        const double lagValue = t >= te + tt ? 1 - std::exp(-(t - te - tt) / lagT) : 0.0;
+        worstLag = std::max(worstLag, std::fabs(engine.readValue(lag, 0) - lagValue));
+    }
+    EXPECT_EQ(worstStep, 0.0);
+    EXPECT_LE(worstLag, 1e-6);
+}
+
 TEST(DeadTime, SwitchOfARelayComesOutDelayedByTheDelay) {
     // The relay loop of the switch references, its relay's output also
     // through a Totzeit: at every sweep that shows the relay as it was Tt before.

@@ -6,10 +6,15 @@
 #include <QMimeData>
 #include <QShowEvent>
 #include <QTabBar>
+#include <algorithm>
+#include <vector>
 
 #include "app/editor/mtmimage.h"
+#include "app/editor/subsystem_picture.h"
 #include "app/editor/window_placement.h"
+#include "core/editor/subsystem_library.h"
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 #include "core/settings/settings.h"
 
 namespace tavo {
@@ -18,6 +23,56 @@ namespace {
 constexpr int kTabHeight = 21;
 constexpr int kMargin = 16;
 constexpr int kLaidOutGroups = 6;  // group 5 is laid out but has no tab
+// The tab of the subsystem files, after the library's five.
+constexpr int kSubsystemTab = 5;
+// The narrowest a tab becomes: room for the first letters and "…".
+constexpr int kNarrowestTab = 24;
+
+// The palette's tab set. Where the five names do not fit the window's
+// width, the widest tabs give up room first, so short names stay whole and
+// long ones are shortened no more than needed; only below the narrowest
+// tabs do scroll arrows appear.
+class PaletteTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+    // How wide the bar is with every name whole.
+    int FullWidth() const {
+        int total = 0;
+        for (int i = 0; i < count(); ++i) total += QTabBar::tabSizeHint(i).width();
+        return total;
+    }
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setWidth(std::min(size.width(), widestFitting()));
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+private:
+    // The width no tab may exceed so that all fit: the largest c with the
+    // sum of min(width, c) over the tabs within the bar.
+    int widestFitting() const {
+        std::vector<int> widths;
+        int total = 0;
+        for (int i = 0; i < count(); ++i) {
+            widths.push_back(QTabBar::tabSizeHint(i).width());
+            total += widths.back();
+        }
+        if (total <= width() || widths.empty()) return total;
+        std::sort(widths.begin(), widths.end());
+        int room = width();
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            const int left = static_cast<int>(widths.size() - i);
+            // Every tab from here on gets the same share of what is left.
+            if (widths[i] * left >= room) return std::max(kNarrowestTab, room / left);
+            room -= widths[i];
+        }
+        return total;
+    }
+};
 }  // namespace
 
 TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pictures, Ui& ui, QWidget* parent)
@@ -38,27 +93,36 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
-    tabSet_ = new QTabBar(this);
+    tabSet_ = new PaletteTabBar(this);
     tabSet_->setObjectName(QStringLiteral("TabSet1"));
     tabSet_->setShape(QTabBar::RoundedSouth);
     tabSet_->setDrawBase(true);
     tabSet_->setExpanding(false);
-    // A window narrower than the five tabs scrolls them, as the old tab
-    // set did; none is ever out of reach.
+    // All five tabs stay in sight: a window narrower than their names
+    // shortens the longer ones (the full name is the tab's tooltip) instead
+    // of hiding tabs behind scroll arrows.
     tabSet_->setUsesScrollButtons(true);
+    tabSet_->setElideMode(Qt::ElideRight);
     tabSet_->setAutoFillBackground(true);
-    // Tabs as narrow as the old tab set's, so all five fit the window.
-    tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 5px; }"));
+    // Tabs as narrow as the old tab set's.
+    tabSet_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 4px; }"));
     QFont tabFont(QStringLiteral("MS Sans Serif"));
     tabFont.setPixelSize(11);
     tabSet_->setFont(tabFont);
-    for (const char* name : {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"}) {
-        tabSet_->addTab(QString::fromUtf8(name));
+    for (const char* name : {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"}) {
+        const int tab = tabSet_->addTab(QString::fromUtf8(name));
+        tabSet_->setTabToolTip(tab, QString::fromUtf8(name));
     }
     tabSet_->setCurrentIndex(0);
     connect(tabSet_, &QTabBar::currentChanged, this, &TCompBar::TabSet1Change);
 
     PlaceWindow(*this, settings_.ReadPaletteWindowPlacement());
+    // The palette opens at least as wide as its five tabs with their names
+    // whole (the stored default of 200 pixels is narrower); made narrower
+    // by hand, it shortens the longer names.
+    tabSet_->ensurePolished();
+    const int tabsWidth = static_cast<PaletteTabBar*>(tabSet_)->FullWidth();
+    if (width() < tabsWidth) resize(tabsWidth, height());
 }
 
 TCompBar::~TCompBar() { settings_.WritePaletteWindowPlacement(PlacementOf(*this)); }
@@ -78,16 +142,52 @@ void TCompBar::buildItems() {
         item->OnMouseDown = [this](MTMImage* sender, Qt::MouseButton button, QPoint) {
             if (button == Qt::LeftButton) startDrag(sender);
         };
-        item->setVisible(item->Group() == tab);
+        item->setVisible(shownOn(item, tab));
         items_.push_back(item);
     }
+    buildSubsystemItems();
     // Items below the lower edge stay behind the tabs.
     tabSet_->raise();
     ReportMissingPictures(pictures_, ui_);
     Layout();
 }
 
+QString TCompBar::SubsystemFolder() const {
+    const QString library = QString::fromStdString(settings_.ObjectDatabase());
+    const qsizetype slash = library.lastIndexOf(QLatin1Char('/'));
+    return (slash < 0 ? QString() : library.left(slash + 1)) + QStringLiteral("TEILSYS/");
+}
+
+bool TCompBar::shownOn(const MTMImage* item, int tab) const {
+    if (subsystemFiles_.count(item)) return tab == kSubsystemTab;
+    return tab != kSubsystemTab && item->Group() == tab;
+}
+
+// Each file as the block it would place, with its ports and name; a file
+// that cannot be placed is left out here and explained when dropped.
+void TCompBar::buildSubsystemItems() {
+    const int tab = tabSet_->currentIndex();
+    for (const std::string& file : SubsystemFiles(SubsystemFolder().toStdString())) {
+        MObject block;
+        std::string message;
+        if (!LoadSubsystemFile(file, library_, 0, block, message)) continue;
+        auto* item = new MTMImage(this);
+        item->SetNum(0);
+        item->SetTyp(kTeilsystemType);
+        item->SetTitle(block.Name.str());
+        item->SetGroup(kSubsystemTab);
+        item->SetPicture(SubsystemPicture(block), QString::fromStdString(block.Name.str()));
+        item->OnMouseDown = [this](MTMImage* sender, Qt::MouseButton button, QPoint) {
+            if (button == Qt::LeftButton) startDrag(sender);
+        };
+        subsystemFiles_[item] = file;
+        item->setVisible(shownOn(item, tab));
+        items_.push_back(item);
+    }
+}
+
 void TCompBar::freeItems() {
+    subsystemFiles_.clear();
     for (MTMImage* item : items_) item->deleteLater();
     for (MTMImage* item : items_) item->hide();
     items_.clear();
@@ -116,7 +216,8 @@ void TCompBar::Layout() {
 }
 
 void TCompBar::TabSet1Change(int index) {
-    for (MTMImage* item : items_) item->setVisible(item->Group() == index);
+    for (MTMImage* item : items_) item->setVisible(shownOn(item, index));
+    Layout();
 }
 
 void TCompBar::showEvent(QShowEvent* event) {
@@ -150,7 +251,15 @@ void TCompBar::keyPressEvent(QKeyEvent* event) {
 
 void TCompBar::startDrag(MTMImage* item) {
     auto* drag = new QDrag(item);
-    drag->setMimeData(DragData(*item));
+    const auto file = subsystemFiles_.find(item);
+    if (file != subsystemFiles_.end()) {
+        // A subsystem goes by its file, read again when it is dropped.
+        auto* data = new QMimeData;
+        data->setData(QLatin1String(kSubsystemFileMime), QByteArray::fromStdString(file->second));
+        drag->setMimeData(data);
+    } else {
+        drag->setMimeData(DragData(*item));
+    }
     drag->setPixmap(item->grab());
     // The drop puts the block's top-left corner at the pointer; the picture
     // hangs from the same corner, so it lands where it was seen.

@@ -2,8 +2,10 @@
 #include "core/editor/grouping.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <utility>
 
@@ -81,12 +83,17 @@ struct Crossing {
 void numberTopToBottom(std::vector<Crossing>& crossings, bool inputs) {
     std::vector<Crossing*> order;
     for (Crossing& c : crossings) order.push_back(&c);
-    std::stable_sort(order.begin(), order.end(), [inputs](const Crossing* a, const Crossing* b) {
+    // The wires' order on the sheet decides a tie, so the sort needs no
+    // stability of its own.
+    std::sort(order.begin(), order.end(), [inputs](const Crossing* a, const Crossing* b) {
         const int na = inputs ? a->wire->ToObject : a->wire->FromObject;
         const int nb = inputs ? b->wire->ToObject : b->wire->FromObject;
         const int pa = inputs ? a->wire->ToPort : a->wire->FromPort;
         const int pb = inputs ? b->wire->ToPort : b->wire->FromPort;
-        return std::tie(a->inner.y, a->inner.x, na, pa) < std::tie(b->inner.y, b->inner.x, nb, pb);
+        if (std::tie(a->inner.y, a->inner.x, na, pa) != std::tie(b->inner.y, b->inner.x, nb, pb)) {
+            return std::tie(a->inner.y, a->inner.x, na, pa) < std::tie(b->inner.y, b->inner.x, nb, pb);
+        }
+        return std::less<const Crossing*>{}(a, b);
     });
     for (std::size_t k = 0; k < order.size(); ++k) order[k]->port = static_cast<int>(k) + 1;
 }

@@ -219,28 +219,64 @@ void LoadSimulation(Diagram& diagram, SimParameters& params, const std::string& 
     }
 }
 
-bool SheetIsConsistent(const Diagram& diagram, const Library& library) {
+namespace {
+
+// Why the blocks and wires of one sheet (not its insides) do not fit; empty
+// when they do.
+std::string sheetInconsistency(const Diagram& diagram, const Library& library) {
+    const auto label = [](const MObject& block) {
+        return block.Name.str() + " (Nr. " + std::to_string(block.Number) + ")";
+    };
     for (const auto& block : diagram.ObjectList()) {
-        if (!BlockFitsType(*block, library)) return false;
+        if (BlockFitsType(*block, library)) continue;
+        const MRefObject* type = library.FindRefObject(block->RefNumber);
+        if (!type && !IsSubsystem(*block) && !IsPortBlock(*block)) {
+            return "Block " + label(*block) + ": die Bibliothek hat keinen Typ " + std::to_string(block->RefNumber) +
+                   ".";
+        }
+        const std::string typeName = type ? type->Name.str() : std::to_string(block->RefNumber);
+        return "Block " + label(*block) + " passt nicht zu seinem Typ " + typeName +
+               " (Eingänge, Ausgänge, Parameter oder EngineInfo).";
     }
     for (const auto& wire : diagram.ConnectionList()) {
+        const std::string what = "Verbindung von Nr. " + std::to_string(wire->FromObject) + " Ausgang " +
+                                 std::to_string(wire->FromPort) + " nach Nr. " + std::to_string(wire->ToObject) +
+                                 " Eingang " + std::to_string(wire->ToPort);
         const MObject* from = diagram.FindObject(wire->FromObject);
-        if (!from || wire->FromPort < 1 || wire->FromPort > from->OutCount()) return false;
-        if (wire->Segments.empty()) return false;
+        if (!from || wire->FromPort < 1 || wire->FromPort > from->OutCount()) {
+            return what + ": diesen Ausgang gibt es nicht.";
+        }
+        if (wire->Segments.empty()) return what + ": die Verbindung hat keine Strecken.";
         const TPortRec& out = from->Outputs[static_cast<std::size_t>(wire->FromPort - 1)];
         const MGraCon& first = wire->Segments.front();
-        if (first.X1 != from->X + out.DX || first.Y1 != from->Y + out.DY) return false;
+        if (first.X1 != from->X + out.DX || first.Y1 != from->Y + out.DY) {
+            return what + ": sie beginnt nicht an ihrem Ausgang.";
+        }
         const MObject* to = diagram.FindObject(wire->ToObject);
-        if (!to || wire->ToPort < 1 || wire->ToPort > to->InCount()) return false;
+        if (!to || wire->ToPort < 1 || wire->ToPort > to->InCount()) return what + ": diesen Eingang gibt es nicht.";
         const TPortRec& in = to->Inputs[static_cast<std::size_t>(wire->ToPort - 1)];
         const MGraCon& last = wire->Segments.back();
-        if (last.X2 != to->X + in.DX || last.Y2 != to->Y + in.DY) return false;
+        if (last.X2 != to->X + in.DX || last.Y2 != to->Y + in.DY) return what + ": sie endet nicht an ihrem Eingang.";
     }
-    return true;
+    return {};
+}
+
+}  // namespace
+
+bool SheetIsConsistent(const Diagram& diagram, const Library& library) {
+    return sheetInconsistency(diagram, library).empty();
+}
+
+std::string DiagramInconsistency(const Diagram& diagram, const Library& library) {
+    std::string why = sheetInconsistency(diagram, library);
+    if (why.empty() && !InsidesAreConsistent(diagram, library)) {
+        why = "Das Innere eines Teilsystems passt nicht zu seinen Anschlüssen oder zur Bibliothek.";
+    }
+    return why;
 }
 
 bool DiagramIsConsistent(const Diagram& diagram, const Library& library) {
-    return SheetIsConsistent(diagram, library) && InsidesAreConsistent(diagram, library);
+    return DiagramInconsistency(diagram, library).empty();
 }
 
 }  // namespace tavo

@@ -45,4 +45,8 @@ bool SheetIsConsistent(const Diagram& diagram, const Library& library);
 // and ends exactly at its ports, and so is every subsystem's inside.
 bool DiagramIsConsistent(const Diagram& diagram, const Library& library);
 
+// Why DiagramIsConsistent refuses the diagram: the first block or wire that
+// does not fit, in German; empty when it is consistent.
+std::string DiagramInconsistency(const Diagram& diagram, const Library& library);
+
 }  // namespace tavo

@@ -90,12 +90,15 @@ void MakePortBlock(MObject& block, std::int16_t type, int number) {
 }
 
 std::vector<const MObject*> PortBlocks(const Diagram& inside, std::int16_t type) {
-    std::vector<const MObject*> ports;
+    // By number, and in list order where two have one: a plain sort over a
+    // key that cannot tie.
+    std::vector<std::pair<std::pair<int, std::size_t>, const MObject*>> keyed;
     for (const auto& block : inside.ObjectList()) {
-        if (block->RefNumber == type) ports.push_back(block.get());
+        if (block->RefNumber == type) keyed.push_back({{PortNumber(*block), keyed.size()}, block.get()});
     }
-    std::stable_sort(ports.begin(), ports.end(),
-                     [](const MObject* a, const MObject* b) { return PortNumber(*a) < PortNumber(*b); });
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const MObject*> ports;
+    for (const auto& k : keyed) ports.push_back(k.second);
     return ports;
 }
 

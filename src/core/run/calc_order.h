@@ -61,10 +61,13 @@ private:
     std::vector<std::int16_t> list_;
     std::int16_t blockCount_ = 0;
     std::string line_;
-    // Lookups for the walk, in list order: the first block of each number and
-    // the targets of the wires leaving each block.
-    std::unordered_map<std::int16_t, const MObject*> blocks_;
-    std::unordered_map<std::int16_t, std::vector<std::int16_t>> targets_;
+    // Lookups for the walk, in list order, over the block numbers from
+    // lowest_ on: the first block of each number and the targets of the wires
+    // leaving each block (targets_[targetStart_[i] .. targetStart_[i + 1])).
+    int lowest_ = 0;
+    std::vector<const MObject*> blocks_;
+    std::vector<std::size_t> targetStart_;
+    std::vector<std::int16_t> targets_;
     // Block number -> its first position in the list, for EngineIndex.
     std::unordered_map<std::int16_t, std::int16_t> positions_;
 };

@@ -100,6 +100,7 @@ private:
             std::int16_t flat;
             const MObject* block;
             const Level* level;
+            std::size_t order;
         };
         std::vector<Entry> entries;
         std::map<std::pair<std::int16_t, std::string>, int> instrumentNames;
@@ -108,12 +109,13 @@ private:
                 if (!isReal(*block)) continue;
                 // Two blocks of one number on a sheet keep sharing it, so the
                 // run names the fault as on a flat diagram.
-                entries.push_back({flat_.at({level.get(), block->Number}), block.get(), level.get()});
+                entries.push_back({flat_.at({level.get(), block->Number}), block.get(), level.get(), entries.size()});
                 if (isInstrument(block->RefNumber)) ++instrumentNames[{block->RefNumber, block->Name.str()}];
             }
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.flat < b.flat; });
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.flat != b.flat ? a.flat < b.flat : a.order < b.order;
+        });
         for (const Entry& e : entries) {
             auto copy = std::make_unique<MObject>(*e.block);
             copy->Number = e.flat;

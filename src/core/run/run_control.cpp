@@ -87,6 +87,7 @@ void RunControl::StartRun() {
     }
     ++runSerial_;
     endedByArithmeticError_ = false;
+    faultText_.clear();
     nonFinite_.reset();
     window_.SetCancelEnabled(false);
     window_.MemoClear();
@@ -576,7 +577,8 @@ bool RunControl::abortOnFault() {
     if (!fault && nonFinite_) fault = nonFiniteFault();
     if (!fault) return false;
     // The engine names the block, the time and the inputs itself.
-    memo(nameBlocks(*fault));
+    faultText_ = nameBlocks(*fault);
+    memo(faultText_);
     endedByArithmeticError_ = true;
     state_.Idle = true;
     StopRun();
@@ -625,7 +627,8 @@ void RunControl::StopRun() {
     // number; the run then ends as on a fault like any other.
     const bool lateFault = nonFinite_ && !endedByArithmeticError_;
     if (lateFault) {
-        memo(nonFiniteFault());
+        faultText_ = nonFiniteFault();
+        memo(faultText_);
         endedByArithmeticError_ = true;
     }
     if (engine_.EngRun(0) != 0) {

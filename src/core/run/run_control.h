@@ -99,6 +99,9 @@ public:
     const std::shared_ptr<PlotSink>& RunPlot() const { return runPlot_; }
     // Whether the last run ended because the engine met an arithmetic fault.
     bool EndedByArithmeticError() const { return endedByArithmeticError_; }
+    // That fault's text as the memo shows it, blocks named as on the
+    // worksheet; empty when the last run ended otherwise.
+    const std::string& FaultText() const { return faultText_; }
     // Sweeps over all blocks since the stepped run started.
     std::int64_t SweepsDone() const { return sweepsDone_; }
     // How late the engine's real-time sweeps started (largest, mean; seconds)
@@ -174,6 +177,7 @@ private:
     // A real-time run is under way: the stop collects once more first.
     bool collectAtStop_ = false;
     bool endedByArithmeticError_ = false;
+    std::string faultText_;
     // Counts the starts, so a stepped loop whose run was stopped and replaced
     // by a new one during the message pump leaves the new run alone.
     std::uint64_t runSerial_ = 0;

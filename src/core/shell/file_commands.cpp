@@ -31,6 +31,18 @@ void requireFile(const std::string& name) {
 
 }  // namespace
 
+std::string SaveFailedText(std::string_view runtimeText, const std::string& file) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(file, ec);
+    if (ec) path = file;
+    const std::string name = path.filename().string();
+    std::string folder = path.parent_path().string();
+    if (folder.empty()) folder = ".";
+    return std::string(runtimeText) + "\n\nDie Datei „" + name + "“ wurde nicht im Ordner „" + folder +
+           "“ gespeichert. Mit „Speichern Unter...“ können Sie sie unter einem anderen Namen oder "
+           "in einem anderen Ordner speichern.";
+}
+
 std::string FileExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return {};
@@ -52,13 +64,30 @@ MainCommands::MainCommands(const ShellParts& parts) : p_(parts) {
     saveDialog_.Filters = {{"Simulation [*:SIM]", {"*.SIM"}}, {"Plot Daten [*.PLT]", {"*.PLT"}}};
 }
 
-void MainCommands::reportIoError(const std::exception& e) { p_.ui.message(MsgKind::Error, "TAVO", e.what()); }
+std::string NamedFileText(std::string_view text, const std::string& file) {
+    return std::string(text) + "\n\nDatei „" + file + "“";
+}
+
+void MainCommands::reportIoError(const std::exception& e) { fileMessage("TAVO", e.what()); }
+
+void MainCommands::fileMessage(std::string_view title, std::string_view text) {
+    p_.ui.message(MsgKind::Error, std::string(title),
+                  namedFile_.empty() ? std::string(text) : NamedFileText(text, namedFile_));
+}
 
 void MainCommands::guarded(const std::function<void()>& command) {
     try {
         command();
     } catch (const IoError& e) {
         reportIoError(e);
+    }
+}
+
+void MainCommands::guardedSave(const std::string& file, const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const IoError& e) {
+        p_.ui.message(MsgKind::Error, "TAVO", SaveFailedText(e.what(), file));
     }
 }
 
@@ -130,7 +159,9 @@ void MainCommands::OpenNamed(const std::vector<std::string>& names) {
         std::string full = std::filesystem::absolute(name, ec).string();
         if (ec || name.empty()) full = name;
         if (!p_.worksheet.CloseQuery()) break;
+        namedFile_ = full;
         openChosen(full);
+        namedFile_.clear();
     }
     UpdateMenus();
 }
@@ -144,10 +175,10 @@ void MainCommands::openChosen(const std::string& name) {
     } else if (ext == ".PLT") {
         guarded([&] {
             requireFile(name);
-            if (!p_.plots.OpenPlotFile(name)) p_.ui.message(MsgKind::Error, "Fehler", kFaultyFile);
+            if (!p_.plots.OpenPlotFile(name)) fileMessage("Fehler", kFaultyFile);
         });
     } else {
-        p_.ui.message(MsgKind::Error, "Fehler", kUnsupportedType);
+        fileMessage("Fehler", kUnsupportedType);
     }
 }
 
@@ -172,7 +203,7 @@ void MainCommands::openSimulation(const std::string& name) {
         p_.worksheet.Show();
         remember(name);
     } else {
-        p_.ui.message(MsgKind::Error, "Fehler", kFaultyFile);
+        fileMessage("Fehler", kFaultyFile);
         p_.diagram.ClearDiagram();
         p_.worksheet.DiagramReplaced();
     }
@@ -180,7 +211,7 @@ void MainCommands::openSimulation(const std::string& name) {
 
 void MainCommands::FileSave() {
     p_.worksheet.EndStep();
-    guarded([&] {
+    guardedSave(p_.settings.LastFile(), [&] {
         SaveSimulation(p_.diagram, p_.parameters, p_.settings.LastFile());
         p_.worksheet.Saved();
         remember(p_.settings.LastFile());
@@ -195,7 +226,7 @@ void MainCommands::FileSaveAs() {
     const std::string& name = *chosen;
     const std::string ext = FileExtension(name);
     if (ext == ".SIM") {
-        guarded([&] {
+        guardedSave(name, [&] {
             requireFile(name);
             SaveSimulation(p_.diagram, p_.parameters, name);
             // Only a file that was written becomes the diagram's name.
@@ -206,12 +237,12 @@ void MainCommands::FileSaveAs() {
         });
     } else if (ext == ".PLT") {
         if (!p_.plots.HasActivePlot()) return;
-        guarded([&] {
+        guardedSave(name, [&] {
             requireFile(name);
             p_.plots.SaveActivePlot(name);
         });
     } else {
-        p_.ui.message(MsgKind::Error, "Fehler", kUnsupportedType);
+        fileMessage("Fehler", kUnsupportedType);
     }
 }
 

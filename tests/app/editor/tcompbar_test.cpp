@@ -48,11 +48,14 @@ private slots:
     void formAndSettings() {
         QCOMPARE(bar_->windowTitle(), QStringLiteral("Objekte"));
         QCOMPARE(bar_->pos(), QPoint(10, 100));
-        QCOMPARE(bar_->size(), QSize(200, 200));
+        // The stored default is 200 x 200; the window opens wide enough for
+        // its tabs.
+        QCOMPARE(bar_->height(), 200);
+        QVERIFY(bar_->width() >= 200);
         QTabBar* tabs = bar_->TabSet1();
-        QCOMPARE(tabs->count(), 5);
-        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"};
-        for (int i = 0; i < 5; ++i) QCOMPARE(tabs->tabText(i), names[i]);
+        QCOMPARE(tabs->count(), 6);
+        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"};
+        for (int i = 0; i < 6; ++i) QCOMPARE(tabs->tabText(i), names[i]);
         QCOMPARE(tabs->currentIndex(), 0);
 
         bar_->move(40, 60);
@@ -115,24 +118,45 @@ private slots:
         }
     }
 
-    // At the stored default size the five tabs are wider than the window;
-    // the tab set scrolls, so every tab can still be clicked.
-    void everyTabReachableInANarrowWindow() {
-        bar_->resize(200, 200);
+    // Every tab in sight, none behind scroll arrows: as the palette opens
+    // (the stored default width) with every name whole, and made narrower
+    // by hand with the longer names shortened; each is a click away and
+    // names itself in full as its tooltip.
+    void everyTabInSight_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("namesWhole");
+        QTest::newRow("as it opens") << 0 << true;
+        QTest::newRow("the stored default width") << 200 << false;
+        QTest::newRow("narrower still") << 150 << false;
+        QTest::newRow("six narrowest tabs") << 149 << false;
+    }
+
+    void everyTabInSight() {
+        QFETCH(int, width);
+        QFETCH(bool, namesWhole);
+        if (width > 0) bar_->resize(width, 200);
         bar_->show();
         QVERIFY(QTest::qWaitForWindowExposed(bar_.get()));
         QTabBar* tabs = bar_->TabSet1();
-        QVERIFY(tabs->tabRect(4).right() > tabs->width());
-        QToolButton* right = nullptr;
-        for (QToolButton* b : tabs->findChildren<QToolButton*>()) {
-            if (b->isVisible() && b->arrowType() == Qt::RightArrow) right = b;
+        QCOMPARE(tabs->width(), bar_->width());
+        for (QToolButton* b : tabs->findChildren<QToolButton*>()) QVERIFY2(!b->isVisible(), "a scroll arrow");
+        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"};
+        QCOMPARE(tabs->count(), int(names.size()));
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QRect r = tabs->tabRect(i);
+            QVERIFY2(r.left() >= 0 && r.right() < tabs->width(), qPrintable(names[i]));
+            QCOMPARE(tabs->tabText(i), names[i]);
+            QCOMPARE(tabs->tabToolTip(i), names[i]);
+            if (namesWhole)
+                QVERIFY2(r.width() >= tabs->fontMetrics().horizontalAdvance(names[i]) + 8, qPrintable(names[i]));
         }
-        QVERIFY(right);
-        for (int i = 0; i < 8 && tabs->tabRect(4).right() >= tabs->width() - 2 * right->width(); ++i) right->click();
-        const QRect last = tabs->tabRect(4);
-        QVERIFY(last.right() < tabs->width() - right->width());
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, last.center());
-        QCOMPARE(tabs->currentIndex(), 4);
+        // The short names stay whole longest.
+        if (!namesWhole && width >= 200)
+            QVERIFY(tabs->tabRect(4).width() >= tabs->fontMetrics().horizontalAdvance(QStringLiteral("I/O")) + 8);
+        for (int i : {5, 4, 2, 0, 3, 1}) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            QCOMPARE(tabs->currentIndex(), i);
+        }
     }
 
     // A row is as wide as the window's outer width allows, frame included.

@@ -76,8 +76,9 @@ private slots:
             if (w->isVisible()) w->close();
         }
         QApplication::processEvents();
-        // Windows closed with deleteLater go now, while the registry they
-        // report to still exists.
+        // A closed plot window deletes itself later and then tells the
+        // registry; processEvents leaves such deletions for the test's end,
+        // when the registry would be gone.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         plots.reset();
         diagram.ClearDiagram();

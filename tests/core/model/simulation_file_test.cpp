@@ -201,14 +201,17 @@ TEST_F(SimulationFileTest, FileWithoutWiresAndBlocksIsAnEmptyConsistentDiagram) 
 struct Fault {
     const char* name;
     void (*apply)(Diagram&);
+    const char* reason;  // what DiagramInconsistency says
 };
 
 class SimulationConsistencyTest : public SimulationFileTest, public ::testing::WithParamInterface<Fault> {};
 
 TEST_P(SimulationConsistencyTest, FaultMakesTheDiagramInconsistent) {
     ASSERT_TRUE(DiagramIsConsistent(diagram, lib));
+    EXPECT_EQ(DiagramInconsistency(diagram, lib), "");
     GetParam().apply(diagram);
     EXPECT_FALSE(DiagramIsConsistent(diagram, lib));
+    EXPECT_EQ(DiagramInconsistency(diagram, lib), GetParam().reason);
 }
 
 MLogCon& wire(Diagram& d) { return *d.ConnectionList()[0]; }
@@ -216,17 +219,31 @@ MObject& block(Diagram& d, int i) { return *d.ObjectList()[i]; }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SimulationConsistencyTest,
-    ::testing::Values(Fault{"UnknownType", [](Diagram& d) { block(d, 0).RefNumber = 77; }},
-                      Fault{"ParameterCountDiffers", [](Diagram& d) { block(d, 1).AllocArrays(1, 1, 2); }},
-                      Fault{"EngineInfoDiffers", [](Diagram& d) { block(d, 1).EngineInfo = 1; }},
-                      Fault{"FirstPointOnePixelOff", [](Diagram& d) { wire(d).Segments.front().X1 += 1; }},
-                      Fault{"LastPointOnePixelOff", [](Diagram& d) { wire(d).Segments.back().Y2 -= 1; }},
-                      Fault{"NoSegments", [](Diagram& d) { wire(d).Segments.clear(); }},
-                      Fault{"SourcePortZero", [](Diagram& d) { wire(d).FromPort = 0; }},
-                      Fault{"SourcePortTooHigh", [](Diagram& d) { wire(d).FromPort = 2; }},
-                      Fault{"DestinationPortTooHigh", [](Diagram& d) { wire(d).ToPort = 2; }},
-                      Fault{"SourceMissing", [](Diagram& d) { wire(d).FromObject = 9; }},
-                      Fault{"DestinationMissing", [](Diagram& d) { wire(d).ToObject = 9; }}),
+    ::testing::Values(
+        Fault{"UnknownType", [](Diagram& d) { block(d, 0).RefNumber = 77; },
+              "Block Sprung (Nr. 1): die Bibliothek hat keinen Typ 77."},
+        Fault{"ParameterCountDiffers", [](Diagram& d) { block(d, 1).AllocArrays(1, 1, 2); },
+              "Block   Regler Ü (Nr. 2) passt nicht zu seinem Typ Verstärkung (Eingänge, Ausgänge, Parameter oder "
+              "EngineInfo)."},
+        Fault{"EngineInfoDiffers", [](Diagram& d) { block(d, 1).EngineInfo = 1; },
+              "Block   Regler Ü (Nr. 2) passt nicht zu seinem Typ Verstärkung (Eingänge, Ausgänge, Parameter oder "
+              "EngineInfo)."},
+        Fault{"FirstPointOnePixelOff", [](Diagram& d) { wire(d).Segments.front().X1 += 1; },
+              "Verbindung von Nr. 1 Ausgang 1 nach Nr. 2 Eingang 1: sie beginnt nicht an ihrem Ausgang."},
+        Fault{"LastPointOnePixelOff", [](Diagram& d) { wire(d).Segments.back().Y2 -= 1; },
+              "Verbindung von Nr. 1 Ausgang 1 nach Nr. 2 Eingang 1: sie endet nicht an ihrem Eingang."},
+        Fault{"NoSegments", [](Diagram& d) { wire(d).Segments.clear(); },
+              "Verbindung von Nr. 1 Ausgang 1 nach Nr. 2 Eingang 1: die Verbindung hat keine Strecken."},
+        Fault{"SourcePortZero", [](Diagram& d) { wire(d).FromPort = 0; },
+              "Verbindung von Nr. 1 Ausgang 0 nach Nr. 2 Eingang 1: diesen Ausgang gibt es nicht."},
+        Fault{"SourcePortTooHigh", [](Diagram& d) { wire(d).FromPort = 2; },
+              "Verbindung von Nr. 1 Ausgang 2 nach Nr. 2 Eingang 1: diesen Ausgang gibt es nicht."},
+        Fault{"DestinationPortTooHigh", [](Diagram& d) { wire(d).ToPort = 2; },
+              "Verbindung von Nr. 1 Ausgang 1 nach Nr. 2 Eingang 2: diesen Eingang gibt es nicht."},
+        Fault{"SourceMissing", [](Diagram& d) { wire(d).FromObject = 9; },
+              "Verbindung von Nr. 9 Ausgang 1 nach Nr. 2 Eingang 1: diesen Ausgang gibt es nicht."},
+        Fault{"DestinationMissing", [](Diagram& d) { wire(d).ToObject = 9; },
+              "Verbindung von Nr. 1 Ausgang 1 nach Nr. 9 Eingang 1: diesen Eingang gibt es nicht."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimulationFileTest, PortPositionsOfTheBlockCountNotThoseOfTheLibrary) {

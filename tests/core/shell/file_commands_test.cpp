@@ -395,14 +395,25 @@ TEST_F(MainCommandsTest, FilesNamedOnTheCommandLineOpenByTheirExtension) {
         std::vector<std::string> messages;
     };
     const std::string defaultLib = dir.file("LIB/DEFAULT.OBD");
+    const std::string unsupported =
+        "Dieser Dateityp wird nicht unterstützt!\n\nDatei „" + dir.file("DATA/notiz.txt") + "“";
+    const std::string missing = "Datei nicht gefunden\n\nDatei „" + dir.file("DATA/fehlt.SIM") + "“";
     const Case cases[] = {
         {"simulation", {pid()}, 14, pid(), defaultLib, 0, {}},
         {"relative name", {"DATA/PID.SIM"}, 14, pid(), defaultLib, 0, {}},
         {"library", {dir.file("LIB/ANDERE.OBD")}, 0, "", dir.file("LIB/ANDERE.OBD"), 0, {}},
         {"measurement", {dir.file("DATA/messung.plt")}, 0, "", defaultLib, 1, {}},
         {"several", {dir.file("DATA/messung.plt"), pid()}, 14, pid(), defaultLib, 1, {}},
-        {"unsupported type", {dir.file("DATA/notiz.txt")}, 0, "", defaultLib, 0, {kUnsupportedType}},
-        {"missing file", {dir.file("DATA/fehlt.SIM")}, 0, "", defaultLib, 0, {"Datei nicht gefunden"}},
+        // With several files named, a message says which one it is about.
+        {"unsupported type", {dir.file("DATA/notiz.txt")}, 0, "", defaultLib, 0, {unsupported}},
+        {"missing file", {dir.file("DATA/fehlt.SIM")}, 0, "", defaultLib, 0, {missing}},
+        {"faults among several",
+         {dir.file("DATA/fehlt.SIM"), dir.file("DATA/notiz.txt"), pid()},
+         14,
+         pid(),
+         defaultLib,
+         0,
+         {missing, unsupported}},
     };
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
@@ -478,6 +489,14 @@ TEST_F(MainCommandsTest, SaveAsWithoutExtensionOrUnknownOneWritesNothing) {
     EXPECT_EQ(settings.LastFile(), pid());
 }
 
+// How a failed save ends: the run-time's text, the file and its folder, and
+// the way out.
+std::string notSaved(const std::string& runtimeText, const std::string& file, const std::string& folder) {
+    return runtimeText + "\n\nDie Datei „" + file + "“ wurde nicht im Ordner „" + folder +
+           "“ gespeichert. Mit „Speichern Unter...“ können Sie sie unter einem anderen Namen oder in einem anderen "
+           "Ordner speichern.";
+}
+
 TEST_F(MainCommandsTest, FailedSaveKeepsTheOldFileAndName) {
     openPid();
     const std::string old = test::readBytes(pid());
@@ -488,7 +507,8 @@ TEST_F(MainCommandsTest, FailedSaveKeepsTheOldFileAndName) {
     commands.FileSaveAs();
     files.answers.push_back(dir.file("nirgends/x.SIM"));
     commands.FileSaveAs();
-    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_THAT(ui.texts(), ElementsAre(notSaved("Zugriff verweigert", "ordner.SIM", dir.file("DATA")),
+                                        notSaved("Pfad nicht gefunden", "x.SIM", dir.file("nirgends"))));
     EXPECT_EQ(settings.LastFile(), pid());
     EXPECT_TRUE(worksheet.modified);
     EXPECT_EQ(worksheet.saves, 0);
@@ -513,7 +533,8 @@ TEST_F(MainCommandsTest, SavesOnAFullDiskKeepTheOldFiles) {
         commands.FileSaveAs();
     }
 
-    EXPECT_THAT(ui.texts(), ElementsAre("Schreibfehler", "Schreibfehler"));
+    EXPECT_THAT(ui.texts(), ElementsAre(notSaved("Schreibfehler", "PID.SIM", dir.file("DATA")),
+                                        notSaved("Schreibfehler", "alt.PLT", dir.file("DATA"))));
     EXPECT_EQ(test::readBytes(pid()), oldSim);
     EXPECT_EQ(test::readBytes(plotFile), "alt");
     EXPECT_TRUE(worksheet.modified);
@@ -538,6 +559,37 @@ TEST_F(MainCommandsAsUser, UnreadableFilesOfEveryTypeGiveOneMessage) {
         fs::permissions(dir.file(name), fs::perms::owner_read);
         EXPECT_EQ(test::readBytes(dir.file(name)), test::readBytes(pid()));
     }
+}
+
+// The installed examples: a folder and files this user may only read. Save,
+// and Save As of a diagram and of a measurement into it, each say which file
+// in which folder was not saved and how to save it elsewhere; nothing there
+// changes, the diagram keeps its name and its changes.
+TEST_F(MainCommandsAsUser, SavingIntoAFolderThatRefusesSaysWhatAndWhereAndTheWayOut) {
+    openPid();
+    const std::string old = test::readBytes(pid());
+    plots.windows.push_back(std::make_unique<PlotData>());
+    plots.windows.back()->AllocCurves(2, 2, ui);
+    worksheet.modified = true;
+    fs::permissions(pid(), fs::perms::owner_read);
+    fs::permissions(dir.file("DATA"), fs::perms::owner_read | fs::perms::owner_exec);
+
+    commands.FileSave();
+    files.answers.push_back(dir.file("DATA/neu.SIM"));
+    commands.FileSaveAs();
+    files.answers.push_back(dir.file("DATA/messung.PLT"));
+    commands.FileSaveAs();
+
+    fs::permissions(dir.file("DATA"), fs::perms::owner_all);
+    const std::string folder = dir.file("DATA");
+    EXPECT_THAT(ui.texts(), ElementsAre(notSaved("Zugriff verweigert", "PID.SIM", folder),
+                                        notSaved("Zugriff verweigert", "neu.SIM", folder),
+                                        notSaved("Zugriff verweigert", "messung.PLT", folder)));
+    EXPECT_EQ(test::readBytes(pid()), old);
+    EXPECT_FALSE(fs::exists(dir.file("DATA/neu.SIM")));
+    EXPECT_FALSE(fs::exists(dir.file("DATA/messung.PLT")));
+    EXPECT_EQ(settings.LastFile(), pid());
+    EXPECT_TRUE(worksheet.modified);
 }
 
 TEST_F(MainCommandsTest, SaveAsPlotWritesTheActivePlotOrNothing) {

@@ -1,25 +1,25 @@
-// The windows of a run as tavo-run has them: the memo goes to standard
-// output line by line, the plot is kept as plot data for the files, and the
-// instruments only remember what they were told.
+// The windows of a run without a person, as tavo-run and the Python module
+// have them: the memo goes line by line to whoever asked for it, the plot is
+// kept as plot data, and the instruments only remember what they were told.
 #pragma once
 
-#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/plot/plot_data.h"
 #include "core/run/run_interfaces.h"
 
 namespace tavo {
+
 class Ui;
-}
 
-namespace tavo::cli {
-
-class PrintingRunWindow : public RunWindow {
+class RecordingRunWindow : public RunWindow {
 public:
-    explicit PrintingRunWindow(std::FILE* out = stdout) : out_(out) {}
+    using MemoSink = std::function<void(const std::string& line)>;
+    explicit RecordingRunWindow(MemoSink memo) : memo_(std::move(memo)) {}
 
     void MemoAppend(const std::string& line) override;
     void MemoClear() override {}
@@ -39,7 +39,7 @@ public:
     bool RunBecameActive() const { return runBecameActive_; }
 
 private:
-    std::FILE* out_;
+    MemoSink memo_;
     bool timerEnabled_ = false;
     bool runBecameActive_ = false;
 };
@@ -123,4 +123,4 @@ private:
     std::shared_ptr<PlotRecorder> lastPlot_;
 };
 
-}  // namespace tavo::cli
+}  // namespace tavo

@@ -1,0 +1,115 @@
+// The window of a Teilsystem's inside: opened from the sheet, titled with the
+// path, its edits on the sheet at once, and gone with its block.
+#include <QtTest>
+
+#include <memory>
+#include <set>
+
+#include "app/editor/tform3.h"
+#include "core/editor/grouping.h"
+#include "core/model/subsystem.h"
+#include "editor_fixture.h"
+
+namespace tavo {
+
+class SubsystemWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::EditorFixture> f_;
+    std::unique_ptr<TForm3> form_;
+
+    // Konstante 1 -> PT1 2 -> PT1 3, and 2 and 3 folded into "Strecke" (4).
+    void build() {
+        const MRefObject& konst = *f_->library.FindRefObject(1);
+        const MRefObject& pt1 = *f_->library.FindRefObject(42);
+        PlaceBlock(f_->diagram, konst, 16, 16);
+        PlaceBlock(f_->diagram, pt1, 112, 16);
+        PlaceBlock(f_->diagram, pt1, 208, 16);
+        for (int from : {1, 2}) {
+            const MObject& a = *f_->diagram.FindObject(from);
+            const MObject& b = *f_->diagram.FindObject(from + 1);
+            MLogCon* w = f_->diagram.NewConnection();
+            w->FromObject = a.Number;
+            w->FromPort = 1;
+            w->ToObject = b.Number;
+            w->ToPort = 1;
+            w->AddSegment(
+                {static_cast<std::int16_t>(a.X + a.Outputs[0].DX), static_cast<std::int16_t>(a.Y + a.Outputs[0].DY),
+                 static_cast<std::int16_t>(b.X + b.Inputs[0].DX), static_cast<std::int16_t>(b.Y + b.Inputs[0].DY)});
+        }
+        f_->diagram.Reindex();
+        std::string message;
+        QVERIFY(GroupBlocks(f_->diagram, {2, 3}, "Strecke", 0, message) != nullptr);
+    }
+
+private slots:
+    void init() {
+        f_ = std::make_unique<test::EditorFixture>();
+        f_->settings.SetLastFile("/daten/PID.SIM");
+        build();
+        form_ = std::make_unique<TForm3>(f_->diagram, f_->library, f_->settings, f_->ui, f_->pictures);
+        form_->resize(640, 480);
+        form_->show();
+    }
+
+    void cleanup() {
+        form_.reset();
+        f_.reset();
+    }
+
+    void theInsideOpensInAWindowOfItsOwn() {
+        form_->Core().SelectBlock(4);
+        form_->OpenSubsystem();
+        QCOMPARE(form_->InsideWindows().size(), std::size_t(1));
+        TForm3* inside = form_->InsideWindows().front();
+        QCOMPARE(inside->windowTitle(), QStringLiteral("Arbeitsoberfläche - PID.SIM / Strecke"));
+        // Blocks 2 and 3 and the Eingang of the wire from block 1 (block 3's
+        // output leads nowhere, so there is no Ausgang).
+        QCOMPARE(inside->BlockControls().size(), std::size_t(3));
+        // Opening it again shows the same window.
+        form_->OpenSubsystem();
+        QCOMPARE(form_->InsideWindows().size(), std::size_t(1));
+    }
+
+    void aPortDeletedInsideTakesItsWireOnTheSheet() {
+        form_->Core().SelectBlock(4);
+        form_->OpenSubsystem();
+        TForm3* inside = form_->InsideWindows().front();
+        const Diagram& in = *f_->diagram.FindObject(4)->Inside.Find();
+        std::int16_t eingang = 0;
+        for (const auto& b : in.ObjectList()) {
+            if (b->RefNumber == kEingangType) eingang = b->Number;
+        }
+        QVERIFY(eingang != 0);
+        inside->Core().SelectBlock(eingang);
+        inside->DeleteSelection();
+        const MObject& t = *f_->diagram.FindObject(4);
+        QCOMPARE(int(t.InCount()), 0);
+        QCOMPARE(int(t.OutCount()), 0);
+        QVERIFY(f_->diagram.FindConnectionTo(4, 1) == nullptr);
+        QCOMPARE(f_->ui.texts().back(),
+                 std::string("Diese Verbindungen wurden entfernt, weil es ihren Anschluss nicht mehr gibt:\n"
+                             "Eingang 1 von Strecke"));
+        QVERIFY(form_->Modified());
+    }
+
+    void theWindowGoesWithItsBlock() {
+        form_->Core().SelectBlock(4);
+        form_->OpenSubsystem();
+        QPointer<TForm3> inside = form_->InsideWindows().front();
+        form_->UngroupBlock();
+        QVERIFY(form_->InsideWindows().empty());
+        QVERIFY(!inside || !inside->isVisible());
+        QTRY_VERIFY(inside.isNull());
+        // Undone, the block is back; its window stays closed.
+        form_->Undo();
+        QVERIFY(IsSubsystem(*f_->diagram.FindObject(4)));
+        QVERIFY(form_->InsideWindows().empty());
+    }
+};
+
+}  // namespace tavo
+
+QTEST_MAIN(tavo::SubsystemWindowTest)
+#include "subsystem_window_test.moc"
