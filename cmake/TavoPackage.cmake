@@ -22,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/TAVO)
 # The text of the German locale comes with the program; the fonts the
 # stand-ins choose are no library dependency, so they are named here.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation2, qt6-translations-l10n")
+# Python's byte code beside the module goes with the package.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/prerm)
 # A package carries no debugging symbols.
 set(CPACK_STRIP_FILES ON)
 include(CPack)

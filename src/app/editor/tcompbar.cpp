@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "app/editor/mtmimage.h"
+#include "app/editor/subsystem_picture.h"
 #include "app/editor/window_placement.h"
+#include "core/editor/subsystem_library.h"
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 #include "core/settings/settings.h"
 
 namespace tavo {
@@ -20,6 +23,8 @@ namespace {
 constexpr int kTabHeight = 21;
 constexpr int kMargin = 16;
 constexpr int kLaidOutGroups = 6;  // group 5 is laid out but has no tab
+// The tab of the subsystem files, after the library's five.
+constexpr int kSubsystemTab = 5;
 // The narrowest a tab becomes: room for the first letters and "…".
 constexpr int kNarrowestTab = 24;
 
@@ -104,7 +109,7 @@ TCompBar::TCompBar(const Library& library, Settings& settings, PictureCache& pic
     QFont tabFont(QStringLiteral("MS Sans Serif"));
     tabFont.setPixelSize(11);
     tabSet_->setFont(tabFont);
-    for (const char* name : {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"}) {
+    for (const char* name : {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"}) {
         const int tab = tabSet_->addTab(QString::fromUtf8(name));
         tabSet_->setTabToolTip(tab, QString::fromUtf8(name));
     }
@@ -137,16 +142,52 @@ void TCompBar::buildItems() {
         item->OnMouseDown = [this](MTMImage* sender, Qt::MouseButton button, QPoint) {
             if (button == Qt::LeftButton) startDrag(sender);
         };
-        item->setVisible(item->Group() == tab);
+        item->setVisible(shownOn(item, tab));
         items_.push_back(item);
     }
+    buildSubsystemItems();
     // Items below the lower edge stay behind the tabs.
     tabSet_->raise();
     ReportMissingPictures(pictures_, ui_);
     Layout();
 }
 
+QString TCompBar::SubsystemFolder() const {
+    const QString library = QString::fromStdString(settings_.ObjectDatabase());
+    const qsizetype slash = library.lastIndexOf(QLatin1Char('/'));
+    return (slash < 0 ? QString() : library.left(slash + 1)) + QStringLiteral("TEILSYS/");
+}
+
+bool TCompBar::shownOn(const MTMImage* item, int tab) const {
+    if (subsystemFiles_.count(item)) return tab == kSubsystemTab;
+    return tab != kSubsystemTab && item->Group() == tab;
+}
+
+// Each file as the block it would place, with its ports and name; a file
+// that cannot be placed is left out here and explained when dropped.
+void TCompBar::buildSubsystemItems() {
+    const int tab = tabSet_->currentIndex();
+    for (const std::string& file : SubsystemFiles(SubsystemFolder().toStdString())) {
+        MObject block;
+        std::string message;
+        if (!LoadSubsystemFile(file, library_, 0, block, message)) continue;
+        auto* item = new MTMImage(this);
+        item->SetNum(0);
+        item->SetTyp(kTeilsystemType);
+        item->SetTitle(block.Name.str());
+        item->SetGroup(kSubsystemTab);
+        item->SetPicture(SubsystemPicture(block), QString::fromStdString(block.Name.str()));
+        item->OnMouseDown = [this](MTMImage* sender, Qt::MouseButton button, QPoint) {
+            if (button == Qt::LeftButton) startDrag(sender);
+        };
+        subsystemFiles_[item] = file;
+        item->setVisible(shownOn(item, tab));
+        items_.push_back(item);
+    }
+}
+
 void TCompBar::freeItems() {
+    subsystemFiles_.clear();
     for (MTMImage* item : items_) item->deleteLater();
     for (MTMImage* item : items_) item->hide();
     items_.clear();
@@ -175,7 +216,8 @@ void TCompBar::Layout() {
 }
 
 void TCompBar::TabSet1Change(int index) {
-    for (MTMImage* item : items_) item->setVisible(item->Group() == index);
+    for (MTMImage* item : items_) item->setVisible(shownOn(item, index));
+    Layout();
 }
 
 void TCompBar::showEvent(QShowEvent* event) {
@@ -209,7 +251,15 @@ void TCompBar::keyPressEvent(QKeyEvent* event) {
 
 void TCompBar::startDrag(MTMImage* item) {
     auto* drag = new QDrag(item);
-    drag->setMimeData(DragData(*item));
+    const auto file = subsystemFiles_.find(item);
+    if (file != subsystemFiles_.end()) {
+        // A subsystem goes by its file, read again when it is dropped.
+        auto* data = new QMimeData;
+        data->setData(QLatin1String(kSubsystemFileMime), QByteArray::fromStdString(file->second));
+        drag->setMimeData(data);
+    } else {
+        drag->setMimeData(DragData(*item));
+    }
     drag->setPixmap(item->grab());
     // The drop puts the block's top-left corner at the pointer; the picture
     // hangs from the same corner, so it lands where it was seen.

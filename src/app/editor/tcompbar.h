@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class QMimeData;
@@ -21,6 +23,9 @@ class Ui;
 // The MIME type of a palette drag: the type's Number as decimal text. The
 // worksheet takes drops of this type only.
 inline constexpr const char* kBlockTypeMime = "application/x-tavo-blocktype";
+// The MIME type of a subsystem dragged from the tab "Teilsysteme": the
+// file's path, UTF-8.
+inline constexpr const char* kSubsystemFileMime = "application/x-tavo-subsystem";
 
 class TCompBar : public QWidget {
     Q_OBJECT
@@ -44,6 +49,8 @@ public:
 
     // What a drag of `item` carries: its type number under kBlockTypeMime.
     static QMimeData* DragData(const MTMImage& item);
+    // The folder the tab "Teilsysteme" lists: TEILSYS/ beside the library.
+    QString SubsystemFolder() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +65,8 @@ private:
     void buildItems();
     void freeItems();
     void startDrag(MTMImage* item);
+    void buildSubsystemItems();
+    bool shownOn(const MTMImage* item, int tab) const;
 
     const Library& library_;
     Settings& settings_;
@@ -65,6 +74,8 @@ private:
     Ui& ui_;
     QTabBar* tabSet_;
     std::vector<MTMImage*> items_;
+    // The file of each item of the tab "Teilsysteme".
+    std::unordered_map<const MTMImage*, std::string> subsystemFiles_;
 };
 
 }  // namespace tavo

@@ -23,6 +23,7 @@
 #include "app/editor/subsystem_picture.h"
 #include "app/editor/tcompbar.h"
 #include "app/editor/window_placement.h"
+#include "core/editor/subsystem_library.h"
 #include "core/model/block_model.h"
 #include "core/model/subsystem.h"
 #include "core/platform/ui.h"
@@ -256,6 +257,9 @@ void TForm3::buildMenus() {
     aGroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem &bilden"), this, &TForm3::GroupBlocks);
     aUngroup_ = form3Menu_->addAction(QStringLiteral("Te&ilsystem auflösen"), this, &TForm3::UngroupBlock);
     aOpen_ = form3Menu_->addAction(QStringLiteral("Teilsystem ö&ffnen"), this, &TForm3::OpenSubsystem);
+    aPrintAll_ = form3Menu_->addAction(QStringLiteral("Alles dru&cken"), this, [this] {
+        if (OnPrintAll) OnPrintAll();
+    });
     form3Menu_->addSeparator();
     aZoomIn_ = form3Menu_->addAction(QStringLiteral("Ver&größern"), this, &TForm3::ZoomIn);
     aZoomIn_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -452,8 +456,8 @@ MTMImage* TForm3::BlockControl(std::int16_t number) const {
 QWidget* TForm3::Surface() const { return surface_; }
 
 void TForm3::UpdateCaption() {
-    QString caption = QStringLiteral("Arbeitsoberfläche - ") +
-                      (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
+    QString caption =
+        QStringLiteral("Arbeitsoberfläche - ") + (parentSheet_ ? path_ : QString::fromStdString(settings_.LastFile()));
     // The zoom shows after the file name whenever it is not the pictures'
     // own size.
     if (ZoomPercent() != 100) caption += QStringLiteral(" (%1 %)").arg(ZoomPercent());
@@ -655,9 +659,19 @@ void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     surfaceMouseUp(block->pos() + rel, button);
 }
 
-bool TForm3::acceptsDrag(const QMimeData* data) const { return data && data->hasFormat(QLatin1String(kBlockTypeMime)); }
+bool TForm3::acceptsDrag(const QMimeData* data) const {
+    return data &&
+           (data->hasFormat(QLatin1String(kBlockTypeMime)) || data->hasFormat(QLatin1String(kSubsystemFileMime)));
+}
 
 void TForm3::drop(const QMimeData* data, QPoint at) {
+    if (data->hasFormat(QLatin1String(kSubsystemFileMime))) {
+        const std::string file = data->data(QLatin1String(kSubsystemFileMime)).toStdString();
+        core_.PlaceSubsystem(file, at.x() - core_.View().ScrollX(), at.y() - core_.View().ScrollY(), depth_,
+                             enclosingNames());
+        applyFeedback();
+        return;
+    }
     bool ok = false;
     const int type = QString::fromLatin1(data->data(QLatin1String(kBlockTypeMime))).toInt(&ok);
     if (!ok) return;
@@ -691,6 +705,16 @@ void TForm3::applyFeedback() {
     std::vector<QPointer<MTMImage>> shouldHide;
     for (const std::int16_t n : core_.HiddenBlocks()) {
         if (MTMImage* c = BlockControl(n)) shouldHide.emplace_back(c);
+    }
+    // A hidden widget loses the pointer it was pressed on, and with it the
+    // moves and the release of the drag: the surface holds the pointer for
+    // as long as a button is down on a drag or a move.
+    const bool holdPointer =
+        isVisible() && (core_.Dragging() || (!shouldHide.empty() && QApplication::mouseButtons() != Qt::NoButton));
+    if (holdPointer && QWidget::mouseGrabber() != surface_) {
+        surface_->grabMouse();
+    } else if (!holdPointer && QWidget::mouseGrabber() == surface_) {
+        surface_->releaseMouse();
     }
     if (hidden_ != shouldHide) {
         for (const QPointer<MTMImage>& c : hidden_) {
@@ -938,6 +962,49 @@ QString TForm3::sheetTitle() const {
     return slash < 0 ? file : file.mid(slash + 1);
 }
 
+std::vector<std::string> TForm3::enclosingNames() const {
+    if (parentSheet_) {
+        std::vector<std::string> names = parentSheet_->enclosingNames();
+        if (const MObject* block = parentSheet_->diagram_.FindObject(insideOf_)) names.push_back(block->Name.str());
+        return names;
+    }
+    // The top sheet's file, by the name a subsystem file gives its block.
+    return {SubsystemName(settings_.LastFile())};
+}
+
+namespace {
+
+void collectSheets(Diagram& sheet, const QString& path, std::vector<std::pair<QString, Diagram*>>& sheets) {
+    for (const auto& block : sheet.ObjectList()) {
+        Diagram* inside = block->Inside.Find();
+        if (!IsSubsystem(*block) || !inside) continue;
+        const QString title = path + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
+        sheets.emplace_back(title, inside);
+        collectSheets(*inside, title, sheets);
+    }
+}
+
+}  // namespace
+
+std::vector<std::pair<QString, Diagram*>> TForm3::SubsystemSheets() {
+    std::vector<std::pair<QString, Diagram*>> sheets;
+    collectSheets(diagram_, sheetTitle(), sheets);
+    return sheets;
+}
+
+std::unique_ptr<TForm3> TForm3::HiddenSheet(Diagram& inside, const QString& path) {
+    auto w = std::make_unique<TForm3>(inside, library_, settings_, ui_, pictures_, nullptr);
+    // Not an inside window of this sheet, but like one it leaves the
+    // settings' placement alone.
+    w->parentSheet_ = this;
+    w->insideDiagram_ = &inside;
+    w->path_ = path;
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    w->resize(size());
+    w->UpdateCaption();
+    return w;
+}
+
 std::vector<TForm3*> TForm3::InsideWindows() const {
     std::vector<TForm3*> windows;
     for (const QPointer<TForm3>& w : insides_) {
@@ -1036,8 +1103,20 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection();
     applyFeedback();
+    if (placed) showSelection();
+}
+
+// A copy placed beside an original out of view would otherwise look as if
+// nothing had happened.
+void TForm3::showSelection() {
+    QRect shown;
+    for (const WRect& r : core_.Overlay().SelectionFrames) shown |= toSurface(r);
+    if (shown.isEmpty()) return;
+    // A group larger than the view shows its top-left corner.
+    ensureVisible(shown.right(), shown.bottom(), kFitMargin, kFitMargin);
+    ensureVisible(shown.left(), shown.top(), kFitMargin, kFitMargin);
 }
 
 void TForm3::SelectAll() {
@@ -1068,8 +1147,9 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer);
     applyFeedback();
+    if (placed) showSelection();
 }
 
 }  // namespace tavo

@@ -144,6 +144,15 @@ public:
     void OpenSubsystem();
     // The windows of the insides opened from this sheet.
     std::vector<TForm3*> InsideWindows() const;
+    // Every subsystem below this sheet, each inside before the insides it
+    // holds, with its path ("PID.SIM / Regler / PI").
+    std::vector<std::pair<QString, Diagram*>> SubsystemSheets();
+    // A window over `inside` that is never shown on screen, for a printout;
+    // it builds its block pictures when shown.
+    std::unique_ptr<TForm3> HiddenSheet(Diagram& inside, const QString& path);
+    // "Alles drucken": the program sets it (the printouts live beside the
+    // editor, not in it).
+    std::function<void()> OnPrintAll;
 
     QAction* VerbindenAction() const { return aVerbinden_; }
     QAction* TrennenAction() const { return aTrennen_; }
@@ -208,6 +217,8 @@ private:
     void placeControl(MTMImage* control, std::int16_t x, std::int16_t y) const;
     void applyFeedback();
     void updateSurfaceSize();
+    // Scrolls so that the selected blocks are in view.
+    void showSelection();
     void updateActions();
     void openLineMenu();
     bool canGroup() const;
@@ -215,6 +226,9 @@ private:
     // The title of this sheet in a path: the file name, or the path of the
     // subsystem it is the inside of.
     QString sheetTitle() const;
+    // The names a subsystem placed here must not have: this sheet's file and
+    // every subsystem it lies in.
+    std::vector<std::string> enclosingNames() const;
     // Closes the windows of insides whose block no longer holds what they
     // show; `all` closes every one.
     void closeStaleInsides(bool all);
@@ -261,6 +275,7 @@ private:
     std::vector<QPointer<TForm3>> insides_;
     std::pair<std::size_t, std::size_t> lastHistory_{0, 0};
     QAction* aOpen_ = nullptr;
+    QAction* aPrintAll_ = nullptr;
     QAction* pOpen_ = nullptr;
     QAction* aGroup_ = nullptr;
     QAction* aUngroup_ = nullptr;

@@ -1,6 +1,7 @@
 // The menu's printing commands over the printouts.
 #include "app/print/print_commands.h"
 
+#include "app/editor/tform3.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
 #include "app/print/plot_printout.h"
@@ -14,6 +15,8 @@ PrintCommands MakePrintCommands(Printing& printing, TForm3& worksheet, const Dia
     PrintCommands commands;
     commands.printerSetup = [&printing, setupParent] { printing.PrinterSetup(setupParent); };
     commands.printWorksheet = [&printing, &worksheet, &diagram] { printWorksheet(worksheet, diagram, printing); };
+    // Beside the worksheet's own menu, where the sheets are.
+    worksheet.OnPrintAll = [&printing, &worksheet, &diagram] { printAllSheets(worksheet, diagram, printing); };
     commands.printPlot = [&printing, &plots] {
         if (TXPlot* plot = plots.ActivePlot()) printPlot(*plot, printing);
     };

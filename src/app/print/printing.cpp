@@ -7,12 +7,14 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSetupDialog>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "core/platform/file_replacement.h"
@@ -169,6 +171,11 @@ std::unique_ptr<PageTarget> Printing::openTarget(QPrinter& printer) {
 }
 
 bool Printing::PrintPage(const QString& title, const PageDrawer& draw) {
+    return PrintPages(title, 1,
+                      [&draw](QPainter& painter, int width, int height, int) { draw(painter, width, height); });
+}
+
+bool Printing::PrintPages(const QString& title, int pages, const PagesDrawer& draw) {
     printer_->setPageOrientation(QPageLayout::Landscape);
     printer_->setDocName(title);
     std::unique_ptr<PageTarget> target = openTarget(*printer_);
@@ -182,7 +189,13 @@ bool Printing::PrintPage(const QString& title, const PageDrawer& draw) {
     const int width = target->device()->width();
     const int height = target->device()->height();
     try {
-        draw(painter, width, height);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) {
+                auto* paged = dynamic_cast<QPagedPaintDevice*>(target->device());
+                if (!paged || !paged->newPage()) throw std::runtime_error("keine weitere Seite");
+            }
+            draw(painter, width, height, page);
+        }
     } catch (const std::exception& e) {
         painter.end();
         target->abandon();

@@ -96,6 +96,10 @@ public:
     // is told through Ui and the page is dropped; false then.
     using PageDrawer = std::function<void(QPainter& painter, int width, int height)>;
     bool PrintPage(const QString& title, const PageDrawer& draw);
+    // The same for `pages` pages of one printout; `draw` gets the page's
+    // index too. A target that holds one page only refuses more.
+    using PagesDrawer = std::function<void(QPainter& painter, int width, int height, int page)>;
+    bool PrintPages(const QString& title, int pages, const PagesDrawer& draw);
 
 protected:
     // Where the page goes: the PDF file or the printer the dialog chose;

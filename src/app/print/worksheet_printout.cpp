@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "app/editor/mtmimage.h"
 #include "app/editor/tform3.h"
@@ -122,6 +124,41 @@ bool printWorksheet(TForm3& worksheet, const Diagram& diagram, Printing& printin
         printed = printing.PrintPage(title, [&](QPainter& painter, int width, int height) {
             drawPage(painter, width, height, worksheet, diagram, title);
         });
+    }
+    worksheet.viewport()->update();
+    return printed;
+}
+
+bool printAllSheets(TForm3& worksheet, const Diagram& diagram, Printing& printing) {
+    const QString title = worksheet.windowTitle();
+    if (!printing.ExecuteDialog(&worksheet, pdfNameFor(title))) return false;
+    if (!worksheet.isVisible()) worksheet.show();
+    worksheet.horizontalScrollBar()->setValue(0);
+    worksheet.verticalScrollBar()->setValue(0);
+    // Each subsystem drawn by a window of its own that never shows.
+    struct Sheet {
+        QString path;
+        const Diagram* inside;
+        std::unique_ptr<TForm3> window;
+    };
+    std::vector<Sheet> sheets;
+    for (auto& [path, inside] : worksheet.SubsystemSheets()) {
+        std::unique_ptr<TForm3> window = worksheet.HiddenSheet(*inside, path);
+        window->show();
+        sheets.push_back({path, inside, std::move(window)});
+    }
+    bool printed = false;
+    {
+        WaitCursorOver hourglass(worksheet.Surface() ? *worksheet.Surface() : worksheet);
+        printed = printing.PrintPages(title, static_cast<int>(sheets.size()) + 1,
+                                      [&](QPainter& painter, int width, int height, int page) {
+                                          if (page == 0) {
+                                              drawPage(painter, width, height, worksheet, diagram, title);
+                                              return;
+                                          }
+                                          Sheet& sheet = sheets[static_cast<std::size_t>(page - 1)];
+                                          drawPage(painter, width, height, *sheet.window, *sheet.inside, sheet.path);
+                                      });
     }
     worksheet.viewport()->update();
     return printed;

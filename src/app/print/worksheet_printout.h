@@ -22,6 +22,10 @@ struct WorksheetPage;
 // afterwards, also when printing fails. True when printed.
 bool printWorksheet(TForm3& worksheet, const Diagram& diagram, Printing& printing);
 
+// "Alles drucken": the worksheet's page as above, then one page for every
+// subsystem, its path as the title. True when printed.
+bool printAllSheets(TForm3& worksheet, const Diagram& diagram, Printing& printing);
+
 // One block's picture stretched into its scaled rectangle on the page.
 void PrintBlock(QPainter& painter, const WorksheetPage& page, MTMImage& block, const Diagram& diagram);
 

@@ -202,6 +202,12 @@ public:
     // away is removed and named through the Ui, and the sheet counts as
     // changed.
     void SubsystemChanged(std::int16_t number);
+    // A subsystem file dropped from the palette at (viewX, viewY): a copy of
+    // its diagram as a new Teilsystem block, one undo step. Refused, with a
+    // message, when it cannot be read or would hold itself: `enclosing` names
+    // this sheet's file and the subsystems it lies in.
+    bool PlaceSubsystem(const std::string& file, int viewX, int viewY, int sheetDepth,
+                        const std::vector<std::string>& enclosing);
 
     // --- menu commands ---
     void Verbinden1Click();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/editor/grouping.h"
+#include "core/editor/subsystem_library.h"
 #include "core/editor/worksheet.h"
 #include "core/model/subsystem.h"
 #include "core/platform/ui.h"
@@ -72,6 +73,35 @@ bool Worksheet::UngroupSelection() {
     selected_.reset();
     selection_.Clear();
     repaintAll();
+    return true;
+}
+
+bool Worksheet::PlaceSubsystem(const std::string& file, int viewX, int viewY, int sheetDepth,
+                               const std::vector<std::string>& enclosing) {
+    if (refusedDuringRun(kRunGroup)) return false;
+    MObject block;
+    std::string message;
+    if (!LoadSubsystemFile(file, library_, sheetDepth, block, message) ||
+        WouldContainItself(block, enclosing, message)) {
+        ui_.message(MsgKind::Information, "Information", message, MsgButtons::Ok);
+        return false;
+    }
+    MObject* placed = diagram_.NewObject();
+    if (!placed) {
+        ui_.message(MsgKind::Information, "Information", "Für das Teilsystem ist keine Blocknummer mehr frei.",
+                    MsgButtons::Ok);
+        return false;
+    }
+    const std::int16_t number = placed->Number;
+    const WPoint s = SnapToGrid(view_.ClientToWorksheet(viewX, viewY));
+    const WPoint scroll = view_.ScrollOffset();
+    *placed = std::move(block);
+    placed->Number = number;
+    placed->X = ClampToInt16(s.x + scroll.x);
+    placed->Y = ClampToInt16(s.y + scroll.y);
+    diagram_.Reindex();
+    record(EditStep{"Platzieren", {BlockPresence{diagram_.ObjectList().size() - 1, *placed, true}}});
+    repaint(sizes_.BlockRect(*placed));
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "app/editor/tform3.h"
 #include "app/print/printing.h"
 #include "app/print/worksheet_printout.h"
+#include "core/editor/grouping.h"
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
 #include "core/print/worksheet_page.h"
@@ -152,6 +153,31 @@ private slots:
     void cleanup() {
         form.reset();
         dialogs.reset();
+    }
+
+    // "Alles drucken": the sheet, then each subsystem on a page of its own
+    // titled with its path, inside before inner inside.
+    void printingAllGivesEverySubsystemItsPage() {
+        std::string message;
+        MObject* inner = GroupBlocks(diagram, {target->Number}, "Strecke", 0, message);
+        QVERIFY(inner != nullptr);
+        QVERIFY(GroupBlocks(*inner->Inside.Find(), {target->Number}, "PT1-Glied", 1, message) != nullptr);
+        form->ResetHistory();
+        dialogs->prints.push_back({true, pdf()});
+        QVERIFY(printAllSheets(*form, diagram, *printing));
+        QVERIFY(ui->messages.empty());
+        QCOMPARE(test::pdfInfo(pdf()).pages, 3);
+        const QString text = test::pdfText(pdf());
+        const qsizetype top = text.indexOf(QStringLiteral("Arbeitsoberfläche - PID.SIM"));
+        const qsizetype first = text.indexOf(QStringLiteral("PID.SIM / Strecke"));
+        const qsizetype second = text.indexOf(QStringLiteral("PID.SIM / Strecke / PT1-Glied"));
+        QVERIFY(top >= 0);
+        QVERIFY(first > top);
+        QVERIFY(second > first);
+        // The block still prints with its own page alone.
+        dialogs->prints.push_back({true, pdf()});
+        QVERIFY(printWorksheet(*form, diagram, *printing));
+        QCOMPARE(test::pdfInfo(pdf()).pages, 1);
     }
 
     void thePageShowsTitleWiresAndBlocksAtTheirScaledPlaces_data() {

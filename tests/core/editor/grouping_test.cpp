@@ -1,4 +1,5 @@
 #include "core/editor/grouping.h"
+#include "core/editor/subsystem_library.h"
 
 #include <gtest/gtest.h>
 
@@ -348,6 +349,74 @@ TEST_F(GroupingTest, PortsFollowTheInsideAndAWireToAPortThatWentAwayIsRemoved) {
     EXPECT_EQ(numbers, (std::vector<int>{1, 2}));
     // Nothing more to do the second time.
     EXPECT_TRUE(RefreshSubsystemPorts(d, 11).empty());
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+class SubsystemFiles : public test::WorksheetTest {
+protected:
+    // SUMME2.SIM: Eingang 1 and 2 into a Summierer, its sum to Ausgang 1.
+    std::string writeFile() {
+        Diagram d;
+        MakePortBlock(test::sheetBlock(d, 1, kEingangType, 0, 0, 0, 1, ""), kEingangType, 1);
+        MakePortBlock(test::sheetBlock(d, 2, kEingangType, 0, 48, 0, 1, ""), kEingangType, 2);
+        MObject* sum = PlaceBlock(d, *library.FindRefObject(3), 96, 16);
+        MakePortBlock(test::sheetBlock(d, 4, kAusgangType, 192, 16, 1, 0, ""), kAusgangType, 1);
+        test::sheetWire(d, 1, 1, sum->Number, 1);
+        test::sheetWire(d, 2, 1, sum->Number, 2);
+        test::sheetWire(d, sum->Number, 1, 4, 1);
+        const std::string file = dir.file("SUMME2.SIM");
+        SaveSimulation(d, params, file);
+        return file;
+    }
+};
+
+TEST_F(SubsystemFiles, APlacedFileIsACopyAndOneStep) {
+    const std::string file = writeFile();
+    EXPECT_EQ(::tavo::SubsystemFiles(dir.path().string()), std::vector<std::string>{file});
+    drop(1, 16, 16);
+    const std::string before = simBytes();
+    const WPoint at = view(200, 100);
+    ASSERT_TRUE(sheet.PlaceSubsystem(file, at.x, at.y, 0, {"PID"}));
+    EXPECT_EQ(sheet.UndoLabel(), "Platzieren");
+    const MObject& t = *diagram.ObjectList().back();
+    EXPECT_TRUE(IsSubsystem(t));
+    EXPECT_EQ(t.Name.str(), "SUMME2");
+    EXPECT_EQ(t.InCount(), 2);
+    EXPECT_EQ(t.OutCount(), 1);
+    EXPECT_EQ(t.Number, 2);
+    // A later change of the file leaves the placed copy alone.
+    test::writeBytes(file, "garbage");
+    EXPECT_EQ(diagram.ObjectList().back()->Inside.Find()->ObjectCount(), 4);
+    sheet.Undo();
+    EXPECT_EQ(simBytes(), before);
+}
+
+TEST_F(SubsystemFiles, AFileThatCannotBePlacedIsRefusedWithItsReason) {
+    const std::string file = writeFile();
+    struct Case {
+        std::string file;
+        std::vector<std::string> enclosing;
+        std::string message;
+    };
+    const std::string broken = dir.file("KAPUTT.SIM");
+    test::writeBytes(broken, "[OBJECT]\r\n1\r\n99\r\n0\r\n0\r\nX\r\n0\r\n0\r\n0\r\n0\r\n");
+    const std::vector<Case> cases = {
+        {file, {"SUMME2"}, "Das Teilsystem SUMME2 würde sich selbst enthalten."},
+        {file, {"PID", "SUMME2"}, "Das Teilsystem SUMME2 würde sich selbst enthalten."},
+        {broken, {}, "Die Datei ist fehlerhaft und kann nicht verwendet werden."},
+        {dir.file("FEHLT.SIM"), {}, "Datei nicht gefunden: " + dir.file("FEHLT.SIM")},
+    };
+    for (const Case& c : cases) {
+        ui.messages.clear();
+        EXPECT_FALSE(sheet.PlaceSubsystem(c.file, 10, 10, 0, c.enclosing));
+        EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(diagram.ObjectCount(), 0);
+    }
 }
 
 }  // namespace
