@@ -115,7 +115,10 @@ void TSingleInstance::newcomer() {
             bringToFront();
             peer->write(kRunning);
             peer->flush();
-            if (!names.isEmpty()) emit FilesHanded(names);
+            // Opened from the message loop, not inside the socket's signal:
+            // a message about a file runs a loop of its own, in which the
+            // newcomer's disconnection would delete the socket under it.
+            if (!names.isEmpty()) QTimer::singleShot(0, this, [this, names] { emit FilesHanded(names); });
         });
     }
 }
