@@ -21,7 +21,7 @@ def describe(path):
             blocks[num] = (ref, name, pars)
         i += 1
     for n, (ref, name, pars) in sorted(blocks.items()):
-        print("%3d %-22s %s" % (n, "%s(%d)" % (name, ref), " ".join("%g" % p for p in pars)))
+        print("%3d %-22s %s" % (n, "%s(%d)" % (name, ref), " ".join(repr(p) for p in pars)))
     for f, fo, t, ti in wires:
         print("  %d.%d -> %d.%d   (%s -> %s)" % (f, fo, t, ti, blocks[f][1], blocks[t][1]))
 

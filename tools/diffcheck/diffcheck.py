@@ -4,7 +4,9 @@
 Each diagram (simgen.py) is checked and run by both programs; exit codes,
 standard error and the CSV are compared. A difference is classed
   deadtime   the diagram holds a Totzeit (the exact dead time may change it)
-  rounding   numbers differ by at most 1e-12 relative, nothing else differs
+  rounding   nothing but numbers differs, each by at most 1e-12 of its
+             column's largest magnitude or by one unit in the last place
+             of the 32-bit sample
   fault      anything else (also a crash, a timeout or a changed refusal)
 Usage:
   tools/diffcheck/diffcheck.py OLD_TAVO_RUN NEW_TAVO_RUN [--count N] [--seed S]
@@ -86,10 +88,20 @@ def numbers_close(a, b):
     for col in range(len(fa[0]) if fa else 0):
         scale = max(max(abs(r[col]) for r in fa), max(abs(r[col]) for r in fb), 1e-300)
         for x, y in zip(fa, fb):
-            if x[col] != y[col]:
+            if x[col] != y[col] and not adjacent_floats(x[col], y[col]):
                 d = abs(x[col] - y[col])
                 worst = max(worst, d / scale if d == d else float("inf"))
     return worst
+
+
+def adjacent_floats(a, b):
+    """The samples are 32-bit: two doubles a rounding apart may still land on
+    neighbouring floats, so one unit in the last place of a sample says
+    nothing about more than that rounding."""
+    import struct
+    ia = struct.unpack("<i", struct.pack("<f", a))[0]
+    ib = struct.unpack("<i", struct.pack("<f", b))[0]
+    return (a > 0) == (b > 0) and abs(ia - ib) <= 1
 
 
 SANITIZER_MARKS = ("runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
@@ -105,7 +117,7 @@ def compare(job):
         if rc == "timeout" or (isinstance(rc, int) and rc < 0) or any(m in err for m in SANITIZER_MARKS):
             problems.append("%s: %s %s" % (part, rc, err[-2000:]))
     if only_new:
-        cls = "fault" if problems else "identical"
+        cls = "fault" if problems else "clean"
         detail = "; ".join(problems)
     else:
         a = outcome(old, text, os.path.join(work, "old"))
@@ -128,7 +140,7 @@ def compare(job):
             else:
                 cls = "fault"
             detail = "csv differs, worst relative to its column %s" % worst
-    if cls == "identical":
+    if cls in ("identical", "clean"):
         subprocess.run(["rm", "-rf", work])
         work = ""
     else:
