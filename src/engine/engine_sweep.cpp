@@ -70,9 +70,11 @@ TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx1, do
     }
 }
 
-// x' = c0*u - c1*x; with c0 == c1 (a gain of 1) as c1*(u - x), wherever the
-// input lies, so that the result does not depend on the layout.
-inline double lagSlope(double c0, double c1, double u, double x) { return c0 == c1 ? c1 * (u - x) : c0 * u - c1 * x; }
+// x' = c0*u - c1*x for a lag whose state and input do not lie side by side,
+// also with c0 == c1: written c1*(u - x) a lone unit lag settles one unit in
+// the last place off its input (a Differenzierer then never returns to 0),
+// where its predecessor's engine, which computed such lags so, settled exactly.
+inline double lagSlope(double c0, double c1, double u, double x) { return c0 * u - c1 * x; }
 
 TAVO_WIDE_EXACT void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
                                   const double* __restrict__ c0, const double* __restrict__ c1,
