@@ -706,6 +706,16 @@ void TForm3::applyFeedback() {
     for (const std::int16_t n : core_.HiddenBlocks()) {
         if (MTMImage* c = BlockControl(n)) shouldHide.emplace_back(c);
     }
+    // A hidden widget loses the pointer it was pressed on, and with it the
+    // moves and the release of the drag: the surface holds the pointer for
+    // as long as a button is down on a drag or a move.
+    const bool holdPointer =
+        isVisible() && (core_.Dragging() || (!shouldHide.empty() && QApplication::mouseButtons() != Qt::NoButton));
+    if (holdPointer && QWidget::mouseGrabber() != surface_) {
+        surface_->grabMouse();
+    } else if (!holdPointer && QWidget::mouseGrabber() == surface_) {
+        surface_->releaseMouse();
+    }
     if (hidden_ != shouldHide) {
         for (const QPointer<MTMImage>& c : hidden_) {
             if (c) c->show();
@@ -1093,8 +1103,20 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection();
     applyFeedback();
+    if (placed) showSelection();
+}
+
+// A copy placed beside an original out of view would otherwise look as if
+// nothing had happened.
+void TForm3::showSelection() {
+    QRect shown;
+    for (const WRect& r : core_.Overlay().SelectionFrames) shown |= toSurface(r);
+    if (shown.isEmpty()) return;
+    // A group larger than the view shows its top-left corner.
+    ensureVisible(shown.right(), shown.bottom(), kFitMargin, kFitMargin);
+    ensureVisible(shown.left(), shown.top(), kFitMargin, kFitMargin);
 }
 
 void TForm3::SelectAll() {
@@ -1125,8 +1147,9 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer);
     applyFeedback();
+    if (placed) showSelection();
 }
 
 }  // namespace tavo

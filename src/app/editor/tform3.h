@@ -217,6 +217,8 @@ private:
     void placeControl(MTMImage* control, std::int16_t x, std::int16_t y) const;
     void applyFeedback();
     void updateSurfaceSize();
+    // Scrolls so that the selected blocks are in view.
+    void showSelection();
     void updateActions();
     void openLineMenu();
     bool canGroup() const;

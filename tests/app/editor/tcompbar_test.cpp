@@ -140,8 +140,9 @@ private slots:
         QTabBar* tabs = bar_->TabSet1();
         QCOMPARE(tabs->width(), bar_->width());
         for (QToolButton* b : tabs->findChildren<QToolButton*>()) QVERIFY2(!b->isVisible(), "a scroll arrow");
-        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"};
-        for (int i = 0; i < 5; ++i) {
+        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"};
+        QCOMPARE(tabs->count(), int(names.size()));
+        for (int i = 0; i < tabs->count(); ++i) {
             const QRect r = tabs->tabRect(i);
             QVERIFY2(r.left() >= 0 && r.right() < tabs->width(), qPrintable(names[i]));
             QCOMPARE(tabs->tabText(i), names[i]);
@@ -152,7 +153,7 @@ private slots:
         // The short names stay whole longest.
         if (!namesWhole && width >= 200)
             QVERIFY(tabs->tabRect(4).width() >= tabs->fontMetrics().horizontalAdvance(QStringLiteral("I/O")) + 8);
-        for (int i : {4, 2, 0, 3, 1}) {
+        for (int i : {5, 4, 2, 0, 3, 1}) {
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             QCOMPARE(tabs->currentIndex(), i);
         }
