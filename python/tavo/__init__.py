@@ -134,6 +134,10 @@ class Diagram:
         CancelToken set from another thread ends the run at its next cycle
         (``r.cancelled``, the rows up to there); Ctrl-C ends it too and
         raises KeyboardInterrupt once the engine has stopped."""
+        if cancel is not None and not isinstance(cancel, CancelToken):
+            raise TypeError(f"cancel: ein tavo.CancelToken, nicht {type(cancel).__name__}")
+        # Texts are read as numbers, as set reads its value.
+        time, step, plotstep, delay = (None if v is None else float(v) for v in (time, step, plotstep, delay))
         raw = self._core.run(time=time, step=step, plotstep=plotstep, delay=delay, cancel=cancel)
         return Result(
             t=raw["t"],
