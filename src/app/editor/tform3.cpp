@@ -350,6 +350,9 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->OnMouseDown = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseDown(b, button, rel); };
     c->OnMouseMove = [this](MTMImage* b, QPoint rel) { blockMouseMove(b, rel); };
     c->OnMouseUp = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseUp(b, button, rel); };
+    // A Teilsystem opens once the click that made the double click is over,
+    // so the sheet has finished with the press before its inside shows.
+    c->OnDoubleClick = [this](MTMImage* b) { openOnRelease_ = b->Num(); };
     c->show();
     controls_.push_back(c);
     byNumber_[number] = c;
@@ -398,6 +401,7 @@ void TForm3::FreeBlockControls() {
         c->OnMouseDown = nullptr;
         c->OnMouseMove = nullptr;
         c->OnMouseUp = nullptr;
+        c->OnDoubleClick = nullptr;
     }
     controls_.clear();
     byNumber_.clear();
@@ -441,6 +445,7 @@ void TForm3::syncBlockControls() {
             c->OnMouseDown = nullptr;
             c->OnMouseMove = nullptr;
             c->OnMouseUp = nullptr;
+            c->OnDoubleClick = nullptr;
             c->deleteLater();
         }
     }
@@ -659,6 +664,10 @@ void TForm3::blockMouseMove(MTMImage* block, QPoint rel) { surfaceMouseMove(bloc
 
 void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     surfaceMouseUp(block->pos() + rel, button);
+    const std::optional<std::int16_t> open = std::exchange(openOnRelease_, std::nullopt);
+    // Only a double click that left the sheet as it was: not one that
+    // ended a wire or a move.
+    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) openInside(*open);
 }
 
 bool TForm3::acceptsDrag(const QMimeData* data) const {
@@ -1036,11 +1045,14 @@ void TForm3::closeStaleInsides(bool all) {
 }
 
 void TForm3::OpenSubsystem() {
-    const std::optional<std::int16_t> n = core_.SelectedBlock();
-    MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    if (const std::optional<std::int16_t> n = core_.SelectedBlock()) openInside(*n);
+}
+
+void TForm3::openInside(std::int16_t number) {
+    MObject* block = diagram_.FindObject(number);
     if (!block || !IsSubsystem(*block)) return;
     for (const QPointer<TForm3>& w : insides_) {
-        if (w && !w->orphaned_ && w->insideOf_ == *n) {
+        if (w && !w->orphaned_ && w->insideOf_ == number) {
             w->show();
             w->raise();
             w->activateWindow();
@@ -1050,13 +1062,12 @@ void TForm3::OpenSubsystem() {
     auto* w = new TForm3(block->Inside.Get(), library_, settings_, ui_, pictures_, nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->parentSheet_ = this;
-    w->insideOf_ = *n;
+    w->insideOf_ = number;
     w->insideDiagram_ = block->Inside.Find();
     w->depth_ = depth_ + 1;
     w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
     w->SetBlockEditor(blockEditor_);
     w->OnHelp = OnHelp;
-    const std::int16_t number = *n;
     QPointer<TForm3> inside(w);
     connect(w, &TForm3::DiagramEdited, this, [this, number, inside] {
         if (orphaned_) return;

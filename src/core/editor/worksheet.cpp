@@ -11,6 +11,7 @@
 
 #include "core/editor/block_clipboard.h"
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 #include "core/platform/ui.h"
 
 namespace tavo {
@@ -941,6 +942,7 @@ bool Worksheet::FormDragDrop(int typeNumber, int viewX, int viewY) {
         ui_.message(MsgKind::Information, "Information", kNoBlockNumber, MsgButtons::Ok);
         return false;
     }
+    FitPlacedSubsystemKind(diagram_, *block);
     record(EditStep{"Platzieren", {BlockPresence{diagram_.ObjectList().size() - 1, *block, true}}});
     repaint(sizes_.BlockRect(*block));
     return true;
