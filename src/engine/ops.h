@@ -219,8 +219,10 @@ struct Stage {
     }
     // How far past the end of its branch an input is (> 0: it has crossed).
     void crossing(double distance) { guard = distance > guard ? distance : guard; }
+    // Batches run kind by kind, not in the calculation order; of two blocks
+    // that fail in one evaluation the one first in that order is named.
     void domainError(int32_t block, const char* what) {
-        if (domain->block < 0) *domain = {block, what};
+        if (domain->block < 0 || block < domain->block) *domain = {block, what};
     }
 };
 
