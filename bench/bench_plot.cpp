@@ -1,7 +1,9 @@
 // The plot window's repaint with 40 curves of 16383 points at 1200 x 800,
 // against a reference loop that draws the same polylines (every point, same
 // pens, same clip) with no plot logic around them; a zoomed view; and the
-// window's own repaint through the widget.
+// window's own repaint through the widget. With TAVO_PLOT_GRABS naming a
+// folder, each repaint benchmark also leaves its picture there, so two
+// builds can be compared pixel for pixel.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -77,6 +79,12 @@ struct Scene {
         QPainter painter(&image);
         PaintPlot(painter, view, kWidth, kHeight, palette.color(QPalette::Window), palette);
     }
+
+    // The picture, for comparing builds.
+    void grab(const char* name) const {
+        const QByteArray folder = qgetenv("TAVO_PLOT_GRABS");
+        if (!folder.isEmpty()) image.save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
+    }
 };
 
 // The same polylines as the curves, every point, built once.
@@ -116,6 +124,7 @@ void BM_PlotRepaint(benchmark::State& state) {
         scene.paint();
         benchmark::DoNotOptimize(scene.image.constBits());
     }
+    scene.grab("plot_repaint.png");
 }
 BENCHMARK(BM_PlotRepaint)->Unit(benchmark::kMillisecond);
 
@@ -126,6 +135,7 @@ void BM_PlotRepaintZoomed(benchmark::State& state) {
         scene.paint();
         benchmark::DoNotOptimize(scene.image.constBits());
     }
+    scene.grab("plot_repaint_zoomed.png");
 }
 BENCHMARK(BM_PlotRepaintZoomed)->Unit(benchmark::kMillisecond);
 
@@ -137,6 +147,7 @@ void BM_PlotRepaintWidePens(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.image.constBits());
     }
     state.counters["pen"] = scene.view.PenWidth;
+    scene.grab("plot_repaint_wide_pens.png");
 }
 BENCHMARK(BM_PlotRepaintWidePens)->Unit(benchmark::kMillisecond);
 

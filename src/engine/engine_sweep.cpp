@@ -181,6 +181,8 @@ void Engine::collectEdges(double from, double to) {
         edgesSearchedTo_ = to;
     }
     collectDelayEdges(from, to);
+    // As many as the interval is split at: there may have been more.
+    edgesCut_ = segmentEnds_.size() >= static_cast<std::size_t>(kMaxEdgesPerSweep);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
     segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
     segmentEnds_.push_back(to);
@@ -206,6 +208,13 @@ void Engine::integrate() {
         return;
     }
     collectEdges(tk, tk1);
+    // Where the edges of this sweep were more than the interval is split at,
+    // the sources see every stage, as the edges beyond act at the next one.
+    if (edgesCut_ != allStagesInUse_) {
+        std::swap(stageOps_, otherStageOps_);
+        allStagesInUse_ = edgesCut_;
+    }
+    const OpList& atStretchStart = allStagesInUse_ ? stageOps_ : otherStageOps_;
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
         // The sweep's own evaluation left the first slope in dx; after an
@@ -213,7 +222,7 @@ void Engine::integrate() {
         // step may put the edge's delayed copy into this very interval, which
         // then ends the segment that starts here.
         if (s > 0) {
-            if (!evaluate(stageOps_, at(a, 1, true))) return;
+            if (!evaluate(atStretchStart, at(a, 1, true))) return;
             if (watchDelays_) recordDelayEdges(a, true);
         }
         const double b = segmentEnds_[s];

@@ -348,6 +348,9 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->OnMouseDown = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseDown(b, button, rel); };
     c->OnMouseMove = [this](MTMImage* b, QPoint rel) { blockMouseMove(b, rel); };
     c->OnMouseUp = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseUp(b, button, rel); };
+    // A Teilsystem opens once the click that made the double click is over,
+    // so the sheet has finished with the press before its inside shows.
+    c->OnDoubleClick = [this](MTMImage* b) { openOnRelease_ = b->Num(); };
     c->show();
     controls_.push_back(c);
     byNumber_[number] = c;
@@ -396,6 +399,7 @@ void TForm3::FreeBlockControls() {
         c->OnMouseDown = nullptr;
         c->OnMouseMove = nullptr;
         c->OnMouseUp = nullptr;
+        c->OnDoubleClick = nullptr;
     }
     controls_.clear();
     byNumber_.clear();
@@ -439,6 +443,7 @@ void TForm3::syncBlockControls() {
             c->OnMouseDown = nullptr;
             c->OnMouseMove = nullptr;
             c->OnMouseUp = nullptr;
+            c->OnDoubleClick = nullptr;
             c->deleteLater();
         }
     }
@@ -657,6 +662,10 @@ void TForm3::blockMouseMove(MTMImage* block, QPoint rel) { surfaceMouseMove(bloc
 
 void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     surfaceMouseUp(block->pos() + rel, button);
+    const std::optional<std::int16_t> open = std::exchange(openOnRelease_, std::nullopt);
+    // Only a double click that left the sheet as it was: not one that
+    // ended a wire or a move.
+    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) openInside(*open);
 }
 
 bool TForm3::acceptsDrag(const QMimeData* data) const {
@@ -705,6 +714,16 @@ void TForm3::applyFeedback() {
     std::vector<QPointer<MTMImage>> shouldHide;
     for (const std::int16_t n : core_.HiddenBlocks()) {
         if (MTMImage* c = BlockControl(n)) shouldHide.emplace_back(c);
+    }
+    // A hidden widget loses the pointer it was pressed on, and with it the
+    // moves and the release of the drag: the surface holds the pointer for
+    // as long as a button is down on a drag or a move.
+    const bool holdPointer =
+        isVisible() && (core_.Dragging() || (!shouldHide.empty() && QApplication::mouseButtons() != Qt::NoButton));
+    if (holdPointer && QWidget::mouseGrabber() != surface_) {
+        surface_->grabMouse();
+    } else if (!holdPointer && QWidget::mouseGrabber() == surface_) {
+        surface_->releaseMouse();
     }
     if (hidden_ != shouldHide) {
         for (const QPointer<MTMImage>& c : hidden_) {
@@ -789,6 +808,8 @@ void TForm3::hideEvent(QHideEvent* event) {
     if (!parentSheet_) closeStaleInsides(true);
     core_.FormHide();
     core_.TakeFeedback();
+    // A drag ends with the window; its surface must not keep the pointer.
+    if (QWidget::mouseGrabber() == surface_) surface_->releaseMouse();
     FreeBlockControls();
 }
 
@@ -1022,11 +1043,14 @@ void TForm3::closeStaleInsides(bool all) {
 }
 
 void TForm3::OpenSubsystem() {
-    const std::optional<std::int16_t> n = core_.SelectedBlock();
-    MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    if (const std::optional<std::int16_t> n = core_.SelectedBlock()) openInside(*n);
+}
+
+void TForm3::openInside(std::int16_t number) {
+    MObject* block = diagram_.FindObject(number);
     if (!block || !IsSubsystem(*block)) return;
     for (const QPointer<TForm3>& w : insides_) {
-        if (w && !w->orphaned_ && w->insideOf_ == *n) {
+        if (w && !w->orphaned_ && w->insideOf_ == number) {
             w->show();
             w->raise();
             w->activateWindow();
@@ -1036,13 +1060,12 @@ void TForm3::OpenSubsystem() {
     auto* w = new TForm3(block->Inside.Get(), library_, settings_, ui_, pictures_, nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->parentSheet_ = this;
-    w->insideOf_ = *n;
+    w->insideOf_ = number;
     w->insideDiagram_ = block->Inside.Find();
     w->depth_ = depth_ + 1;
     w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
     w->SetBlockEditor(blockEditor_);
     w->OnHelp = OnHelp;
-    const std::int16_t number = *n;
     QPointer<TForm3> inside(w);
     connect(w, &TForm3::DiagramEdited, this, [this, number, inside] {
         if (orphaned_) return;
@@ -1093,8 +1116,20 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection();
     applyFeedback();
+    if (placed) showSelection();
+}
+
+// A copy placed beside an original out of view would otherwise look as if
+// nothing had happened.
+void TForm3::showSelection() {
+    QRect shown;
+    for (const WRect& r : core_.Overlay().SelectionFrames) shown |= toSurface(r);
+    if (shown.isEmpty()) return;
+    // A group larger than the view shows its top-left corner.
+    ensureVisible(shown.right(), shown.bottom(), kFitMargin, kFitMargin);
+    ensureVisible(shown.left(), shown.top(), kFitMargin, kFitMargin);
 }
 
 void TForm3::SelectAll() {
@@ -1125,8 +1160,9 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer);
     applyFeedback();
+    if (placed) showSelection();
 }
 
 }  // namespace tavo

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -201,6 +202,8 @@ private:
     void blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel);
     void blockMouseMove(MTMImage* block, QPoint rel);
     void blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel);
+    // Shows the inside of Teilsystem block `number` in its window.
+    void openInside(std::int16_t number);
     // Zooms keeping the worksheet point under viewport point `keep`.
     void zoomKeeping(int percent, QPoint keep);
     bool acceptsDrag(const QMimeData* data) const;
@@ -217,6 +220,8 @@ private:
     void placeControl(MTMImage* control, std::int16_t x, std::int16_t y) const;
     void applyFeedback();
     void updateSurfaceSize();
+    // Scrolls so that the selected blocks are in view.
+    void showSelection();
     void updateActions();
     void openLineMenu();
     bool canGroup() const;
@@ -265,6 +270,8 @@ private:
     // Set when this window shows the inside of block insideOf_ of parentSheet_.
     TForm3* parentSheet_ = nullptr;
     std::int16_t insideOf_ = 0;
+    // The block a double click was on, opened when the click is released.
+    std::optional<std::int16_t> openOnRelease_;
     const Diagram* insideDiagram_ = nullptr;
     int depth_ = 0;
     QString path_;

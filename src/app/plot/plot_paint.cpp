@@ -6,7 +6,9 @@
 #include "app/plot/plot_paint.h"
 
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
@@ -15,6 +17,9 @@
 #include <QVector>
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/platform/short_string.h"
 
@@ -90,6 +95,49 @@ void drawMark(QPainter& p, int x, int y, double off) {
 // length; solid lines are drawn in pieces of this many segments, joined by
 // their round ends.
 constexpr int kWideChunk = 16;
+// A wide solid line on a raster surface goes as single segments with square
+// ends, which the raster engine fills as quadrilaterals without building an
+// outline; each square end covers the round join it stands in for.
+constexpr int kSegments = -1;
+
+// Whether `painter` fills wide square-ended segments itself: a raster
+// surface without scaling or rotation (a printer or PDF file strokes the
+// outline as it is given).
+bool fillsSegments(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster &&
+           painter.deviceTransform().type() <= QTransform::TxTranslate;
+}
+
+// A device coordinate on the surface (|v| <= detail::kGuard) rounded to the
+// nearest integer, halves to even, as std::nearbyint does in the default
+// rounding mode: adding 1.5 * 2^52 leaves no bits below the units.
+constexpr double kRoundShift = 6755399441055744.0;
+
+int roundOnSurface(double v) { return static_cast<int>((v + kRoundShift) - kRoundShift); }
+
+// The device x of every point of `range`, once for all curves of a paint
+// (they share the time axis), and where each run of equal x ends; false
+// when one lies off the surface or is not finite, and the curves take the
+// careful walk.
+bool deviceColumns(const PlotView& view, const PlotData& data, PointRange range, std::vector<int>& xs,
+                   std::vector<std::size_t>& ends) {
+    const std::vector<float>& time = data.curve(0);
+    if (range.First < 0 || range.Last >= static_cast<int>(time.size()) || range.empty()) return false;
+    const double sx = view.ScaleX;
+    const double ox = view.ShiftX + view.PlotRect.Left;
+    xs.resize(static_cast<std::size_t>(range.Last - range.First + 1));
+    for (int i = range.First; i <= range.Last; ++i) {
+        const double x = ox + sx * time[static_cast<std::size_t>(i)];
+        if (!(std::fabs(x) <= detail::kGuard)) return false;
+        xs[static_cast<std::size_t>(i - range.First)] = roundOnSurface(x);
+    }
+    ends.clear();
+    for (std::size_t i = 1; i < xs.size(); ++i)
+        if (xs[i] != xs[i - 1]) ends.push_back(i);
+    ends.push_back(xs.size());
+    return true;
+}
 
 // Collects the points of a curve into polylines drawn in one call each. A
 // run of points in one pixel column becomes its first, lowest, highest and
@@ -129,6 +177,156 @@ public:
     }
     void mark(int x, int y) { drawMark(p_, x, y, off_); }
 
+    // moveTo(xs[0], ys[0]), the mark there, and lineTo() for the rest, as
+    // one loop over local state: the same points for a fraction of the cost.
+    void walk(const int* xs, const int* ys, std::size_t n) {
+        if (n == 0) return;
+        moveTo(xs[0], ys[0]);
+        mark(xs[0], ys[0]);
+        if (!thinOut_) {
+            for (std::size_t i = 1; i < n; ++i) push(xs[i], ys[i]);
+            return;
+        }
+        // Each point opens a column at most once and closes it with three:
+        // room for all, written without a check each.
+        const std::size_t used = buf_.size();
+        buf_.resize(used + 4 * n);
+        QPointF* out = buf_.data() + used;
+        int pushedX = pushedX_;
+        int pushedY = pushedY_;
+        const double off = off_;
+        auto put = [&](int x, int y) {
+            if (x == pushedX && y == pushedY) return;
+            pushedX = x;
+            pushedY = y;
+            *out++ = QPointF(x + off, y + off);
+        };
+        int colX = colX_;
+        int minY = minY_;
+        int maxY = maxY_;
+        int lastY = lastY_;
+        // Which of the column's lowest and highest came last, as the
+        // sequence numbers of lineTo() tell it.
+        int minSeq = 0;
+        int maxSeq = 0;
+        int seq = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            const int x = xs[i];
+            const int y = ys[i];
+            if (x == colX) {
+                if (y < minY) {
+                    minY = y;
+                    minSeq = ++seq;
+                }
+                if (y > maxY) {
+                    maxY = y;
+                    maxSeq = ++seq;
+                }
+                lastY = y;
+                continue;
+            }
+            if (minSeq < maxSeq) {
+                put(colX, minY);
+                put(colX, maxY);
+            } else {
+                put(colX, maxY);
+                put(colX, minY);
+            }
+            put(colX, lastY);
+            colX = x;
+            minY = maxY = lastY = y;
+            minSeq = maxSeq = seq = 0;
+            put(x, y);
+        }
+        buf_.resize(static_cast<std::size_t>(out - buf_.data()));
+        pushedX_ = pushedX;
+        pushedY_ = pushedY;
+        colX_ = colX;
+        minY_ = minY;
+        maxY_ = maxY;
+        lastY_ = lastY;
+        minSeq_ = minSeq;
+        maxSeq_ = maxSeq;
+        seq_ = seq;
+    }
+
+    // walk() for points in columns: `ends` holds where each run of equal x
+    // ends, in order. Each column's lowest and highest are found without a
+    // branch per point; which of them came first is looked up only when it
+    // matters.
+    void walkColumns(const int* xs, const int* ys, const std::vector<std::size_t>& ends) {
+        const std::size_t n = ends.empty() ? 0 : ends.back();
+        if (n == 0) return;
+        if (!thinOut_) {
+            walk(xs, ys, n);
+            return;
+        }
+        moveTo(xs[0], ys[0]);
+        mark(xs[0], ys[0]);
+        const std::size_t used = buf_.size();
+        buf_.resize(used + 4 * ends.size());
+        QPointF* out = buf_.data() + used;
+        int pushedX = pushedX_;
+        int pushedY = pushedY_;
+        const double off = off_;
+        auto put = [&](int x, int y) {
+            if (x == pushedX && y == pushedY) return;
+            pushedX = x;
+            pushedY = y;
+            *out++ = QPointF(x + off, y + off);
+        };
+        std::size_t s = 0;
+        for (std::size_t c = 0; c < ends.size(); ++c) {
+            const std::size_t e = ends[c];
+            const int x = xs[s];
+            const int first = ys[s];
+            if (c > 0) put(x, first);
+            int lo = first;
+            int hi = first;
+            for (std::size_t i = s + 1; i < e; ++i) {
+                lo = std::min(lo, ys[i]);
+                hi = std::max(hi, ys[i]);
+            }
+            // lineTo()'s rule: the lowest goes first when it was reached
+            // before the highest; a value the first point already had
+            // counts as reached at the start.
+            bool lowFirst = false;
+            if (hi == first) {
+                lowFirst = false;
+            } else if (lo == first) {
+                lowFirst = true;
+            } else {
+                std::size_t i = s + 1;
+                while (ys[i] != lo && ys[i] != hi) ++i;
+                lowFirst = ys[i] == lo;
+            }
+            const int last = ys[e - 1];
+            if (c + 1 == ends.size()) {
+                // The last column is closed by flush(), as lineTo() leaves it.
+                colX_ = x;
+                minY_ = lo;
+                maxY_ = hi;
+                lastY_ = last;
+                minSeq_ = lowFirst ? 1 : 0;
+                maxSeq_ = lowFirst ? 2 : 0;
+                seq_ = maxSeq_;
+                break;
+            }
+            if (lowFirst) {
+                put(x, lo);
+                put(x, hi);
+            } else {
+                put(x, hi);
+                put(x, lo);
+            }
+            put(x, last);
+            s = e;
+        }
+        buf_.resize(static_cast<std::size_t>(out - buf_.data()));
+        pushedX_ = pushedX;
+        pushedY_ = pushedY;
+    }
+
 private:
     void start(int x, int y) {
         openColumn(x, y);
@@ -140,7 +338,7 @@ private:
         minSeq_ = maxSeq_ = seq_ = 0;
     }
     void closeColumn() {
-        if (buf_.isEmpty() || !thinOut_) return;
+        if (buf_.empty() || !thinOut_) return;
         if (minSeq_ < maxSeq_) {
             push(colX_, minY_);
             push(colX_, maxY_);
@@ -151,19 +349,24 @@ private:
         push(colX_, lastY_);
     }
     void push(int x, int y) {
-        const QPointF p(x + off_, y + off_);
-        if (!buf_.isEmpty() && buf_.back() == p) return;
-        buf_.append(p);
+        // Points are whole units apart or the same: compared as integers.
+        if (!buf_.empty() && x == pushedX_ && y == pushedY_) return;
+        pushedX_ = x;
+        pushedY_ = y;
+        buf_.push_back(QPointF(x + off_, y + off_));
     }
     void flush() {
         closeColumn();
         const int n = static_cast<int>(buf_.size());
         if (n >= 2) {
-            if (chunk_ <= 0) {
-                p_.drawPolyline(buf_.constData(), n);
+            if (chunk_ == kSegments) {
+                lines_.clear();
+                for (std::size_t i = 0; i + 1 < buf_.size(); ++i) lines_.emplace_back(buf_[i], buf_[i + 1]);
+                p_.drawLines(lines_.data(), static_cast<int>(lines_.size()));
+            } else if (chunk_ <= 0) {
+                p_.drawPolyline(buf_.data(), n);
             } else {
-                for (int i = 0; i < n - 1; i += chunk_)
-                    p_.drawPolyline(buf_.constData() + i, std::min(chunk_ + 1, n - i));
+                for (int i = 0; i < n - 1; i += chunk_) p_.drawPolyline(buf_.data() + i, std::min(chunk_ + 1, n - i));
             }
         }
         buf_.clear();
@@ -173,7 +376,8 @@ private:
     double off_;
     bool thinOut_;
     int chunk_;
-    QVector<QPointF> buf_;
+    std::vector<QPointF> buf_;
+    std::vector<QLineF> lines_;
     int colX_ = 0;
     int minY_ = 0;
     int maxY_ = 0;
@@ -181,7 +385,53 @@ private:
     int minSeq_ = 0;
     int maxSeq_ = 0;
     int seq_ = 0;
+    int pushedX_ = 0;
+    int pushedY_ = 0;
 };
+
+// What WalkCurve hands the sink for a curve drawn as lines without marks
+// when every point of it lies finite on the surface, in tight loops over the
+// columns of deviceColumns(); false (and nothing drawn) otherwise.
+bool walkOnSurface(const PlotView& view, const PlotData& data, int curve, PointRange range, const std::vector<int>& xs,
+                   const std::vector<std::size_t>& ends, std::vector<int>& ys, PolylineSink& sink) {
+    const std::vector<float>& values = data.curve(curve);
+    if (range.Last >= static_cast<int>(values.size())) return false;
+    const double sy = view.ScaleY;
+    const double oy = view.ShiftY + view.PlotRect.Top;
+    ys.resize(xs.size());
+    // A point off the surface is noticed at the end, so the loop has no
+    // branch; two points at a time where the processor has SSE2.
+    const float* v = values.data() + range.First;
+    int* out = ys.data();
+    const std::size_t n = ys.size();
+    bool off = false;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(sy);
+    const __m128d shift = _mm_set1_pd(oy);
+    const __m128d guard = _mm_set1_pd(detail::kGuard);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d units = _mm_set1_pd(kRoundShift);
+    int outside = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d value = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i))));
+        const __m128d y = _mm_add_pd(shift, _mm_mul_pd(scale, value));
+        // Not within the guard, NaN included.
+        outside |= _mm_movemask_pd(_mm_cmpnle_pd(_mm_and_pd(y, magnitude), guard));
+        const __m128d rounded = _mm_sub_pd(_mm_add_pd(y, units), units);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_cvttpd_epi32(rounded));
+    }
+    off = outside != 0;
+#endif
+    for (; i < n; ++i) {
+        const double y = oy + sy * v[i];
+        off |= !(std::fabs(y) <= detail::kGuard);
+        out[i] = roundOnSurface(std::clamp(y, -detail::kGuard, detail::kGuard));
+    }
+    if (off) return false;
+    sink.walkColumns(xs.data(), ys.data(), ends);
+    return true;
+}
 
 // Lines and marks in their old order: each mark is drawn over the end of the
 // line that leads to it, the next line starts over the mark. The dash
@@ -344,7 +594,8 @@ void DrawAxes(QPainter& painter, const PlotView& view, const QPalette& palette) 
     painter.restore();
 }
 
-void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette, bool thinOut) {
+void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette,
+                CurveShortcuts shortcuts) {
     const PlotData& data = view.data();
     const IntRect& r = view.PlotRect;
     if (r.width() <= 0 || r.height() <= 0 || data.CurveCount() < 2) return;
@@ -353,10 +604,18 @@ void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, con
     painter.setBrush(fill);
     const double off = pixelOffset(view.PenWidth);
     const PointRange range = view.VisiblePoints(3 + view.PenWidth);
+    const bool segments = shortcuts.Segments && view.PenWidth > 1 && fillsSegments(painter);
+    std::vector<int> xs;
+    std::vector<int> ys;
+    std::vector<std::size_t> ends;
+    const bool columns =
+        shortcuts.OneLoop && data.DrawLines && !data.MarkPoints && deviceColumns(view, data, range, xs, ends);
     for (int k = 1; k < data.CurveCount(); ++k) {
         if (!data.curveVisible(k)) continue;
-        const QPen pen = CurvePen(data, k, view.PenWidth, palette);
+        QPen pen = CurvePen(data, k, view.PenWidth, palette);
         if (pen.style() == Qt::NoPen) continue;
+        const bool solid = pen.style() == Qt::SolidLine;
+        if (solid && segments) pen.setCapStyle(Qt::SquareCap);
         painter.setPen(pen);
         if (data.MarkPoints && data.DrawLines) {
             SegmentSink sink(painter, off, pen);
@@ -364,9 +623,10 @@ void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, con
         } else {
             // Thinning keeps the pixels of a solid line; a dash pattern runs
             // along the path and would shift.
-            PolylineSink sink(painter, off, thinOut && pen.style() == Qt::SolidLine,
-                              pen.style() == Qt::SolidLine && view.PenWidth > 1 ? kWideChunk : 0);
-            WalkCurve(view, data, k, range, sink);
+            PolylineSink sink(painter, off, shortcuts.ThinOut && solid,
+                              solid && view.PenWidth > 1 ? (segments ? kSegments : kWideChunk) : 0);
+            if (!columns || !walkOnSurface(view, data, k, range, xs, ends, ys, sink))
+                WalkCurve(view, data, k, range, sink);
         }
     }
     painter.restore();

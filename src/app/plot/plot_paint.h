@@ -45,11 +45,24 @@ void LayoutPlot(PlotView& view, QPaintDevice* device, int width, int height, int
 // The four drawing steps. The painter's font is set to the axis font by each
 // that writes. DrawAxes uses the pen of index 0 itself.
 void DrawAxes(QPainter& painter, const PlotView& view, const QPalette& palette);
+// The ways DrawCurves saves work, each on by default; the tests compare each
+// with the plain way.
+struct CurveShortcuts {
+    // Solid lines thinned to what each pixel column shows: the first and
+    // last point, the lowest and the highest (the same pixels).
+    bool ThinOut = true;
+    // A curve drawn as lines without marks whose every point lies finite on
+    // the surface walked in one tight loop (the same pixels).
+    bool OneLoop = true;
+    // Wide solid lines on a raster surface as square-ended segments instead
+    // of stroked outlines with round joins (edge pixels differ a little).
+    bool Segments = true;
+};
+
 // Draws the visible curves clipped to PlotRect. Marks are filled with `fill`
-// (the background). Solid lines are thinned to what each pixel column shows:
-// the first and last point, the lowest and the highest.
+// (the background).
 void DrawCurves(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette,
-                bool thinOut = true);
+                CurveShortcuts shortcuts = {});
 void DrawLegend(QPainter& painter, const PlotView& view, const QPalette& palette);
 void DrawInfoBox(QPainter& painter, const PlotView& view, const QColor& fill, const QPalette& palette);
 

@@ -64,7 +64,16 @@ MainCommands::MainCommands(const ShellParts& parts) : p_(parts) {
     saveDialog_.Filters = {{"Simulation [*:SIM]", {"*.SIM"}}, {"Plot Daten [*.PLT]", {"*.PLT"}}};
 }
 
-void MainCommands::reportIoError(const std::exception& e) { p_.ui.message(MsgKind::Error, "TAVO", e.what()); }
+std::string NamedFileText(std::string_view text, const std::string& file) {
+    return std::string(text) + "\n\nDatei „" + file + "“";
+}
+
+void MainCommands::reportIoError(const std::exception& e) { fileMessage("TAVO", e.what()); }
+
+void MainCommands::fileMessage(std::string_view title, std::string_view text) {
+    p_.ui.message(MsgKind::Error, std::string(title),
+                  namedFile_.empty() ? std::string(text) : NamedFileText(text, namedFile_));
+}
 
 void MainCommands::guarded(const std::function<void()>& command) {
     try {
@@ -150,7 +159,9 @@ void MainCommands::OpenNamed(const std::vector<std::string>& names) {
         std::string full = std::filesystem::absolute(name, ec).string();
         if (ec || name.empty()) full = name;
         if (!p_.worksheet.CloseQuery()) break;
+        namedFile_ = full;
         openChosen(full);
+        namedFile_.clear();
     }
     UpdateMenus();
 }
@@ -164,10 +175,10 @@ void MainCommands::openChosen(const std::string& name) {
     } else if (ext == ".PLT") {
         guarded([&] {
             requireFile(name);
-            if (!p_.plots.OpenPlotFile(name)) p_.ui.message(MsgKind::Error, "Fehler", kFaultyFile);
+            if (!p_.plots.OpenPlotFile(name)) fileMessage("Fehler", kFaultyFile);
         });
     } else {
-        p_.ui.message(MsgKind::Error, "Fehler", kUnsupportedType);
+        fileMessage("Fehler", kUnsupportedType);
     }
 }
 
@@ -192,7 +203,7 @@ void MainCommands::openSimulation(const std::string& name) {
         p_.worksheet.Show();
         remember(name);
     } else {
-        p_.ui.message(MsgKind::Error, "Fehler", kFaultyFile);
+        fileMessage("Fehler", kFaultyFile);
         p_.diagram.ClearDiagram();
         p_.worksheet.DiagramReplaced();
     }
@@ -231,7 +242,7 @@ void MainCommands::FileSaveAs() {
             p_.plots.SaveActivePlot(name);
         });
     } else {
-        p_.ui.message(MsgKind::Error, "Fehler", kUnsupportedType);
+        fileMessage("Fehler", kUnsupportedType);
     }
 }
 

@@ -34,6 +34,10 @@ inline constexpr const char* kFaultyFile = "Die Datei ist fehlerhaft und kann ni
 // another name or in another folder.
 std::string SaveFailedText(std::string_view runtimeText, const std::string& file);
 
+// What a message about a file named on the command line says: its own text
+// as File Open gives it, then which of the named files it is about.
+std::string NamedFileText(std::string_view text, const std::string& file);
+
 struct ShellParts {
     Settings& settings;
     Diagram& diagram;
@@ -73,7 +77,8 @@ public:
     void FileOpen();
     // Opens the files named on the command line, in their order, each by its
     // extension as File Open does with a chosen one. A relative name is taken
-    // from the working folder. Stops at a close query that refuses.
+    // from the working folder. Stops at a close query that refuses. Its
+    // messages name the file they are about.
     void OpenNamed(const std::vector<std::string>& names);
     void FileSave();
     void FileSaveAs();
@@ -103,6 +108,9 @@ private:
     // A save of `file`: a failure names the file and the way out.
     void guardedSave(const std::string& file, const std::function<void()>& command);
     void reportIoError(const std::exception& e);
+    // A message about the file being opened; names the file when it came
+    // from the command line.
+    void fileMessage(std::string_view title, std::string_view text);
     void openChosen(const std::string& name);
     void openSimulation(const std::string& name);
     void loadLibrary(const std::string& name, bool atStart);
@@ -113,6 +121,9 @@ private:
     FileDialogRequest openDialog_;
     FileDialogRequest saveDialog_;
     RecentFiles recent_;
+    // The command-line file being opened, empty otherwise: with several
+    // named, a message alone would not say which one it means.
+    std::string namedFile_;
     std::function<void(const MenuState&)> menuSink_;
     std::function<void()> recentSink_;
     bool printingAvailable_ = false;

@@ -693,6 +693,51 @@ private slots:
         QCOMPARE(f_->diagram.ObjectCount(), 4);
     }
 
+    // A drag as the window system delivers it: to the window, which finds
+    // the widget under the pointer. The pressed block's picture is hidden
+    // while it moves; the moves and the release must still arrive, or the
+    // frames stop after the first step and follow the pointer with the
+    // button up. Both by the left button (a drag) and the right (a move).
+    void dragThroughTheWindowSystem() {
+        const MObject* a = place(kKonstante, 40, 40);
+        const MObject* b = place(kPT1, 200, 40);
+        wire(a, b);
+        showForm(*form_);
+        QWindow* window = form_->windowHandle();
+        QVERIFY(window);
+        auto at = [this](QPoint sheet) { return form_->Surface()->mapTo(form_.get(), sheet); };
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            const QPoint from(b->X + 10, b->Y + 10);
+            const QPoint to = from + QPoint(96, 120);
+            QTest::mousePress(window, button, {}, at(from));
+            for (int i = 1; i <= 8; ++i) QTest::mouseMove(window, at(from + (to - from) * i / 8));
+            QTest::mouseRelease(window, button, {}, at(to));
+            if (button == Qt::RightButton) {
+                // The move goes on with the button up; a click drops it.
+                QCOMPARE(form_->Core().EditMode(), EditState::esMove);
+                QTest::mouseClick(window, Qt::LeftButton, {}, at(to));
+            }
+            QCOMPARE(form_->Core().EditMode(), EditState::esIdle);
+            QVERIFY(!form_->Core().Dragging());
+            // A drag keeps the grab point; the right button's move puts the
+            // corner at the pointer, as "Verschieben" does.
+            const QPoint corner = button == Qt::LeftButton ? QPoint(296, 160) : to;
+            QCOMPARE(QPoint(b->X, b->Y), form_->SnapToGrid(corner));
+            QVERIFY(control(b)->isVisible());
+            // Back for the next button.
+            form_->UndoAction()->trigger();
+            QCOMPARE(QPoint(b->X, b->Y), QPoint(200, 40));
+        }
+        // A drag cut short by the window going (a file opened by key).
+        const QPoint from(b->X + 10, b->Y + 10);
+        QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+        QTest::mouseMove(window, at(from + QPoint(40, 40)));
+        QVERIFY(form_->Core().Dragging());
+        form_->hide();
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(from + QPoint(40, 40)));
+    }
+
     // From an output port to a free input by dragging: the port is marked
     // and the pointer shows the soldering iron while over it.
     void wireByDraggingFromAPort() {
@@ -906,6 +951,37 @@ private slots:
         QCOMPARE(f_->diagram.ObjectCount(), 2);
         QCOMPARE(f_->diagram.ObjectList()[1]->Number, std::int16_t(b->Number + 1));
         QCOMPARE(form_->BlockControls().size(), std::size_t(2));
+    }
+
+    // Pasted with the pointer away from the sheet, or duplicated, the copy
+    // lands beside its original; when that lies out of view the sheet
+    // scrolls to it, so that what was placed is seen.
+    void pastedOutOfViewIsScrolledTo() {
+        const MObject* b = place(kPT1, 40, 40);
+        place(kPT1, 1600, 1200);
+        showForm(*form_);
+        form_->SetZoomPercent(400);
+        QCursor::setPos(form_->mapToGlobal(QPoint(-400, -400)));
+        auto scrollAway = [this] {
+            form_->horizontalScrollBar()->setValue(form_->horizontalScrollBar()->maximum());
+            form_->verticalScrollBar()->setValue(form_->verticalScrollBar()->maximum());
+        };
+        auto shown = [this](const MObject* block) {
+            const QRect view(form_->Surface()->mapFrom(form_->viewport(), QPoint(0, 0)), form_->viewport()->size());
+            return view.contains(control(block)->geometry());
+        };
+        form_->Core().SelectBlock(b->Number);
+        form_->CopyBlock();
+        scrollAway();
+        QVERIFY(!shown(b));
+        form_->PasteBlock();
+        QCOMPARE(f_->diagram.ObjectCount(), 3);
+        QVERIFY(shown(f_->diagram.ObjectList().back().get()));
+
+        scrollAway();
+        form_->DuplicateSelection();
+        QCOMPARE(f_->diagram.ObjectCount(), 4);
+        QVERIFY(shown(f_->diagram.ObjectList().back().get()));
     }
 
     void deleteKeyAndEscape() {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -572,7 +573,9 @@ private slots:
             image->fill(Qt::white);
             QPainter painter(image);
             painter.setRenderHint(QPainter::Antialiasing);
-            tavo::DrawCurves(painter, view, Qt::white, QApplication::palette(), thinOut);
+            tavo::CurveShortcuts shortcuts;
+            shortcuts.ThinOut = thinOut;
+            tavo::DrawCurves(painter, view, Qt::white, QApplication::palette(), shortcuts);
         }
         int differ = 0;
         int maxDelta = 0;
@@ -590,6 +593,111 @@ private slots:
         qInfo("thinned picture: %d of %d red pixels differ, by at most %d", differ, red, maxDelta);
         QVERIFY(differ * 100 <= red);
         QVERIFY(maxDelta <= 64);
+    }
+
+    // Curves of every kind drawn with the one-loop walk and with the plain
+    // walk give the same pixels.
+    void theOneLoopWalkDrawsTheSamePixels_data() {
+        QTest::addColumn<int>("shape");
+        QTest::newRow("noise on 16383 points") << 0;
+        QTest::newRow("steps and flat runs") << 1;
+        QTest::newRow("zoomed: most points far outside the plot") << 2;
+        QTest::newRow("a curve with gaps beside clean ones") << 3;
+        QTest::newRow("time running backwards") << 4;
+        QTest::newRow("one point") << 5;
+    }
+
+    void theOneLoopWalkDrawsTheSamePixels() {
+        QFETCH(int, shape);
+        const int points = shape == 5 ? 1 : 16383;
+        for (int k = 1; k <= 3; ++k) plot->SetCurveName(k, tavo::test::numbered("K", k));
+        plot->AllocCurves(4, points);
+        if (shape == 4)
+            plot->SetTimeAxis(50.0, 0.0);
+        else
+            plot->SetTimeAxis(0.0, 50.0);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int k = 1; k <= 3; ++k)
+            for (int i = 0; i < points; ++i) {
+                float v = std::sin(i * 0.002f * k) + 0.2f * std::sin(i * 1.3f + k);
+                if (shape == 1) v = std::floor(v * 4.0f) / 4.0f;
+                if (shape == 3 && k == 2 && i % 997 == 5) v = nan;
+                plot->SetPoint(k, i, v);
+            }
+        plot->Rescale();
+        tavo::PlotView view(plot->data(), *ui);
+        QImage oneLoop(800, 500, QImage::Format_RGB32);
+        QImage plain(800, 500, QImage::Format_RGB32);
+        tavo::LayoutPlot(view, &oneLoop, 800, 500, 800);
+        if (shape == 2) {
+            const IntRect& r = view.PlotRect;
+            view.LeftButtonDown(r.Left + r.width() / 2, r.Top + r.height() / 3);
+            QVERIFY(view.LeftButtonUp(r.Left + r.width() / 2 + 40, r.Top + r.height() / 2));
+        }
+        for (auto [image, fast] : {std::pair{&oneLoop, true}, std::pair{&plain, false}}) {
+            image->fill(Qt::white);
+            QPainter painter(image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            tavo::CurveShortcuts shortcuts;
+            shortcuts.OneLoop = fast;
+            tavo::DrawCurves(painter, view, Qt::white, QApplication::palette(), shortcuts);
+        }
+        QVERIFY(countNear(plain, Qt::red) > 0 || points == 1);
+        QCOMPARE(oneLoop, plain);
+    }
+
+    // Pens two units wide, as on a page: on a raster surface the curves go
+    // as square-ended segments, which differ from the stroked outline only
+    // in a few edge pixels; a surface that records (a printer, a PDF file)
+    // still gets the stroked polylines.
+    void wideLinesAsSegmentsLookLikeTheStroke() {
+        plot->SetCurveName(1, "Rauschen");
+        plot->AllocCurves(2, 16383);
+        plot->SetTimeAxis(0.0, 100.0);
+        for (int i = 0; i < 16383; ++i) plot->SetPoint(1, i, std::sin(i * 0.01f) + 0.3f * std::sin(i * 1.7f));
+        plot->Rescale();
+        tavo::PlotView view(plot->data(), *ui);
+        QImage segments(800, 500, QImage::Format_RGB32);
+        QImage stroked(800, 500, QImage::Format_RGB32);
+        tavo::LayoutPlot(view, &segments, 800, 500, 400);
+        QCOMPARE(view.PenWidth, 2);
+        auto draw = [&](QPaintDevice* device, bool asSegments) {
+            QPainter painter(device);
+            painter.setRenderHint(QPainter::Antialiasing);
+            tavo::CurveShortcuts shortcuts;
+            shortcuts.Segments = asSegments;
+            tavo::DrawCurves(painter, view, Qt::white, QApplication::palette(), shortcuts);
+        };
+        segments.fill(Qt::white);
+        stroked.fill(Qt::white);
+        draw(&segments, true);
+        draw(&stroked, false);
+        int differ = 0;
+        int maxDelta = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const QRgb a = segments.pixel(x, y);
+                const QRgb b = stroked.pixel(x, y);
+                if (a == b) continue;
+                ++differ;
+                maxDelta = std::max({maxDelta, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                     std::abs(qBlue(a) - qBlue(b))});
+            }
+        const int red = countNear(stroked, Qt::red);
+        QVERIFY(red > 10000);
+        qInfo("segments: %d of %d red pixels differ, by at most %d", differ, red, maxDelta);
+        QVERIFY(differ * 100 <= 3 * red);
+        QVERIFY(maxDelta <= 128);
+
+        QPicture recorded;
+        draw(&recorded, true);
+        QImage replayed(800, 500, QImage::Format_RGB32);
+        replayed.fill(Qt::white);
+        {
+            QPainter painter(&replayed);
+            recorded.play(&painter);
+        }
+        QCOMPARE(replayed, stroked);
     }
 
     void aPrintedPageKeepsTheZoomAndLeavesTheWindowAsItWas() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/block_model.h"
+#include "core/model/simulation_file.h"
 #include "core/model/subsystem.h"
 #include "core/run/flatten.h"
 #include "editor_fixture.h"
@@ -416,6 +417,90 @@ TEST_F(SubsystemFiles, AFileThatCannotBePlacedIsRefusedWithItsReason) {
         EXPECT_FALSE(sheet.PlaceSubsystem(c.file, 10, 10, 0, c.enclosing));
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(diagram.ObjectCount(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The library's subsystem types, as DEFAULT.OBD lists them.
+void addSubsystemTypes(Library& library) {
+    MRefObject* in = library.AddRefObject(kEingangType);
+    in->Name = "Eingang";
+    in->AllocArrays(0, 1, 1);
+    in->Outputs[0] = {48, 16, 0};
+    in->Params[0] = {1.0f, "Nummer"};
+    MRefObject* out = library.AddRefObject(kAusgangType);
+    out->Name = "Ausgang";
+    out->AllocArrays(1, 0, 1);
+    out->Inputs[0] = {0, 16, 0};
+    out->Params[0] = {1.0f, "Nummer"};
+    MRefObject* t = library.AddRefObject(kTeilsystemType);
+    t->Name = "Teilsystem";
+    t->AllocArrays(0, 0, 0);
+}
+
+class PlacingSubsystemKinds : public test::WorksheetTest {
+protected:
+    void SetUp() override {
+        test::WorksheetTest::SetUp();
+        addSubsystemTypes(library);
+    }
+};
+
+// From the palette a port takes the next number of its kind and a Teilsystem
+// comes with its mark and an empty inside, so the sheet stays one the file
+// check passes and a Teilsystem can be filled from there.
+TEST_F(PlacingSubsystemKinds, PortsAreNumberedOnAndATeilsystemIsMarked) {
+    drop(kEingangType, 16, 16);
+    drop(kEingangType, 16, 80);
+    drop(kAusgangType, 200, 16);
+    drop(kTeilsystemType, 100, 150);
+    std::vector<std::string> names;
+    for (const auto& b : diagram.ObjectList()) names.push_back(b->Name.str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Eingang 1", "Eingang 2", "Ausgang 1", "Teilsystem"}));
+    EXPECT_EQ(PortNumber(*diagram.ObjectList()[1]), 2);
+    const MObject& t = *diagram.ObjectList()[3];
+    EXPECT_EQ(t.EngineInfo, kTeilsystemMark);
+    ASSERT_NE(t.Inside.Find(), nullptr);
+    EXPECT_EQ(t.Inside.Find()->ObjectCount(), 0);
+    EXPECT_EQ(DiagramInconsistency(diagram, library), "");
+    sheet.Undo();
+    EXPECT_EQ(diagram.ObjectCount(), 3);
+}
+
+// A port block fits the library's row where the library has one, and its
+// fixed form where it has none (libraries from before the port types); a
+// Teilsystem fits by its mark whatever its ports.
+TEST(BlockFitsType, PortsByTheLibraryOrTheirFixedFormTeilsystemsByTheirMark) {
+    Library withTypes;
+    addSubsystemTypes(withTypes);
+    Library without;
+    Library otherForm;
+    otherForm.AddRefObject(kEingangType)->AllocArrays(0, 2, 1);
+    MObject port;
+    MakePortBlock(port, kEingangType, 3);
+    MObject empty;
+    ArrangeSubsystemPorts(empty);
+    MObject unmarked = empty;
+    unmarked.EngineInfo = 0;
+    MObject wrongPort = port;
+    wrongPort.AllocArrays(0, 1, 2);
+    struct Case {
+        const MObject* block;
+        const Library* library;
+        bool fits;
+    };
+    const Case cases[] = {
+        {&port, &withTypes, true},     {&port, &without, true},         {&port, &otherForm, false},
+        {&wrongPort, &without, false}, {&wrongPort, &withTypes, false}, {&empty, &withTypes, true},
+        {&empty, &without, true},      {&unmarked, &withTypes, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(BlockFitsType(*cases[i].block, *cases[i].library), cases[i].fits) << "case " << i;
     }
 }
 

@@ -395,14 +395,25 @@ TEST_F(MainCommandsTest, FilesNamedOnTheCommandLineOpenByTheirExtension) {
         std::vector<std::string> messages;
     };
     const std::string defaultLib = dir.file("LIB/DEFAULT.OBD");
+    const std::string unsupported =
+        "Dieser Dateityp wird nicht unterstützt!\n\nDatei „" + dir.file("DATA/notiz.txt") + "“";
+    const std::string missing = "Datei nicht gefunden\n\nDatei „" + dir.file("DATA/fehlt.SIM") + "“";
     const Case cases[] = {
         {"simulation", {pid()}, 14, pid(), defaultLib, 0, {}},
         {"relative name", {"DATA/PID.SIM"}, 14, pid(), defaultLib, 0, {}},
         {"library", {dir.file("LIB/ANDERE.OBD")}, 0, "", dir.file("LIB/ANDERE.OBD"), 0, {}},
         {"measurement", {dir.file("DATA/messung.plt")}, 0, "", defaultLib, 1, {}},
         {"several", {dir.file("DATA/messung.plt"), pid()}, 14, pid(), defaultLib, 1, {}},
-        {"unsupported type", {dir.file("DATA/notiz.txt")}, 0, "", defaultLib, 0, {kUnsupportedType}},
-        {"missing file", {dir.file("DATA/fehlt.SIM")}, 0, "", defaultLib, 0, {"Datei nicht gefunden"}},
+        // With several files named, a message says which one it is about.
+        {"unsupported type", {dir.file("DATA/notiz.txt")}, 0, "", defaultLib, 0, {unsupported}},
+        {"missing file", {dir.file("DATA/fehlt.SIM")}, 0, "", defaultLib, 0, {missing}},
+        {"faults among several",
+         {dir.file("DATA/fehlt.SIM"), dir.file("DATA/notiz.txt"), pid()},
+         14,
+         pid(),
+         defaultLib,
+         0,
+         {missing, unsupported}},
     };
     const fs::path before = fs::current_path();
     fs::current_path(dir.path());
