@@ -277,6 +277,8 @@ void TForm3::buildMenus() {
     }
 
     lineMenu_ = new QMenu(this);
+    menuAfterClick_.setSingleShot(true);
+    connect(&menuAfterClick_, &QTimer::timeout, this, &TForm3::openLineMenu);
     lineMenu_->setObjectName(QStringLiteral("LineMenu"));
     pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, command(&Worksheet::Verbinden1Click));
     pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, command(&Worksheet::Trennen1Click));
@@ -665,7 +667,10 @@ void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     const std::optional<std::int16_t> open = std::exchange(openOnRelease_, std::nullopt);
     // Only a double click that left the sheet as it was: not one that
     // ended a wire or a move.
-    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) openInside(*open);
+    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) {
+        menuAfterClick_.stop();
+        openInside(*open);
+    }
 }
 
 bool TForm3::acceptsDrag(const QMimeData* data) const {
@@ -758,7 +763,14 @@ void TForm3::applyFeedback() {
         lastHistory_ = history;
         emit DiagramEdited();
     }
-    if (fb.OpenLineMenu) openLineMenu();
+    if (fb.OpenLineMenu) {
+        const std::optional<std::int16_t> n = core_.SelectedBlock();
+        const MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+        if (block && IsSubsystem(*block))
+            menuAfterClick_.start(QApplication::doubleClickInterval());
+        else
+            openLineMenu();
+    }
 }
 
 void TForm3::openLineMenu() { lineMenu_->popup(QCursor::pos()); }
