@@ -1126,7 +1126,7 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    const bool placed = core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection(depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }
@@ -1170,7 +1170,7 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    const bool placed = core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer, depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }
