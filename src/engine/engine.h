@@ -262,7 +262,13 @@ private:
 
     std::vector<OutOp> sweepOps_;  // every output, in evaluation order
     OpList sweepList_;             // the same in batches
-    OpList stageOps_;              // the outputs that move between sweeps
+    OpList stageOps_;              // the outputs that move between sweeps, as the stages evaluate them now
+    // The other of the two forms of stageOps_: all outputs that move between
+    // sweeps, or those without the sources that hold their value between
+    // edges (which only the start of a stretch between edges has to see).
+    OpList otherStageOps_;
+    bool allStagesInUse_ = false;  // stageOps_ is the form with every such source
+    bool edgesCut_ = false;        // the last search for edges may have left some out
     OpList repeatOps_;             // stageOps_ without sources: a stage at the same time again
     OpList afterStageOps_;         // sweepOps_ without smooth sources, right after the stage at that time
     std::vector<OutOp> edgeOps_;   // the sources (and samplers) whose output jumps or kinks at set instants

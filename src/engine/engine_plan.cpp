@@ -267,7 +267,9 @@ void Engine::emitSweepOps() {
         opKey_[i] = static_cast<int64_t>(level) * 1024 + (type - opTypes_.begin());
     }
     batch(sweepList_, [](const OpType&) { return true; });
-    batch(stageOps_, [](const OpType& t) { return !t.sweepOnly; });
+    batch(stageOps_, [](const OpType& t) { return !t.sweepOnly && !t.constantBetweenEdges; });
+    batch(otherStageOps_, [](const OpType& t) { return !t.sweepOnly; });
+    allStagesInUse_ = false;
     batch(repeatOps_, [](const OpType& t) { return !t.sweepOnly && !t.timeSource; });
     batch(afterStageOps_, [](const OpType& t) { return !t.smooth; });
 }

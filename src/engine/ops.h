@@ -57,6 +57,9 @@ struct OpType {
     // The same as run for a batch laid out consecutively; nullptr where the
     // type has no such loop.
     void (*runConsecutive)(Stage& stage, const ConsecutiveBatch& b) = nullptr;
+    // A time source that holds its value from one edge to the next: inside a
+    // stretch between two edges every stage sees what its start saw.
+    bool constantBetweenEdges = false;
 };
 
 struct OutOp {

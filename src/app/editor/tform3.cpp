@@ -820,6 +820,8 @@ void TForm3::hideEvent(QHideEvent* event) {
     if (!parentSheet_) closeStaleInsides(true);
     core_.FormHide();
     core_.TakeFeedback();
+    // A drag ends with the window; its surface must not keep the pointer.
+    if (QWidget::mouseGrabber() == surface_) surface_->releaseMouse();
     FreeBlockControls();
 }
 

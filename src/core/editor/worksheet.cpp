@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -725,6 +726,30 @@ bool Worksheet::fitsInt16(const BlockSelection& blocks, const std::vector<std::s
     return true;
 }
 
+WPoint Worksheet::keepOnSheet(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
+                              const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const {
+    int left = std::numeric_limits<int>::max();
+    int top = std::numeric_limits<int>::max();
+    for (const std::int16_t n : blocks.Numbers()) {
+        if (const MObject* b = diagram_.FindObject(n)) {
+            left = std::min<int>(left, b->X);
+            top = std::min<int>(top, b->Y);
+        }
+    }
+    const auto& list = diagram_.ConnectionList();
+    for (const std::size_t i : wires) {
+        if (i >= list.size() || i >= paths.size()) continue;
+        if (!blocks.Contains(list[i]->FromObject) || !blocks.Contains(list[i]->ToObject)) continue;
+        for (const MGraCon& g : paths[i]) {
+            left = std::min({left, static_cast<int>(g.X1), static_cast<int>(g.X2)});
+            top = std::min({top, static_cast<int>(g.Y1), static_cast<int>(g.Y2)});
+        }
+    }
+    if (left == std::numeric_limits<int>::max()) return delta;
+    // What a file placed beyond the edge stays there, but goes no further.
+    return {std::max(delta.x, -std::max(left, 0)), std::max(delta.y, -std::max(top, 0))};
+}
+
 void Worksheet::placeWires(const std::vector<std::vector<MGraCon>>& base, const std::vector<std::size_t>& wires,
                            const BlockSelection& moved, WPoint delta) {
     const auto& list = diagram_.ConnectionList();
@@ -782,7 +807,8 @@ void Worksheet::trackMove(WPoint at) {
     const MObject* block = selectedObject();
     if (!block || moving_.empty()) return;
     const WPoint oldDelta = minus(moveAt_, moveStart_);
-    const WPoint delta = minus(at, moveStart_);
+    const WPoint delta = keepOnSheet(movingSet_, moveWires_, movePaths_, minus(at, moveStart_));
+    at = plus(moveStart_, delta);
     repaint(moveRect_.inflated(1));
     for (const MovingBlock& m : moving_) {
         if (const MObject* b = diagram_.FindObject(m.number)) {
@@ -804,7 +830,7 @@ void Worksheet::dropGroup(WPoint anchorAt) {
     }
     WPoint s = SnapToGrid(anchorAt);
     s = {ClampToInt16(s.x), ClampToInt16(s.y)};
-    WPoint delta = minus(s, moveStart_);
+    WPoint delta = keepOnSheet(movingSet_, moveWires_, movePaths_, minus(s, moveStart_));
     // A drop that would carry a block or wire point out of 16 bits goes
     // back to where the group started, rather than squashing it at the edge.
     if (!fitsInt16(movingSet_, moveWires_, movePaths_, delta)) delta = {0, 0};
@@ -857,9 +883,9 @@ bool Worksheet::MoveSelection(int dx, int dy) {
     if (mode_ != EditState::esIdle || selection_.Empty() || (dx == 0 && dy == 0)) return false;
     const BlockSelection blocks = selection_;
     const std::vector<std::size_t> wires = wiresTouching(blocks);
-    const WPoint delta{dx, dy};
     const auto before = AllPaths(diagram_);
-    if (!fitsInt16(blocks, wires, before, delta)) return false;
+    const WPoint delta = keepOnSheet(blocks, wires, before, {dx, dy});
+    if (delta == WPoint{0, 0} || !fitsInt16(blocks, wires, before, delta)) return false;
     placeWires(before, wires, blocks, delta);
     EditStep step{"Verschieben", {}};
     for (const std::int16_t n : blocks.Numbers()) {
@@ -867,7 +893,8 @@ bool Worksheet::MoveSelection(int dx, int dy) {
         if (!b) continue;
         repaint(sizes_.BlockRect(*b).inflated(kSelectionMargin + 1));
         const BlockPosition change{indexOf(diagram_.ObjectList(), static_cast<const MObject*>(b)), b->X, b->Y,
-                                   static_cast<std::int16_t>(b->X + dx), static_cast<std::int16_t>(b->Y + dy)};
+                                   static_cast<std::int16_t>(b->X + delta.x),
+                                   static_cast<std::int16_t>(b->Y + delta.y)};
         b->X = change.NewX;
         b->Y = change.NewY;
         repaint(sizes_.BlockRect(*b).inflated(kSelectionMargin + 1));

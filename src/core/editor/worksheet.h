@@ -339,6 +339,11 @@ private:
     // `paths` are the wires' paths the shift starts from.
     bool fitsInt16(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
                    const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const;
+    // `delta` limited so that the group (its blocks and the wires between
+    // them, at `paths`) goes no further left or up than the sheet's edge,
+    // where the scroll bars still reach it.
+    WPoint keepOnSheet(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
+                       const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const;
     void leaveMode();
     bool deleteSelected(const char* label);
     bool pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label, int sheetDepth,

@@ -728,6 +728,14 @@ private slots:
             form_->UndoAction()->trigger();
             QCOMPARE(QPoint(b->X, b->Y), QPoint(200, 40));
         }
+        // A drag cut short by the window going (a file opened by key).
+        const QPoint from(b->X + 10, b->Y + 10);
+        QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+        QTest::mouseMove(window, at(from + QPoint(40, 40)));
+        QVERIFY(form_->Core().Dragging());
+        form_->hide();
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(from + QPoint(40, 40)));
     }
 
     // From an output port to a free input by dragging: the port is marked
