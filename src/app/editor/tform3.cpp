@@ -279,6 +279,8 @@ void TForm3::buildMenus() {
     }
 
     lineMenu_ = new QMenu(this);
+    menuAfterClick_.setSingleShot(true);
+    connect(&menuAfterClick_, &QTimer::timeout, this, &TForm3::openLineMenu);
     lineMenu_->setObjectName(QStringLiteral("LineMenu"));
     pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, command(&Worksheet::Verbinden1Click));
     pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, command(&Worksheet::Trennen1Click));
@@ -667,7 +669,10 @@ void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     const std::optional<std::int16_t> open = std::exchange(openOnRelease_, std::nullopt);
     // Only a double click that left the sheet as it was: not one that
     // ended a wire or a move.
-    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) openInside(*open);
+    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) {
+        menuAfterClick_.stop();
+        openInside(*open);
+    }
 }
 
 bool TForm3::acceptsDrag(const QMimeData* data) const {
@@ -760,7 +765,14 @@ void TForm3::applyFeedback() {
         lastHistory_ = history;
         emit DiagramEdited();
     }
-    if (fb.OpenLineMenu) openLineMenu();
+    if (fb.OpenLineMenu) {
+        const std::optional<std::int16_t> n = core_.SelectedBlock();
+        const MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+        if (block && IsSubsystem(*block))
+            menuAfterClick_.start(QApplication::doubleClickInterval());
+        else
+            openLineMenu();
+    }
 }
 
 void TForm3::openLineMenu() { lineMenu_->popup(QCursor::pos()); }
@@ -1118,7 +1130,7 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    const bool placed = core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection(depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }
@@ -1162,7 +1174,7 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    const bool placed = core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer, depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }
