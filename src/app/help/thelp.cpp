@@ -258,6 +258,8 @@ void THelp::placeBeside(const QWidget& dialog) {
     if (room < kMinWidth) return;
     const int w = std::min(kWidth, room);
     resize(w, height());
+    // In a narrow window the page, not the contents, gets the room.
+    if (auto* splitter = findChild<QSplitter*>(); splitter && w < kWidth) splitter->setSizes({w / 3, w - w / 3});
     const int x = roomRight >= roomLeft ? box.right() + 1 : box.left() - w - kFrameW;
     move(x, y());
 }
