@@ -369,7 +369,8 @@ bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
                                        {column(0), column(1), column(2), column(3)},
                                        disc_.data() + b.held,
                                        ops.ops.data() + b.begin,
-                                       n});
+                                       n,
+                                       b.uniform});
         if (n < 16)
             for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[b.out + static_cast<int32_t>(i)]);
         else
