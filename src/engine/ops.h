@@ -127,6 +127,7 @@ struct LagOps {
         std::size_t begin, end;
         bool unit;
         bool scattered;
+        bool uniform;  // c0 and c1 the same, bit for bit, all along
     };
     std::vector<InputRun> inputRuns;
     void clear();
