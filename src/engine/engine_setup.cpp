@@ -75,7 +75,11 @@ void engine_detail::SecondOps::sortByState() {
         std::size_t e = b + 1;
         const int32_t stride = e < st.size() ? in[e] - in[b] : 0;
         while (e < st.size() && st[e] == st[e - 1] + 1 && st2[e] == st2[e - 1] + 1 && in[e] == in[e - 1] + stride) ++e;
-        runs.push_back(Run{b, e, stride});
+        bool uniform = true;
+        for (const auto* c : {&c0, &c1, &c2})
+            for (std::size_t i = b + 1; i < e && uniform; ++i)
+                uniform = std::memcmp(&(*c)[i], &(*c)[b], sizeof(double)) == 0;
+        runs.push_back(Run{b, e, stride, uniform});
         b = e;
     }
 }

@@ -60,6 +60,16 @@ inline std::size_t toLineStart(const double* p, std::size_t n) {
 
 // The pairs x1' = x2, x2' = c0*u - c1*x1 - c2*x2 of a run, pair i at x1[i]
 // and x2[i], its input at u[i * stride].
+// The same for one set of constants all along.
+TAVO_WIDE_EXACT void secondSlopesRunUniform(std::size_t n, double* __restrict__ dx1, double* __restrict__ dx2,
+                                            const double* __restrict__ u, std::ptrdiff_t stride, double c0, double c1,
+                                            double c2, const double* __restrict__ x1, const double* __restrict__ x2) {
+    for (std::size_t i = 0; i < n; ++i) {
+        dx1[i] = x2[i];
+        dx2[i] = c0 * u[static_cast<std::ptrdiff_t>(i) * stride] - c1 * x1[i] - c2 * x2[i];
+    }
+}
+
 TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx1, double* __restrict__ dx2,
                                      const double* __restrict__ u, std::ptrdiff_t stride, const double* __restrict__ c0,
                                      const double* __restrict__ c1, const double* __restrict__ c2,
@@ -422,14 +432,19 @@ void Engine::runDerivatives() {
         const int32_t* const st = second_.st.data();
         const int32_t* const st2 = second_.st2.data();
         const double *c0 = second_.c0.data(), *c1 = second_.c1.data(), *c2 = second_.c2.data();
-        for (const auto& [b, e, inputStride] : second_.runs) {
+        for (const auto& [b, e, inputStride, uniform] : second_.runs) {
             const int32_t s1 = st[b], s2 = st2[b];
             if (e - b == 1) {
                 dx[s1] = vs[s2];
                 dx[s2] = c0[b] * v[in[b]] - c1[b] * vs[s1] - c2[b] * vs[s2];
                 continue;
             }
-            secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1, vs + s2);
+            if (uniform)
+                secondSlopesRunUniform(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0[b], c1[b], c2[b], vs + s1,
+                                       vs + s2);
+            else
+                secondSlopesRun(e - b, dx + s1, dx + s2, v + in[b], inputStride, c0 + b, c1 + b, c2 + b, vs + s1,
+                                vs + s2);
         }
     }
 }

@@ -144,6 +144,7 @@ struct SecondOps {
     struct Run {
         std::size_t begin, end;
         int32_t inputStride;
+        bool uniform;  // c0, c1 and c2 the same, bit for bit, all along
     };
     std::vector<Run> runs;
     void clear();
