@@ -122,7 +122,8 @@ public:
     const engine_detail::DeadRing& ring(int32_t i) const { return rings_[static_cast<std::size_t>(i)]; }
     // The delayed value at t seen from `side` (as sources are); present is the
     // input now for a delay shorter than a sweep, else NaN.
-    double delayedValue(const engine_detail::DeadRing& ring, double t, int side, double present) const;
+    [[gnu::always_inline]] inline double delayedValue(const engine_detail::DeadRing& ring, double t, int side,
+                                                      double present) const;
     // Those of a batch of dead time ops into v.
     void readDelays(double* v, const engine_detail::OutOp* ops, std::size_t n, double t, int side) const;
     double driverRequest(unsigned code, unsigned channel, int32_t value);
