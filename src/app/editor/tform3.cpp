@@ -247,9 +247,11 @@ void TForm3::buildMenus() {
     aPaste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     aDuplicate_ = form3Menu_->addAction(QStringLiteral("&Duplizieren"), this, &TForm3::DuplicateSelection);
     aDuplicate_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    // The Delete key is handled by the window itself (it carries a control
-    // character under X11); the item shows it without taking it.
+    // In the worksheet the window's own key handler takes Delete (under X11
+    // it carries a control character); the shortcut serves the main window,
+    // whose menu bar holds this menu, as the other items' shortcuts do.
     aDelete_ = form3Menu_->addAction(QStringLiteral("&Löschen\tEntf"), this, &TForm3::DeleteSelection);
+    aDelete_->setShortcut(QKeySequence(Qt::Key_Delete));
     aSelectAll_ = form3Menu_->addAction(QStringLiteral("Alles a&uswählen"), this, &TForm3::SelectAll);
     aSelectAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     form3Menu_->addSeparator();
@@ -277,6 +279,8 @@ void TForm3::buildMenus() {
     }
 
     lineMenu_ = new QMenu(this);
+    menuAfterClick_.setSingleShot(true);
+    connect(&menuAfterClick_, &QTimer::timeout, this, &TForm3::openLineMenu);
     lineMenu_->setObjectName(QStringLiteral("LineMenu"));
     pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, command(&Worksheet::Verbinden1Click));
     pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, command(&Worksheet::Trennen1Click));
@@ -665,7 +669,10 @@ void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     const std::optional<std::int16_t> open = std::exchange(openOnRelease_, std::nullopt);
     // Only a double click that left the sheet as it was: not one that
     // ended a wire or a move.
-    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) openInside(*open);
+    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) {
+        menuAfterClick_.stop();
+        openInside(*open);
+    }
 }
 
 bool TForm3::acceptsDrag(const QMimeData* data) const {
@@ -758,7 +765,14 @@ void TForm3::applyFeedback() {
         lastHistory_ = history;
         emit DiagramEdited();
     }
-    if (fb.OpenLineMenu) openLineMenu();
+    if (fb.OpenLineMenu) {
+        const std::optional<std::int16_t> n = core_.SelectedBlock();
+        const MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+        if (block && IsSubsystem(*block))
+            menuAfterClick_.start(QApplication::doubleClickInterval());
+        else
+            openLineMenu();
+    }
 }
 
 void TForm3::openLineMenu() { lineMenu_->popup(QCursor::pos()); }
@@ -1116,7 +1130,7 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    const bool placed = core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection(depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }
@@ -1160,7 +1174,7 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    const bool placed = core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer, depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -272,6 +273,9 @@ private:
     std::int16_t insideOf_ = 0;
     // The block a double click was on, opened when the click is released.
     std::optional<std::int16_t> openOnRelease_;
+    // A click on a Teilsystem opens the popup only once it cannot become a
+    // double click, which opens the inside instead.
+    QTimer menuAfterClick_;
     const Diagram* insideDiagram_ = nullptr;
     int depth_ = 0;
     QString path_;

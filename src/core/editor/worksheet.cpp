@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/editor/block_clipboard.h"
+#include "core/editor/grouping.h"
 #include "core/model/block_model.h"
 #include "core/model/subsystem.h"
 #include "core/platform/ui.h"
@@ -1228,16 +1229,18 @@ std::optional<std::string> Worksheet::Cut() {
     return text;
 }
 
-bool Worksheet::Paste(std::string_view text, std::optional<WPoint> pointerView) {
-    return pasteGroup(text, pointerView, "Einfügen");
+bool Worksheet::Paste(std::string_view text, std::optional<WPoint> pointerView, int sheetDepth,
+                      const std::vector<std::string>& enclosing) {
+    return pasteGroup(text, pointerView, "Einfügen", sheetDepth, enclosing);
 }
 
-bool Worksheet::DuplicateSelection() {
+bool Worksheet::DuplicateSelection(int sheetDepth, const std::vector<std::string>& enclosing) {
     const std::optional<std::string> text = Copy();
-    return text && pasteGroup(*text, std::nullopt, "Duplizieren");
+    return text && pasteGroup(*text, std::nullopt, "Duplizieren", sheetDepth, enclosing);
 }
 
-bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label) {
+bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label,
+                           int sheetDepth, const std::vector<std::string>& enclosing) {
     if (mode_ != EditState::esIdle || press_.kind != PressKind::None) return false;
     std::optional<ClipboardGroup> group = GroupFromClipboardText(text);
     if (!group) {
@@ -1245,12 +1248,14 @@ bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerV
         return false;
     }
     for (const MObject& source : group->Blocks) {
-        const MRefObject* type = library_.FindRefObject(source.RefNumber);
-        if (!type || type->InCount() != source.InCount() || type->OutCount() != source.OutCount() ||
-            type->ParCount() != source.ParCount() || type->EngineInfo != source.EngineInfo) {
+        if (!BlockFitsType(source, library_)) {
             ui_.message(MsgKind::Information, "Information", kBlockDoesNotFit, MsgButtons::Ok);
             return false;
         }
+    }
+    if (std::string why; !PastedSubsystemsFit(group->Blocks, library_, sheetDepth, enclosing, why)) {
+        ui_.message(MsgKind::Information, "Information", why, MsgButtons::Ok);
+        return false;
     }
     // The wires kept: both ends among the pasted blocks, on their ports, and
     // no output or input fed twice.

@@ -130,10 +130,25 @@ private slots:
         QCOMPARE(inside->InsideWindows().size(), std::size_t(1));
         QCOMPARE(inside->InsideWindows().front()->windowTitle(),
                  QStringLiteral("Arbeitsoberfläche - PID.SIM / Strecke / Innen"));
+        // The popup a click on a Teilsystem opens waits for a second click,
+        // which takes its place.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QVERIFY(!form_->LineMenu()->isVisible());
+        QVERIFY(!inside->LineMenu()->isVisible());
         // Double clicks move nothing and leave no step.
         QCOMPARE(form_->Core().History().UndoCount(), std::size_t(0));
         QCOMPARE(inside->Core().History().UndoCount(), std::size_t(0));
         QCOMPARE(int(f_->diagram.FindObject(4)->X), 112);
+    }
+
+    // A single click on a Teilsystem still opens the popup, once the time
+    // for a double click is over.
+    void aClickOnATeilsystemOpensThePopupAfterAWhile() {
+        QTest::mouseClick(form_->BlockControl(4), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!form_->LineMenu()->isVisible());
+        QTRY_VERIFY(form_->LineMenu()->isVisible());
+        form_->LineMenu()->hide();
+        QVERIFY(form_->InsideWindows().empty());
     }
 
     // A port block dropped from the palette into the opened inside is a
