@@ -969,7 +969,7 @@ bool TForm3::canUngroup() const {
 }
 
 void TForm3::GroupBlocks() {
-    core_.GroupSelection(depth_);
+    core_.GroupSelection(depth_, enclosingNames());
     applyFeedback();
 }
 
