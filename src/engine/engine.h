@@ -311,6 +311,7 @@ private:
     std::vector<int32_t> passThroughOrder_;              // the pass-through blocks in evaluation order
     std::vector<int32_t> levelOfSlot_;                   // per value slot: the level of the op that writes it, plus 1
     std::vector<int64_t> opKey_;                         // per op of sweepOps_: its level, then its type
+    std::vector<int32_t> planPosition_;                  // per block: the index of its output op in sweepOps_
     std::vector<const engine_detail::OpType*> opTypes_;  // the op types of the plan, by first appearance
     std::vector<uint32_t> opOrder_;                      // sorting sweepOps_ into batches
     std::vector<int32_t> kindOrder_;                     // the blocks with states, by kind

@@ -346,8 +346,8 @@ bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
 }
 
 bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
-    Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
-                step_,     guard_,       &domain_, this,   &switchObserver_};
+    Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,          et.natural,
+                step_,     guard_,       &domain_, this,   &switchObserver_, planPosition_.data()};
     double* const v = v_.data();
     // The range is checked batch by batch, right after each, while its
     // outputs are at hand, not op by op. The outputs of a branch are copies

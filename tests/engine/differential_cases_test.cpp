@@ -67,4 +67,23 @@ TEST(DifferentialCases, DifferentiatorSettlesOnZeroAfterAStepBetweenSweeps) {
     for (std::size_t k = 28; k < y.size(); ++k) EXPECT_EQ(y[k], 0.0f) << "t = " << 0.1 * static_cast<double>(k);
 }
 
+// Two blocks that fail in the same evaluation: the fault names the one the
+// plan computes first, as when the ops ran one by one, though the engine now
+// runs them level by level and kind by kind (here the Division without wires
+// would run first). The self-fed one reads its own previous value, 0.
+TEST(DifferentialCases, OfTwoDivisionsByZeroTheFirstInOrderIsNamed) {
+    ASSERT_EQ(EngInit(3), 1);
+    ASSERT_EQ(EngDefineBlock(0, 15, 2, 1, 0, 0), 1);  // Division fed by itself: 0 / 0
+    ASSERT_EQ(EngDefineBlock(1, 15, 2, 1, 0, 0), 1);  // Division with no wires: 0 / 0
+    ASSERT_EQ(EngDefineBlock(2, 2, 1, 0, 0, 0), 1);
+    ASSERT_EQ(EngConnect(0, 0, 0, 0), 1);
+    ASSERT_EQ(EngConnect(1, 0, 2, 0), 1);
+    EngStart(0.1, 0);
+    EXPECT_EQ(EngStepSweeps(1), 0);
+    char text[256] = {};
+    ASSERT_EQ(EngFault(text, sizeof text), 1);
+    EXPECT_STREQ(text, "Rechenfehler in Block 0 (Division) bei t = 0 s: Division durch 0. Eingänge: u1 = 0, u2 = 0.");
+    EngRelease();
+}
+
 }  // namespace

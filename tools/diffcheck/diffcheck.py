@@ -4,6 +4,9 @@
 Each diagram (simgen.py) is checked and run by both programs; exit codes,
 standard error and the CSV are compared. A difference is classed
   deadtime   the diagram holds a Totzeit (the exact dead time may change it)
+  fault-at-sweep  only the run's memo differs: the same fault of the same
+             block with the same inputs, now told at its sweep's time
+  memo       only the run's memo differs otherwise (to be looked at)
   rounding   nothing but numbers differs, each by at most 1e-12 of its
              column's largest magnitude or by one unit in the last place
              of the 32-bit sample
@@ -19,6 +22,7 @@ import argparse
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -107,6 +111,33 @@ def adjacent_floats(a, b):
 SANITIZER_MARKS = ("runtime error:", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
 
 
+FAULT_LINE = re.compile(r"^(Rechenfehler in Block .*) bei t = (\S+) s: (.*)$")
+
+
+def step_of(text):
+    lines = text.decode("cp1252").split("\r\n")
+    try:
+        return float(lines[lines.index("[PARAMETER]") + 2])
+    except (ValueError, IndexError):
+        return 0.0
+
+
+def memo_class(old, new, step):
+    """fault-at-sweep: the fault names the same block, kind and inputs, now at
+    the time of the sweep being computed (a sweep time) instead of the stage
+    between sweeps that found it; anything else in the memo is 'memo'."""
+    fo = [FAULT_LINE.match(l) for l in old.splitlines() if l.startswith("Rechenfehler")]
+    fn = [FAULT_LINE.match(l) for l in new.splitlines() if l.startswith("Rechenfehler")]
+    rest_o = [l for l in old.splitlines() if not l.startswith("Rechenfehler")]
+    rest_n = [l for l in new.splitlines() if not l.startswith("Rechenfehler")]
+    if rest_o != rest_n or len(fo) != 1 or len(fn) != 1 or not fo[0] or not fn[0] or step <= 0:
+        return "memo"
+    (bo, _, wo), (bn, tn, wn) = fo[0].groups(), fn[0].groups()
+    k = float(tn) / step
+    on_sweep = abs(k - round(k)) < 1e-6 * max(1.0, k)
+    return "fault-at-sweep" if bo == bn and wo == wn and on_sweep else "memo"
+
+
 def compare(job):
     name, text, has_deadtime, old, new, out, only_new = job
     work = tempfile.mkdtemp(prefix="dc-", dir=out)
@@ -124,7 +155,8 @@ def compare(job):
         if a == b and not problems:
             cls, detail = "identical", ""
         elif not problems and a["check"] == b["check"] and a["run"][:2] == b["run"][:2] and a["csv"] == b["csv"]:
-            cls = "memo"  # only the run's memo on standard output differs
+            # Only the run's memo on standard output differs.
+            cls = "deadtime" if has_deadtime else memo_class(a["run"][2], b["run"][2], step_of(text))
             detail = "stdout old %r / new %r" % (a["run"][2][-1500:], b["run"][2][-1500:])
         elif problems:
             cls, detail = "fault", "; ".join(problems)

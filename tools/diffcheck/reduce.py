@@ -33,12 +33,20 @@ def block_of(sec):
     return int(sec[1])
 
 
+def fault_lines(memo):
+    return [l for l in memo.splitlines() if l.startswith("Rechenfehler")]
+
+
 def differs(old, new, data):
+    """The two builds still disagree on exit code, messages, samples or the
+    fault they report, and both still accept the diagram."""
     with tempfile.TemporaryDirectory() as work:
         a = diffcheck.outcome(old, data, os.path.join(work, "a"))
         b = diffcheck.outcome(new, data, os.path.join(work, "b"))
-        return a["check"] == b["check"] and (a["run"][:2] != b["run"][:2] or a["csv"] != b["csv"]) \
-            and a["csv"] is not None and b["csv"] is not None or (a["run"][0] != b["run"][0])
+        if a["check"] != b["check"] or a["check"][0] != 0:
+            return False
+        return a["run"][:2] != b["run"][:2] or a["csv"] != b["csv"] or \
+            fault_lines(a["run"][2]) != fault_lines(b["run"][2])
 
 
 def main():

@@ -247,9 +247,11 @@ void TForm3::buildMenus() {
     aPaste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     aDuplicate_ = form3Menu_->addAction(QStringLiteral("&Duplizieren"), this, &TForm3::DuplicateSelection);
     aDuplicate_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    // The Delete key is handled by the window itself (it carries a control
-    // character under X11); the item shows it without taking it.
+    // In the worksheet the window's own key handler takes Delete (under X11
+    // it carries a control character); the shortcut serves the main window,
+    // whose menu bar holds this menu, as the other items' shortcuts do.
     aDelete_ = form3Menu_->addAction(QStringLiteral("&Löschen\tEntf"), this, &TForm3::DeleteSelection);
+    aDelete_->setShortcut(QKeySequence(Qt::Key_Delete));
     aSelectAll_ = form3Menu_->addAction(QStringLiteral("Alles a&uswählen"), this, &TForm3::SelectAll);
     aSelectAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     form3Menu_->addSeparator();
