@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
+#include <string>
+#include <variant>
 
 #include "script_diagram.h"
 
@@ -42,19 +45,26 @@ py::array_t<double> toArray(const std::vector<float>& values) {
     return array;
 }
 
-BlockRef blockRef(const py::object& ref) {
-    if (py::isinstance<py::bool_>(ref)) throw py::type_error("block: eine Nummer (int) oder ein Name (str)");
-    if (py::isinstance<py::int_>(ref)) return ref.cast<int>();
+// A Python integer (int, or anything with __index__ such as NumPy's), or a
+// text; a number beyond int keeps its text for the refusal.
+std::variant<int, std::string, NumberBeyondInt> numberOrName(const py::object& ref, const char* what) {
     if (py::isinstance<py::str>(ref)) return ref.cast<std::string>();
-    throw py::type_error("block: eine Nummer (int) oder ein Name (str)");
+    if (!py::isinstance<py::bool_>(ref) && PyIndex_Check(ref.ptr())) {
+        const auto number = py::reinterpret_steal<py::object>(PyNumber_Index(ref.ptr()));
+        if (!number) throw py::error_already_set();
+        int overflow = 0;
+        const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+        if (overflow == 0 && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max()) {
+            return static_cast<int>(value);
+        }
+        return NumberBeyondInt{py::str(number).cast<std::string>()};
+    }
+    throw py::type_error(std::string(what) + ": eine Nummer (int) oder ein Name (str)");
 }
 
-ParamRef paramRef(const py::object& ref) {
-    if (py::isinstance<py::bool_>(ref)) throw py::type_error("parameter: eine Nummer (int) oder ein Name (str)");
-    if (py::isinstance<py::int_>(ref)) return ref.cast<int>();
-    if (py::isinstance<py::str>(ref)) return ref.cast<std::string>();
-    throw py::type_error("parameter: eine Nummer (int) oder ein Name (str)");
-}
+BlockRef blockRef(const py::object& ref) { return numberOrName(ref, "block"); }
+
+ParamRef paramRef(const py::object& ref) { return numberOrName(ref, "parameter"); }
 
 py::tuple listingTuple(const BlockListing& b) {
     py::list params;

@@ -247,6 +247,9 @@ ScriptDiagram::Located ScriptDiagram::locate(const BlockRef& ref) const {
         if (!block) throw Refusal("Das Diagramm hat keinen Block Nr. " + std::to_string(*number) + ".");
         return {block, {}, label(*block)};
     }
+    if (const auto* beyond = std::get_if<NumberBeyondInt>(&ref)) {
+        throw Refusal("Das Diagramm hat keinen Block Nr. " + beyond->Text + ".");
+    }
     const std::string& name = std::get<std::string>(ref);
     if (const MObject* block = blockNamed(*diagram_, name)) return {block, {}, label(*block)};
     // "Regelstrecke / PT2": a block inside a subsystem, by the path the
@@ -277,6 +280,9 @@ std::size_t ScriptDiagram::paramIndex(const MObject& block, const std::string& b
             throw Refusal("Block " + blockLabel + " hat keinen Parameter " + std::to_string(*number) + ".");
         }
         return static_cast<std::size_t>(*number - 1);
+    }
+    if (const auto* beyond = std::get_if<NumberBeyondInt>(&ref)) {
+        throw Refusal("Block " + blockLabel + " hat keinen Parameter " + beyond->Text + ".");
     }
     const std::string& name = std::get<std::string>(ref);
     for (std::size_t i = 0; i < block.Params.size(); ++i) {
@@ -372,6 +378,12 @@ RunOutput ScriptDiagram::Run(const RunRequest& request, const CancelCheck& cance
     RunOutput out;
     CollectingUi ui;
     SimParameters params = params_;
+    // tavo-run refuses these as its options; the dialog's texts would not
+    // take them and the run would go on with the file's value instead.
+    for (const auto& [name, value] : {std::pair{"time", request.Time}, std::pair{"step", request.Step},
+                                      std::pair{"plotstep", request.PlotStep}, std::pair{"delay", request.Delay}}) {
+        if (value && !std::isfinite(*value)) throw Refusal(std::string(name) + ": keine Zahl: " + timeText(*value));
+    }
     BatchTimes times;
     if (request.Time) times.Time = timeText(*request.Time);
     if (request.Delay) times.Delay = timeText(*request.Delay);

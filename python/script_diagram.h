@@ -44,8 +44,13 @@ struct WireListing {
 // A block named by its number or its name (a block inside a subsystem by
 // its path, "Regler / PID-Regler"); a parameter by its 1-based number or
 // its name.
-using BlockRef = std::variant<int, std::string>;
-using ParamRef = std::variant<int, std::string>;
+// A number no block or parameter can have (beyond int), kept as its text so
+// that the refusal names the number the caller gave.
+struct NumberBeyondInt {
+    std::string Text;
+};
+using BlockRef = std::variant<int, std::string, NumberBeyondInt>;
+using ParamRef = std::variant<int, std::string, NumberBeyondInt>;
 
 // Times of one run in seconds; what is not given comes from the file.
 struct RunRequest {

@@ -48,7 +48,7 @@ DEFAULT_LIBRARY = os.path.join(_tavo.program_folder(), "LIB", "DEFAULT.OBD")
 
 
 class TavoWarning(UserWarning):
-    """An information box the program showed while loading a file."""
+    """An information box the program showed while loading or running a file."""
 
 
 class Block(NamedTuple):
@@ -133,8 +133,19 @@ class Diagram:
         from the file. The interpreter lock is released meanwhile. A
         CancelToken set from another thread ends the run at its next cycle
         (``r.cancelled``, the rows up to there); Ctrl-C ends it too and
-        raises KeyboardInterrupt once the engine has stopped."""
+        raises KeyboardInterrupt once the engine has stopped. A box the
+        run showed (a measuring time too long for the plot is shortened)
+        comes as a TavoWarning, and stays in ``r.messages``."""
+        if cancel is not None and not isinstance(cancel, CancelToken):
+            raise TypeError(f"cancel: ein tavo.CancelToken, nicht {type(cancel).__name__}")
+        # Texts are read as numbers, as set reads its value.
+        time, step, plotstep, delay = (None if v is None else float(v) for v in (time, step, plotstep, delay))
         raw = self._core.run(time=time, step=step, plotstep=plotstep, delay=delay, cancel=cancel)
+        # The boxes tavo-run shows on standard error (a measuring time the
+        # plot cannot hold is shortened, say); the fault's box is r.fault.
+        for message in raw["messages"]:
+            if not message.startswith("Fehler: "):
+                warnings.warn(f"{self.path}: {message}", TavoWarning, stacklevel=2)
         return Result(
             t=raw["t"],
             names=list(raw["names"]),

@@ -1,5 +1,6 @@
 """The result of one run: the times, one array per plotter curve, the memo."""
 
+import operator
 from typing import List, Optional, Union
 
 import numpy as np
@@ -44,7 +45,8 @@ class Result:
         return self.fault is None and not self.cancelled
 
     def __getitem__(self, key: Union[str, int]) -> np.ndarray:
-        if isinstance(key, int) and not isinstance(key, bool):
+        if not isinstance(key, (str, bool)) and hasattr(key, "__index__"):
+            key = operator.index(key)  # NumPy's integers, too
             if 1 <= key <= len(self.curves):
                 return self.curves[key - 1]
             raise KeyError(f"Plotter {key}: der Lauf hat {len(self.curves)} Plotter")

@@ -27,13 +27,24 @@ def _points(grid) -> Tuple[List[Key], List[Dict[Key, float]]]:
     """The keys in column order and the points in grid order."""
     if isinstance(grid, Mapping):
         keys = [_key(k) for k in grid]
-        values = [list(v) for v in grid.values()]
+        values = [_values(k, v) for k, v in grid.items()]
         return keys, [dict(zip(keys, combo)) for combo in itertools.product(*values)]
-    points = [{_key(k): v for k, v in dict(p).items()} for p in grid]
+    points = []
+    for i, p in enumerate(grid, start=1):
+        if not isinstance(p, Mapping):
+            raise TypeError(f"Punkt {i} des Rasters ist kein dict {{(Block, Parameter): Wert}}: {p!r}")
+        points.append({_key(k): v for k, v in p.items()})
     keys: List[Key] = []
     for p in points:
         keys.extend(k for k in p if k not in keys)
     return keys, points
+
+
+def _values(key, values) -> List[Any]:
+    # A text is iterable too, but its letters are no values.
+    if isinstance(values, (str, bytes)) or not isinstance(values, Iterable):
+        raise TypeError(f"Die Werte von {key!r} sind keine Liste von Werten: {values!r}")
+    return list(values)
 
 
 def _key(key) -> Key:

@@ -262,7 +262,13 @@ private:
 
     std::vector<OutOp> sweepOps_;  // every output, in evaluation order
     OpList sweepList_;             // the same in batches
-    OpList stageOps_;              // the outputs that move between sweeps
+    OpList stageOps_;              // the outputs that move between sweeps, as the stages evaluate them now
+    // The other of the two forms of stageOps_: all outputs that move between
+    // sweeps, or those without the sources that hold their value between
+    // edges (which only the start of a stretch between edges has to see).
+    OpList otherStageOps_;
+    bool allStagesInUse_ = false;  // stageOps_ is the form with every such source
+    bool edgesCut_ = false;        // the last search for edges may have left some out
     OpList repeatOps_;             // stageOps_ without sources: a stage at the same time again
     OpList afterStageOps_;         // sweepOps_ without smooth sources, right after the stage at that time
     std::vector<OutOp> edgeOps_;   // the sources (and samplers) whose output jumps or kinks at set instants
@@ -305,6 +311,7 @@ private:
     std::vector<int32_t> passThroughOrder_;              // the pass-through blocks in evaluation order
     std::vector<int32_t> levelOfSlot_;                   // per value slot: the level of the op that writes it, plus 1
     std::vector<int64_t> opKey_;                         // per op of sweepOps_: its level, then its type
+    std::vector<int32_t> planPosition_;                  // per block: the index of its output op in sweepOps_
     std::vector<const engine_detail::OpType*> opTypes_;  // the op types of the plan, by first appearance
     std::vector<uint32_t> opOrder_;                      // sorting sweepOps_ into batches
     std::vector<int32_t> kindOrder_;                     // the blocks with states, by kind

@@ -134,6 +134,22 @@ def test_a_block_or_parameter_that_is_not_there_is_named(pid_file, block, param,
     assert message in str(e.value)
 
 
+@pytest.mark.parametrize("ref", [2**40, -(2**63) - 1, 2**100], ids=["beyond_int", "below_long", "far_beyond"])
+def test_a_block_or_parameter_number_out_of_every_range_is_named_not_a_cast_failure(pid_file, ref):
+    d = tavo.load(pid_file)
+    with pytest.raises(tavo.TavoError, match=f"keinen Block Nr. {ref}\\."):
+        d.set(ref, "Kp", 1.0)
+    with pytest.raises(tavo.TavoError, match=f"PID-Regler \\(Nr. 4\\) hat keinen Parameter {ref}\\."):
+        d.get("PID-Regler", ref)
+
+
+def test_numpy_integers_name_blocks_and_parameters(pid_file):
+    d = tavo.load(pid_file)
+    d.set(np.int64(4), np.int32(1), 3.5)
+    assert d.get(np.int16(4), np.uint8(1)) == 3.5
+    assert d.block(np.int64(4)).name == "PID-Regler"
+
+
 def test_a_saved_diagram_opens_again_and_in_the_program(tmp_path, pid_file):
     d = tavo.load(pid_file)
     d.set("PID-Regler", "Kp", 3.25)

@@ -8,6 +8,7 @@ import sys
 import textwrap
 import threading
 import time
+import warnings
 
 import numpy as np
 import pytest
@@ -57,7 +58,10 @@ def test_the_result_holds_the_memo_and_curves_by_name(pid_file):
 
 def test_an_arithmetic_fault_returns_the_rows_up_to_it_and_its_text(tmp_path, ramp_file):
     code, _, columns = tavo_run_csv(ramp_file, tmp_path)
-    r = tavo.load(ramp_file).run()
+    with warnings.catch_warnings():
+        # The fault is in r.fault; its box is no warning besides.
+        warnings.simplefilter("error")
+        r = tavo.load(ramp_file).run()
     assert code == 3
     assert not r.ok and not r.cancelled
     assert r.fault.startswith("Rechenfehler in Block Wurzel (Nr. 2) bei t = 1.0")
@@ -85,9 +89,38 @@ def test_times_the_dialog_refuses_raise(pid_file, times, message):
     assert message in str(e.value)
 
 
+@pytest.mark.parametrize("name", ["time", "step", "plotstep", "delay"])
+@pytest.mark.parametrize("value", [float("nan"), float("inf"), float("-inf")], ids=["nan", "inf", "minus_inf"])
+def test_a_time_that_is_no_number_is_refused_not_replaced_by_the_files(pid_file, name, value):
+    # tavo-run refuses these as "keine Zahl"; a run with the file's value
+    # instead would look like one with the value asked for.
+    with pytest.raises(tavo.TavoError, match=f"^{name}: keine Zahl: "):
+        tavo.load(pid_file).run(**{name: value})
+
+
+def test_times_given_as_texts_are_read_as_numbers_as_set_reads_values(pid_file):
+    d = tavo.load(pid_file)
+    r = d.run(time="3", step="0.01", plotstep="0.05", delay="1")
+    assert len(r.t) == 61 and r.t[0] == np.float32(1.0) and r.t[-1] == np.float32(4.0)
+    with pytest.raises(ValueError):
+        d.run(time="lang")
+    with pytest.raises(TypeError, match="CancelToken"):
+        d.run(time=1.0, cancel=True)
+
+
+def test_curves_are_found_by_numpy_integers_too(pid_file):
+    r = tavo.load(pid_file).run(time=1.0)
+    np.testing.assert_array_equal(r[np.int64(2)], r["Regelgröße"])
+    with pytest.raises(KeyError, match="Plotter 3"):
+        r[np.int32(3)]
+
+
 def test_a_measuring_time_too_long_for_the_plot_is_shortened_as_tavo_run_does(tmp_path, pid_file):
     code, _, columns = tavo_run_csv(pid_file, tmp_path, "--time", "1000")
-    r = tavo.load(pid_file).run(time=1000.0)
+    # tavo-run shows the box on standard error; a script gets it as a
+    # warning, not only in r.messages where nobody looks.
+    with pytest.warns(tavo.TavoWarning, match="Die Messdauer wird angepasst"):
+        r = tavo.load(pid_file).run(time=1000.0)
     assert code == 0
     assert any("Die Messdauer wird angepasst" in m for m in r.messages)
     assert len(r.t) == columns.shape[1] == 16383

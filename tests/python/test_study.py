@@ -101,6 +101,21 @@ def test_a_grid_key_that_is_no_block_parameter_pair_is_refused(pid_file):
         tavo.study(tavo.load(pid_file), {"Kp": [1.0]}, client=object())
 
 
+@pytest.mark.parametrize(
+    "grid, message",
+    [
+        ({("PID-Regler", "Kp"): 2.0}, "keine Liste von Werten"),
+        # A text would be taken letter by letter as the values "1", "2", "4".
+        ({("PID-Regler", "Kp"): "124"}, "keine Liste von Werten"),
+        ([{("PID-Regler", "Kp"): 1.0}, 2.0], "Punkt 2 des Rasters ist kein dict"),
+    ],
+    ids=["one_number_for_a_key", "a_text_for_a_key", "a_point_that_is_no_dict"],
+)
+def test_a_grid_of_the_wrong_shape_is_refused_before_any_run(pid_file, grid, message):
+    with pytest.raises(TypeError, match=message):
+        tavo.study(tavo.load(pid_file), grid, client=object())
+
+
 def test_a_study_from_a_script_without_a_main_guard_read_from_standard_input(pid_file):
     # Worker processes must not run the caller's script again.
     script = (

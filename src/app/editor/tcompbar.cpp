@@ -22,8 +22,8 @@ namespace tavo {
 namespace {
 constexpr int kTabHeight = 21;
 constexpr int kMargin = 16;
-constexpr int kLaidOutGroups = 6;  // group 5 is laid out but has no tab
-// The tab of the subsystem files, after the library's five.
+constexpr int kLaidOutGroups = 6;
+// The tab of the subsystem types and files, after the library's five.
 constexpr int kSubsystemTab = 5;
 // The narrowest a tab becomes: room for the first letters and "…".
 constexpr int kNarrowestTab = 24;
@@ -159,8 +159,10 @@ QString TCompBar::SubsystemFolder() const {
 }
 
 bool TCompBar::shownOn(const MTMImage* item, int tab) const {
+    // The library's port and Teilsystem types lead the subsystem tab, the
+    // folder's files follow them.
     if (subsystemFiles_.count(item)) return tab == kSubsystemTab;
-    return tab != kSubsystemTab && item->Group() == tab;
+    return item->Group() == tab;
 }
 
 // Each file as the block it would place, with its ports and name; a file

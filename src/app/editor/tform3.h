@@ -20,9 +20,11 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -201,6 +203,8 @@ private:
     void blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel);
     void blockMouseMove(MTMImage* block, QPoint rel);
     void blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel);
+    // Shows the inside of Teilsystem block `number` in its window.
+    void openInside(std::int16_t number);
     // Zooms keeping the worksheet point under viewport point `keep`.
     void zoomKeeping(int percent, QPoint keep);
     bool acceptsDrag(const QMimeData* data) const;
@@ -267,6 +271,11 @@ private:
     // Set when this window shows the inside of block insideOf_ of parentSheet_.
     TForm3* parentSheet_ = nullptr;
     std::int16_t insideOf_ = 0;
+    // The block a double click was on, opened when the click is released.
+    std::optional<std::int16_t> openOnRelease_;
+    // A click on a Teilsystem opens the popup only once it cannot become a
+    // double click, which opens the inside instead.
+    QTimer menuAfterClick_;
     const Diagram* insideDiagram_ = nullptr;
     int depth_ = 0;
     QString path_;

@@ -186,8 +186,9 @@ private slots:
         }
     }
 
-    // Groups outside the tabs: 5 is laid out like the others, anything else
-    // is never placed; neither is ever visible.
+    // Group 5, the subsystem types, shows on the tab "Teilsysteme" and is
+    // laid out like the others; a group outside the tabs is never placed nor
+    // visible.
     void groupsWithoutTab() {
         Library lib;
         for (int g : {5, 9, -1, 0}) {
@@ -198,7 +199,7 @@ private slots:
         }
         TCompBar bar(lib, f_->settings, f_->pictures, f_->ui);
         bar.show();
-        for (int tab = 0; tab < 5; ++tab) {
+        for (int tab = 0; tab < 6; ++tab) {
             bar.TabSet1()->setCurrentIndex(tab);
             for (MTMImage* item : bar.Items()) QCOMPARE(item->isVisible(), item->Group() == tab);
         }
