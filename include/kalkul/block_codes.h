@@ -56,7 +56,12 @@ enum class BlockCode : int16_t {
     Analogausgang = 61,
     Digitaleingang = 62,
     Digitalausgang = 63,
-    Zaehlereingang = 64
+    Zaehlereingang = 64,
+    // The subsystem kinds: the run replaces them before the engine sees a
+    // diagram, so the engine refuses them.
+    Eingang = 70,
+    Ausgang = 71,
+    Teilsystem = 72
 };
 
 inline constexpr std::int16_t code(BlockCode c) { return static_cast<std::int16_t>(c); }

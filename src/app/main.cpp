@@ -2,8 +2,11 @@
 // once, in a fixed order, and runs the message loop until the main window
 // closes; on the way out the windows write their settings.
 #include <QApplication>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "app/run/tsimparameter.h"
 #include "app/run/tsimulation.h"
 #include "app/shell/message_box_ui.h"
+#include "app/shell/single_instance.h"
 #include "app/shell/taboutbox.h"
 #include "app/shell/tmainform.h"
 #include "app/shell/tool_pictures.h"
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
     worksheet.OnHelp = showContext;
     simParameter.SetHelp(showContext);
     setup.SetHelp(showContext);
+    setup.OnSubsystemFolderChanged = [&palette] { palette.ReloadSubsystems(); };
     plots.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});
@@ -117,7 +122,35 @@ int main(int argc, char** argv) {
     // message about them.
     mainForm.show();
     const std::vector<std::string> named(argv + 1, argv + argc);
-    if (!named.empty()) QTimer::singleShot(0, &mainForm, [&mainForm, named] { mainForm.Commands().OpenNamed(named); });
+    TSingleInstance* guard = mainForm.SingleInstance();
+    if (guard && !guard->IsFirst()) {
+        // This copy ends once the running one answers; that one opens the
+        // files, so they are named in full, from this copy's working folder.
+        QStringList full;
+        for (const std::string& name : named) full << QFileInfo(QString::fromStdString(name)).absoluteFilePath();
+        guard->HandFiles(full);
+    } else if (!named.empty()) {
+        QTimer::singleShot(0, &mainForm, [&mainForm, named] { mainForm.Commands().OpenNamed(named); });
+    }
+    if (guard) {
+        // Files handed over during a run or while a dialog waits for an
+        // answer open once the person is done there, as File Open would.
+        auto openHanded = std::make_shared<std::function<void(std::vector<std::string>)>>();
+        *openHanded = [&mainForm, weak = std::weak_ptr(openHanded)](std::vector<std::string> files) {
+            if (QApplication::activeModalWidget() || mainForm.Commands().State().RunWindowVisible) {
+                QTimer::singleShot(500, &mainForm, [weak, files] {
+                    if (auto again = weak.lock()) (*again)(files);
+                });
+                return;
+            }
+            mainForm.Commands().OpenNamed(files);
+        };
+        QObject::connect(guard, &TSingleInstance::FilesHanded, &mainForm, [openHanded](const QStringList& names) {
+            std::vector<std::string> files;
+            for (const QString& name : names) files.push_back(name.toStdString());
+            (*openHanded)(files);
+        });
+    }
     const int code = QApplication::exec();
     // Plot windows free themselves once closed; those still open go now,
     // while the registry they report to is still there.

@@ -9,10 +9,12 @@ namespace tavo {
 
 namespace {
 
-std::vector<const BlockType*> collect() {
+std::vector<const BlockType*> collect(bool withFlattened) {
     std::vector<const BlockType*> all;
-    for (auto family : {sourceKinds(), sinkKinds(), mathKinds(), switchingKinds(), dynamicKinds(), ioKinds()})
-        for (const BlockType& t : family) all.push_back(&t);
+    for (auto family :
+         {sourceKinds(), sinkKinds(), mathKinds(), switchingKinds(), dynamicKinds(), ioKinds(), subsystemKinds()})
+        for (const BlockType& t : family)
+            if (withFlattened || !t.flattenedAway) all.push_back(&t);
     return all;
 }
 
@@ -20,27 +22,36 @@ std::vector<const BlockType*> collect() {
 constexpr int kMaxCode = 127;
 
 struct Index {
-    std::vector<const BlockType*> all = collect();
-    std::vector<const BlockType*> byCode = [this] {
-        std::vector<const BlockType*> table(kMaxCode + 1, nullptr);
-        for (const BlockType* t : all) table[static_cast<std::size_t>(t->code)] = t;
-        return table;
-    }();
+    explicit Index(bool withFlattened) : all(collect(withFlattened)) {
+        for (const BlockType* t : all) byCode[static_cast<std::size_t>(t->code)] = t;
+    }
+    const BlockType* find(int code) const {
+        if (code < 0 || code > kMaxCode) return nullptr;
+        return byCode[static_cast<std::size_t>(code)];
+    }
+    std::vector<const BlockType*> all;
+    std::vector<const BlockType*> byCode = std::vector<const BlockType*>(kMaxCode + 1, nullptr);
 };
 
-const Index& index() {
-    static const Index theIndex;
+const Index& computed() {
+    static const Index theIndex(false);
+    return theIndex;
+}
+
+const Index& described() {
+    static const Index theIndex(true);
     return theIndex;
 }
 
 }  // namespace
 
-std::span<const BlockType* const> allBlockTypes() { return index().all; }
+std::span<const BlockType* const> allBlockTypes() { return computed().all; }
 
-const BlockType* findBlockType(int code) {
-    if (code < 0 || code > kMaxCode) return nullptr;
-    return index().byCode[static_cast<std::size_t>(code)];
-}
+const BlockType* findBlockType(int code) { return computed().find(code); }
+
+std::span<const BlockType* const> describedBlockTypes() { return described().all; }
+
+const BlockType* findDescribedBlockType(int code) { return described().find(code); }
 
 std::string checkParameter(const BlockType& type, int param, double v) {
     if (!std::isfinite(v)) return "ist keine endliche Zahl";

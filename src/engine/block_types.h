@@ -60,6 +60,10 @@ struct BlockType {
     // Every output is its input: the plan reads the input's place instead,
     // so the kind has no op at all.
     bool passesInput = false;
+    // A subsystem kind: described here for the library, but the run
+    // replaces it by what it stands for before the engine sees a diagram,
+    // so the engine neither finds nor computes it.
+    bool flattenedAway = false;
 };
 
 // The families' rows, each in palette order.
@@ -69,11 +73,17 @@ std::span<const BlockType> mathKinds();
 std::span<const BlockType> dynamicKinds();
 std::span<const BlockType> switchingKinds();
 std::span<const BlockType> ioKinds();
+std::span<const BlockType> subsystemKinds();
 
-// Every kind, in palette order, and the row of a type code (nullptr for a
-// code the engine does not know).
+// Every kind the engine computes, in palette order, and the row of a type
+// code (nullptr for a code the engine does not compute).
 std::span<const BlockType* const> allBlockTypes();
 const BlockType* findBlockType(int code);
+
+// Every described kind, the subsystem kinds included, in palette order, and
+// the row of a code among them: what the library offers.
+std::span<const BlockType* const> describedBlockTypes();
+const BlockType* findDescribedBlockType(int code);
 
 // Why a single parameter value is refused ("" when it is acceptable).
 std::string checkParameter(const BlockType& type, int param, double value);

@@ -123,6 +123,8 @@ public:
     // The delayed value at t seen from `side` (as sources are); present is the
     // input now for a delay shorter than a sweep, else NaN.
     double delayedValue(const engine_detail::DeadRing& ring, double t, int side, double present) const;
+    // Those of a batch of dead time ops into v.
+    void readDelays(double* v, const engine_detail::OutOp* ops, std::size_t n, double t, int side) const;
     double driverRequest(unsigned code, unsigned channel, int32_t value);
 
 private:
@@ -217,6 +219,8 @@ private:
     bool delayEdgesWithin(double from, double to) const;
     void collectDelayEdges(double from, double to);
     bool ringSees(const DeadRing& ring, double t) const;
+    bool choosePiece(const DeadRing& ring, double t, int side) const;
+    double onPiece(const DeadRing& ring, double t, double d, double present) const;
     bool delayEdgeAt(double t) const;
     void captureDelayLeft(double t, bool atSwitch);
     bool roomForEdge(const DeadRing& ring) const;
@@ -262,7 +266,13 @@ private:
 
     std::vector<OutOp> sweepOps_;  // every output, in evaluation order
     OpList sweepList_;             // the same in batches
-    OpList stageOps_;              // the outputs that move between sweeps
+    OpList stageOps_;              // the outputs that move between sweeps, as the stages evaluate them now
+    // The other of the two forms of stageOps_: all outputs that move between
+    // sweeps, or those without the sources that hold their value between
+    // edges (which only the start of a stretch between edges has to see).
+    OpList otherStageOps_;
+    bool allStagesInUse_ = false;  // stageOps_ is the form with every such source
+    bool edgesCut_ = false;        // the last search for edges may have left some out
     OpList repeatOps_;             // stageOps_ without sources: a stage at the same time again
     OpList afterStageOps_;         // sweepOps_ without smooth sources, right after the stage at that time
     std::vector<OutOp> edgeOps_;   // the sources (and samplers) whose output jumps or kinks at set instants
@@ -305,6 +315,7 @@ private:
     std::vector<int32_t> passThroughOrder_;              // the pass-through blocks in evaluation order
     std::vector<int32_t> levelOfSlot_;                   // per value slot: the level of the op that writes it, plus 1
     std::vector<int64_t> opKey_;                         // per op of sweepOps_: its level, then its type
+    std::vector<int32_t> planPosition_;                  // per block: the index of its output op in sweepOps_
     std::vector<const engine_detail::OpType*> opTypes_;  // the op types of the plan, by first appearance
     std::vector<uint32_t> opOrder_;                      // sorting sweepOps_ into batches
     std::vector<int32_t> kindOrder_;                     // the blocks with states, by kind

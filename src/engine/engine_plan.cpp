@@ -243,6 +243,12 @@ void Engine::emitSweepOps() {
     for (int i = 0; i < n; ++i)
         if (blocks_[i].type != nullptr && !blocks_[i].feedthrough && blocks_[i].type->outCount > 0) emitOps(i);
     for (int32_t i : passThroughOrder_) emitOps(i);
+    // Where each block computes its own output (not where its cut inputs are
+    // read): the order in which its faults would have been found op by op.
+    planPosition_.assign(static_cast<std::size_t>(n), INT32_MAX);
+    for (std::size_t i = sweepOps_.size(); i-- > 0;)
+        if (sweepOps_[i].type != &kHeldOp)
+            planPosition_[static_cast<std::size_t>(sweepOps_[i].block)] = static_cast<int32_t>(i);
     edgeOps_.clear();
     hasSwitches_ = false;
     for (const OutOp& op : sweepOps_) {
@@ -267,7 +273,9 @@ void Engine::emitSweepOps() {
         opKey_[i] = static_cast<int64_t>(level) * 1024 + (type - opTypes_.begin());
     }
     batch(sweepList_, [](const OpType&) { return true; });
-    batch(stageOps_, [](const OpType& t) { return !t.sweepOnly; });
+    batch(stageOps_, [](const OpType& t) { return !t.sweepOnly && !t.constantBetweenEdges; });
+    batch(otherStageOps_, [](const OpType& t) { return !t.sweepOnly; });
+    allStagesInUse_ = false;
     batch(repeatOps_, [](const OpType& t) { return !t.sweepOnly && !t.timeSource; });
     batch(afterStageOps_, [](const OpType& t) { return !t.smooth; });
 }

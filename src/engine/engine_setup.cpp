@@ -136,6 +136,7 @@ void Engine::resetAll() {
     sweepOps_.clear();
     sweepList_.clear();
     stageOps_.clear();
+    otherStageOps_.clear();
     repeatOps_.clear();
     afterStageOps_.clear();
     lag_.clear();

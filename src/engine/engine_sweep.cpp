@@ -70,9 +70,11 @@ TAVO_WIDE_EXACT void secondSlopesRun(std::size_t n, double* __restrict__ dx1, do
     }
 }
 
-// x' = c0*u - c1*x; with c0 == c1 (a gain of 1) as c1*(u - x), wherever the
-// input lies, so that the result does not depend on the layout.
-inline double lagSlope(double c0, double c1, double u, double x) { return c0 == c1 ? c1 * (u - x) : c0 * u - c1 * x; }
+// x' = c0*u - c1*x for a lag whose state and input do not lie side by side,
+// also with c0 == c1: written c1*(u - x) a lone unit lag settles one unit in
+// the last place off its input (a Differenzierer then never returns to 0),
+// where its predecessor's engine, which computed such lags so, settled exactly.
+inline double lagSlope(double c0, double c1, double u, double x) { return c0 * u - c1 * x; }
 
 TAVO_WIDE_EXACT void lagSlopesRun(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
                                   const double* __restrict__ c0, const double* __restrict__ c1,
@@ -179,6 +181,8 @@ void Engine::collectEdges(double from, double to) {
         edgesSearchedTo_ = to;
     }
     collectDelayEdges(from, to);
+    // As many as the interval is split at: there may have been more.
+    edgesCut_ = segmentEnds_.size() >= static_cast<std::size_t>(kMaxEdgesPerSweep);
     std::sort(segmentEnds_.begin(), segmentEnds_.end());
     segmentEnds_.erase(std::unique(segmentEnds_.begin(), segmentEnds_.end()), segmentEnds_.end());
     segmentEnds_.push_back(to);
@@ -204,6 +208,13 @@ void Engine::integrate() {
         return;
     }
     collectEdges(tk, tk1);
+    // Where the edges of this sweep were more than the interval is split at,
+    // the sources see every stage, as the edges beyond act at the next one.
+    if (edgesCut_ != allStagesInUse_) {
+        std::swap(stageOps_, otherStageOps_);
+        allStagesInUse_ = edgesCut_;
+    }
+    const OpList& atStretchStart = allStagesInUse_ ? stageOps_ : otherStageOps_;
     double a = tk;
     for (std::size_t s = 0; s < segmentEnds_.size(); ++s) {
         // The sweep's own evaluation left the first slope in dx; after an
@@ -211,13 +222,15 @@ void Engine::integrate() {
         // step may put the edge's delayed copy into this very interval, which
         // then ends the segment that starts here.
         if (s > 0) {
-            if (!evaluate(stageOps_, at(a, 1, true))) return;
+            if (!evaluate(atStretchStart, at(a, 1, true))) return;
             if (watchDelays_) recordDelayEdges(a, true);
         }
         const double b = segmentEnds_[s];
-        const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
+        // A segment no longer than a step (nearly always) is one step; the
+        // margin is far beyond rounding, so the division decides the same.
+        const int steps = b - a <= hs * (1 + 1e-10) ? 1 : std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
-            const double t0 = a + (b - a) * j / steps;
+            const double t0 = j == 0 ? a : a + (b - a) * j / steps;
             const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
             if (!advance(t0, t1, j + 1 == steps)) return;
         }
@@ -335,8 +348,8 @@ bool Engine::evaluate(const OpList& ops, const EvalTime& et) {
 }
 
 bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
-    Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,         et.natural,
-                step_,     guard_,       &domain_, this,   &switchObserver_};
+    Stage stage{v_.data(), disc_.data(), et.t,     et.pos, et.side,          et.natural,
+                step_,     guard_,       &domain_, this,   &switchObserver_, planPosition_.data()};
     double* const v = v_.data();
     // The range is checked batch by batch, right after each, while its
     // outputs are at hand, not op by op. The outputs of a branch are copies

@@ -56,7 +56,7 @@ double stepEdge(const OutOp& op, double after, double) {
     consider(op.c[0], after, next);
     return next;
 }
-const OpType kStepOp{runStep, stepEdge, false, false, true, false, 1, runStepConsecutive};
+const OpType kStepOp{runStep, stepEdge, false, false, true, false, 1, runStepConsecutive, true};
 
 // --- Rampe: c2 + c1 * max(0, t - c0)
 
@@ -149,7 +149,7 @@ double squareEdge(const OutOp& op, double after, double step) {
     }
     return next;
 }
-const OpType kSquareOp{runSquare, squareEdge, false, false, true, false, 1};
+const OpType kSquareOp{runSquare, squareEdge, false, false, true, false, 1, nullptr, true};
 
 // --- Dreieck: c2 + c0 * (1 - 4 |frac(c1 t) - 0.5|)
 
@@ -184,7 +184,7 @@ double pulseEdge(const OutOp& op, double after, double) {
     consider(op.c[1], after, next);
     return next;
 }
-const OpType kPulseOp{runPulse, pulseEdge, false, false, true, false, 1};
+const OpType kPulseOp{runPulse, pulseEdge, false, false, true, false, 1, nullptr, true};
 
 // --- Zeit: t
 

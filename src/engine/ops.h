@@ -57,6 +57,9 @@ struct OpType {
     // The same as run for a batch laid out consecutively; nullptr where the
     // type has no such loop.
     void (*runConsecutive)(Stage& stage, const ConsecutiveBatch& b) = nullptr;
+    // A time source that holds its value from one edge to the next: inside a
+    // stretch between two edges every stage sees what its start saw.
+    bool constantBetweenEdges = false;
 };
 
 struct OutOp {
@@ -179,6 +182,18 @@ struct DeadRing {
     // The piece the last delayed value was read from: the next is mostly
     // the same or the one after.
     mutable std::size_t piece = 0;
+    // That piece as plain values, so a read on it (nearly every read) does
+    // not look it up in `edges`; forgotten whenever `edges` changes.
+    struct Piece {
+        bool known = false;
+        double from = 0, to = 0;            // its output edges: reached the first, not the second
+        double startT = 0, startRight = 0;  // the input's edge it starts at
+        double endT = 0, endLeft = 0;       // the one it ends at; endT infinite on the last piece
+        // The last value read from it (at d = lastD, NaN for none); the ring's
+        // sweeps change it, so storing one forgets it.
+        double lastD = 0, lastValue = 0;
+    };
+    mutable Piece cached;
     // The input just before an edge being passed, and whether the sweep
     // being computed is an edge.
     double left = 0;
@@ -206,6 +221,7 @@ struct Stage {
     DomainError* domain;
     Engine* engine;  // what only the engine holds: noise, dead times, the driver, live parameters
     const std::function<void(int, double)>* switchObserver;
+    const int32_t* planPosition;  // per block: where its output op stands in the plan's order
 
     // A switching op's branch: the one its inputs ask for in a natural
     // evaluation, else the one it is on.
@@ -219,8 +235,11 @@ struct Stage {
     }
     // How far past the end of its branch an input is (> 0: it has crossed).
     void crossing(double distance) { guard = distance > guard ? distance : guard; }
+    // Batches run level by level and kind by kind, not in the plan's order;
+    // of two blocks that fail in one evaluation the one first in that order
+    // is named, as when the ops ran one by one.
     void domainError(int32_t block, const char* what) {
-        if (domain->block < 0) *domain = {block, what};
+        if (domain->block < 0 || planPosition[block] < planPosition[domain->block]) *domain = {block, what};
     }
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -257,6 +258,35 @@ TEST_F(TavoRunTest, NothingToSaveSaysWhetherThePlotterIsMissingOrWasNotComputed)
                 << c.name << r.out;
         }
         EXPECT_FALSE(std::filesystem::exists(dir.file("none.csv"))) << c.name;
+    }
+}
+
+// One plotter wired and one not: the computed one's measurement is saved,
+// whichever of the two lies first in the diagram.
+TEST_F(TavoRunTest, AnUnwiredPlotterBesideAWiredOneLeavesTheMeasurementSaved) {
+    const std::string defaultLib = std::string(TAVO_PROGRAM_DIR) + "/LIB/DEFAULT.OBD";
+    Library l;
+    LoadObjectLibrary(l, defaultLib);
+    for (const bool unwiredFirst : {true, false}) {
+        SCOPED_TRACE(unwiredFirst ? "unwired plotter first" : "wired plotter first");
+        Diagram d;
+        if (unwiredFirst) PlaceBlock(d, type(l, 2), 176, 80);
+        MObject& step = *PlaceBlock(d, type(l, 3), 16, 16);
+        MObject& plot = *PlaceBlock(d, type(l, 2), 176, 16);
+        wire(d, step, 1, plot, 1);
+        if (!unwiredFirst) PlaceBlock(d, type(l, 2), 176, 80);
+        const std::string sim = dir.file("ZWEI_PLOTTER.SIM");
+        const std::string csv = dir.file("zwei.csv");
+        std::filesystem::remove(csv);
+        SaveSimulation(d, SimParameters(), sim);
+        const Result r = runTool("run " + sim + " --lib " + defaultLib + " --csv " + csv, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("... 2 statt 3.\n"), std::string::npos) << r.out;
+        ASSERT_TRUE(std::filesystem::exists(csv));
+        // A header and the rows from 0 to 10 s, one a second.
+        const std::string rows = test::readBytes(csv);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 12) << rows;
     }
 }
 

@@ -97,6 +97,9 @@ const std::vector<Expected>& blockTable() {
         {4, 62, "Digitaleingang", 0, 1, {{"Kanal", 0.0f}}},
         {4, 63, "Digitalausgang", 1, 0, {{"Kanal", 0.0f}, {"Schwelle", 0.5f}}},
         {4, 64, "Zählereingang", 0, 1, {{"Kanal", 0.0f}}},
+        {5, 70, "Eingang", 0, 1, {{"Nummer", 1.0f}}},
+        {5, 71, "Ausgang", 1, 0, {{"Nummer", 1.0f}}},
+        {5, 72, "Teilsystem", 0, 0, {}},
     };
     return table;
 }

@@ -1,11 +1,14 @@
 // Every block type of the shipped DEFAULT.OBD, read by the program's own
 // reader, against the engine: the engine knows its code with the same ports,
 // parameter names and defaults, accepts its defaults, and computes it. A type
-// missing from any step of the engine fails here by its name.
+// missing from any step of the engine fails here by its name. The subsystem
+// types are described with the others but flattened away by the run, so
+// the engine refuses them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
@@ -23,7 +26,7 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
     for (const auto& entry : library.RefObjectList()) {
         const MRefObject& t = *entry;
         SCOPED_TRACE(t.Name.str());
-        const BlockType* type = findBlockType(t.Number);
+        const BlockType* type = findDescribedBlockType(t.Number);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(t.Name.str(), type->name);
         EXPECT_EQ(t.InCount(), type->inCount);
@@ -40,6 +43,13 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
         const int in = type->inCount, out = type->outCount;
         Engine engine;
         ASSERT_TRUE(engine.init(1 + in + out));
+        if (type->flattenedAway) {
+            EXPECT_EQ(findBlockType(t.Number), nullptr);
+            EXPECT_FALSE(engine.defineBlock(0, t.Number, in, out, t.ParCount(), t.EngineInfo));
+            EXPECT_EQ(engine.refusal(), "Block 0: unbekannter Blocktyp " + std::to_string(t.Number) + ".");
+            continue;
+        }
+        EXPECT_EQ(findBlockType(t.Number), type);
         ASSERT_TRUE(engine.defineBlock(0, t.Number, in, out, t.ParCount(), t.EngineInfo)) << engine.refusal();
         for (int p = 0; p < t.ParCount(); ++p)
             ASSERT_TRUE(engine.setParam(0, p, t.Params[static_cast<std::size_t>(p)].Value)) << engine.refusal();
@@ -78,7 +88,7 @@ TEST(LibraryTypes, EveryTypeOfTheDefaultLibraryIsComputed) {
 // checks accept, and a way to compute every output (ops, a state that is the
 // output, or the input passed on).
 TEST(LibraryTypes, EveryKindsRowIsComplete) {
-    for (const BlockType* type : allBlockTypes()) {
+    for (const BlockType* type : describedBlockTypes()) {
         SCOPED_TRACE(type->name);
         for (int p = 0; p < kMaxParams; ++p) {
             EXPECT_EQ(type->parNames[static_cast<std::size_t>(p)] != nullptr, p < type->parCount) << p;
@@ -87,25 +97,30 @@ TEST(LibraryTypes, EveryKindsRowIsComplete) {
             EXPECT_EQ(checkParameter(*type, p, type->defaults[static_cast<std::size_t>(p)]), "") << p;
         }
         EXPECT_EQ(checkCombination(*type, type->defaults.data()), "");
-        if (type->outCount > 0) {
+        if (type->outCount > 0 && !type->flattenedAway) {
             EXPECT_TRUE(type->emit != nullptr || type->passesInput || type->outputIsState != nullptr);
         }
     }
 }
 
 // The other way round: every kind the engine describes is offered by the
-// library, in the palette group its description names, once.
+// library, in the palette group its description names, once; the computed
+// ones are all but the subsystem kinds, in the same order.
 TEST(LibraryTypes, EveryKindOfTheEngineIsInTheDefaultLibrary) {
     Library library;
     ASSERT_TRUE(ObjectLibraryIsValid(LoadObjectLibrary(library, TAVO_LIBRARY_FILE)));
-    EXPECT_EQ(library.RefObjectList().size(), allBlockTypes().size());
-    for (const BlockType* type : allBlockTypes()) {
+    EXPECT_EQ(library.RefObjectList().size(), describedBlockTypes().size());
+    std::vector<const BlockType*> computed;
+    for (const BlockType* type : describedBlockTypes()) {
         SCOPED_TRACE(type->name);
         const MRefObject* t = library.FindRefObject(code(type->code));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->Group, type->group);
-        EXPECT_EQ(findBlockType(code(type->code)), type);
+        EXPECT_EQ(findDescribedBlockType(code(type->code)), type);
+        EXPECT_EQ(type->flattenedAway, type->group == 5);
+        if (!type->flattenedAway) computed.push_back(type);
     }
+    EXPECT_EQ(computed, std::vector<const BlockType*>(allBlockTypes().begin(), allBlockTypes().end()));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ constexpr int kH = 33;
 constexpr int kTallH = 49;
 constexpr int kBranchW = 33;
 constexpr int kInstrumentW = 57;
+// As wide as the worksheet draws a Teilsystem block.
+constexpr int kSubsystemW = 65;
 
 struct Picture {
     BlockCode code;
@@ -85,11 +87,15 @@ std::vector<Picture> pictures() {
         {C::Digitaleingang, "DE.BMP", kW, kH, S::DigitalIn},
         {C::Digitalausgang, "DA.BMP", kW, kH, S::DigitalOut},
         {C::Zaehlereingang, "ZE.BMP", kW, kH, S::CounterIn},
+        // Teilsysteme
+        {C::Eingang, "EINGANG.BMP", kW, kH, S::InPort},
+        {C::Ausgang, "AUSGANG.BMP", kW, kH, S::OutPort},
+        {C::Teilsystem, "TEILSYS.BMP", kSubsystemW, kH, S::Subsystem},
     };
 }
 
 BlockDesc describe(const Picture& picture) {
-    const BlockType* type = findBlockType(static_cast<int>(picture.code));
+    const BlockType* type = findDescribedBlockType(static_cast<int>(picture.code));
     if (type == nullptr) throw std::logic_error("a picture of a block kind the engine does not know");
     BlockDesc d;
     d.group = type->group;

@@ -58,6 +58,9 @@ enum class Symbol {
     DigitalIn,
     DigitalOut,
     CounterIn,
+    InPort,
+    OutPort,
+    Subsystem,
 };
 
 struct ParamDesc {

@@ -383,6 +383,27 @@ void drawConnector(Canvas& c, bool onLeft, const QString& label, int kind) {
     }
 }
 
+// A port of a subsystem's inside: an arrow into the sheet or out of it, and
+// the port's number (the library's default one).
+void drawPort(Canvas& c, const BlockDesc& b, bool input) {
+    const int y = (b.height - 1) / 2;
+    const int from = input ? 6 : 22;
+    const int to = input ? 20 : 36;
+    c.hline(from, to - 5, y, kInk);
+    for (int k = 0; k <= 4; ++k) c.vline(to - 5 + k, y - (4 - k), y + (4 - k), kInk);
+    const double number = b.params.empty() ? 1.0 : b.params.front().value;
+    c.text(QString::number(static_cast<int>(number)), true, 13.0, input ? 33 : 15, y);
+}
+
+// A block that holds blocks: a second frame inside, and its name.
+void drawSubsystem(Canvas& c, const BlockDesc& b) {
+    c.hline(3, b.width - 4, 3, kInk);
+    c.hline(3, b.width - 4, b.height - 4, kInk);
+    c.vline(3, 3, b.height - 4, kInk);
+    c.vline(b.width - 4, 3, b.height - 4, kInk);
+    c.text(QString::fromStdString(b.name), false, 9.0, (b.width - 1) / 2, (b.height - 1) / 2);
+}
+
 void drawSymbol(Canvas& c, const BlockDesc& b) {
     using S = Symbol;
     switch (b.symbol) {
@@ -570,6 +591,15 @@ void drawSymbol(Canvas& c, const BlockDesc& b) {
             break;
         case S::CounterIn:
             drawConnector(c, true, QStringLiteral("ZE"), 2);
+            break;
+        case S::InPort:
+            drawPort(c, b, true);
+            break;
+        case S::OutPort:
+            drawPort(c, b, false);
+            break;
+        case S::Subsystem:
+            drawSubsystem(c, b);
             break;
     }
 }

@@ -191,6 +191,11 @@ void MTMImage::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void MTMImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+    if (OnDoubleClick && event->button() == Qt::LeftButton) OnDoubleClick(this);
+}
+
 void MTMImage::mouseReleaseEvent(QMouseEvent* event) {
     if (OnMouseUp) OnMouseUp(this, event->button(), event->position().toPoint());
     if (OnMouseDown)

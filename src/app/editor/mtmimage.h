@@ -87,6 +87,9 @@ public:
     std::function<void(MTMImage*, Qt::MouseButton, QPoint)> OnMouseDown;
     std::function<void(MTMImage*, QPoint)> OnMouseMove;
     std::function<void(MTMImage*, Qt::MouseButton, QPoint)> OnMouseUp;
+    // The second press of a double click with the left button, after it
+    // went to OnMouseDown as a press.
+    std::function<void(MTMImage*)> OnDoubleClick;
     // The keys held with the press OnMouseDown was called for (Shift and
     // Ctrl add to or take from the selection).
     Qt::KeyboardModifiers PressModifiers() const { return pressModifiers_; }
@@ -103,6 +106,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

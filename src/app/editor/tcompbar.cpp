@@ -22,8 +22,8 @@ namespace tavo {
 namespace {
 constexpr int kTabHeight = 21;
 constexpr int kMargin = 16;
-constexpr int kLaidOutGroups = 6;  // group 5 is laid out but has no tab
-// The tab of the subsystem files, after the library's five.
+constexpr int kLaidOutGroups = 6;
+// The tab of the subsystem types and files, after the library's five.
 constexpr int kSubsystemTab = 5;
 // The narrowest a tab becomes: room for the first letters and "…".
 constexpr int kNarrowestTab = 24;
@@ -152,15 +152,17 @@ void TCompBar::buildItems() {
     Layout();
 }
 
-QString TCompBar::SubsystemFolder() const {
-    const QString library = QString::fromStdString(settings_.ObjectDatabase());
-    const qsizetype slash = library.lastIndexOf(QLatin1Char('/'));
-    return (slash < 0 ? QString() : library.left(slash + 1)) + QStringLiteral("TEILSYS/");
+QString TCompBar::SubsystemFolder() const { return QString::fromStdString(settings_.SubsystemPath()); }
+
+void TCompBar::ReloadSubsystems() {
+    if (isVisible()) buildItems();
 }
 
 bool TCompBar::shownOn(const MTMImage* item, int tab) const {
+    // The library's port and Teilsystem types lead the subsystem tab, the
+    // folder's files follow them.
     if (subsystemFiles_.count(item)) return tab == kSubsystemTab;
-    return tab != kSubsystemTab && item->Group() == tab;
+    return item->Group() == tab;
 }
 
 // Each file as the block it would place, with its ports and name; a file

@@ -247,9 +247,11 @@ void TForm3::buildMenus() {
     aPaste_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
     aDuplicate_ = form3Menu_->addAction(QStringLiteral("&Duplizieren"), this, &TForm3::DuplicateSelection);
     aDuplicate_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    // The Delete key is handled by the window itself (it carries a control
-    // character under X11); the item shows it without taking it.
+    // In the worksheet the window's own key handler takes Delete (under X11
+    // it carries a control character); the shortcut serves the main window,
+    // whose menu bar holds this menu, as the other items' shortcuts do.
     aDelete_ = form3Menu_->addAction(QStringLiteral("&Löschen\tEntf"), this, &TForm3::DeleteSelection);
+    aDelete_->setShortcut(QKeySequence(Qt::Key_Delete));
     aSelectAll_ = form3Menu_->addAction(QStringLiteral("Alles a&uswählen"), this, &TForm3::SelectAll);
     aSelectAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     form3Menu_->addSeparator();
@@ -277,6 +279,8 @@ void TForm3::buildMenus() {
     }
 
     lineMenu_ = new QMenu(this);
+    menuAfterClick_.setSingleShot(true);
+    connect(&menuAfterClick_, &QTimer::timeout, this, &TForm3::openLineMenu);
     lineMenu_->setObjectName(QStringLiteral("LineMenu"));
     pVerbinden_ = lineMenu_->addAction(QStringLiteral("Verbinden"), this, command(&Worksheet::Verbinden1Click));
     pTrennen_ = lineMenu_->addAction(QStringLiteral("Trennen"), this, command(&Worksheet::Trennen1Click));
@@ -348,6 +352,9 @@ MTMImage* TForm3::CreateBlockControl(int left, int top, std::int16_t number, std
     c->OnMouseDown = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseDown(b, button, rel); };
     c->OnMouseMove = [this](MTMImage* b, QPoint rel) { blockMouseMove(b, rel); };
     c->OnMouseUp = [this](MTMImage* b, Qt::MouseButton button, QPoint rel) { blockMouseUp(b, button, rel); };
+    // A Teilsystem opens once the click that made the double click is over,
+    // so the sheet has finished with the press before its inside shows.
+    c->OnDoubleClick = [this](MTMImage* b) { openOnRelease_ = b->Num(); };
     c->show();
     controls_.push_back(c);
     byNumber_[number] = c;
@@ -396,6 +403,7 @@ void TForm3::FreeBlockControls() {
         c->OnMouseDown = nullptr;
         c->OnMouseMove = nullptr;
         c->OnMouseUp = nullptr;
+        c->OnDoubleClick = nullptr;
     }
     controls_.clear();
     byNumber_.clear();
@@ -439,6 +447,7 @@ void TForm3::syncBlockControls() {
             c->OnMouseDown = nullptr;
             c->OnMouseMove = nullptr;
             c->OnMouseUp = nullptr;
+            c->OnDoubleClick = nullptr;
             c->deleteLater();
         }
     }
@@ -657,6 +666,13 @@ void TForm3::blockMouseMove(MTMImage* block, QPoint rel) { surfaceMouseMove(bloc
 
 void TForm3::blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel) {
     surfaceMouseUp(block->pos() + rel, button);
+    const std::optional<std::int16_t> open = std::exchange(openOnRelease_, std::nullopt);
+    // Only a double click that left the sheet as it was: not one that
+    // ended a wire or a move.
+    if (open && button == Qt::LeftButton && core_.EditMode() == EditState::esIdle) {
+        menuAfterClick_.stop();
+        openInside(*open);
+    }
 }
 
 bool TForm3::acceptsDrag(const QMimeData* data) const {
@@ -749,7 +765,14 @@ void TForm3::applyFeedback() {
         lastHistory_ = history;
         emit DiagramEdited();
     }
-    if (fb.OpenLineMenu) openLineMenu();
+    if (fb.OpenLineMenu) {
+        const std::optional<std::int16_t> n = core_.SelectedBlock();
+        const MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+        if (block && IsSubsystem(*block))
+            menuAfterClick_.start(QApplication::doubleClickInterval());
+        else
+            openLineMenu();
+    }
 }
 
 void TForm3::openLineMenu() { lineMenu_->popup(QCursor::pos()); }
@@ -799,6 +822,8 @@ void TForm3::hideEvent(QHideEvent* event) {
     if (!parentSheet_) closeStaleInsides(true);
     core_.FormHide();
     core_.TakeFeedback();
+    // A drag ends with the window; its surface must not keep the pointer.
+    if (QWidget::mouseGrabber() == surface_) surface_->releaseMouse();
     FreeBlockControls();
 }
 
@@ -946,7 +971,7 @@ bool TForm3::canUngroup() const {
 }
 
 void TForm3::GroupBlocks() {
-    core_.GroupSelection(depth_);
+    core_.GroupSelection(depth_, enclosingNames());
     applyFeedback();
 }
 
@@ -1032,11 +1057,14 @@ void TForm3::closeStaleInsides(bool all) {
 }
 
 void TForm3::OpenSubsystem() {
-    const std::optional<std::int16_t> n = core_.SelectedBlock();
-    MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    if (const std::optional<std::int16_t> n = core_.SelectedBlock()) openInside(*n);
+}
+
+void TForm3::openInside(std::int16_t number) {
+    MObject* block = diagram_.FindObject(number);
     if (!block || !IsSubsystem(*block)) return;
     for (const QPointer<TForm3>& w : insides_) {
-        if (w && !w->orphaned_ && w->insideOf_ == *n) {
+        if (w && !w->orphaned_ && w->insideOf_ == number) {
             w->show();
             w->raise();
             w->activateWindow();
@@ -1046,13 +1074,27 @@ void TForm3::OpenSubsystem() {
     auto* w = new TForm3(block->Inside.Get(), library_, settings_, ui_, pictures_, nullptr);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->parentSheet_ = this;
-    w->insideOf_ = *n;
+    w->insideOf_ = number;
     w->insideDiagram_ = block->Inside.Find();
     w->depth_ = depth_ + 1;
     w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
     w->SetBlockEditor(blockEditor_);
     w->OnHelp = OnHelp;
-    const std::int16_t number = *n;
+    w->OnPrintSheet = OnPrintSheet;
+    if (OnPrintSheet) {
+        auto* print = new QAction(QStringLiteral("Arbeitsfläche &drucken"), w);
+        print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        print->setShortcutContext(Qt::WindowShortcut);
+        connect(print, &QAction::triggered, w, [w] {
+            // A half-drawn wire is no part of the sheet to print.
+            if (w->core_.EditMode() != EditState::esIdle) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(w, &escape);
+            }
+            if (w->OnPrintSheet) w->OnPrintSheet(*w);
+        });
+        w->addAction(print);
+    }
     QPointer<TForm3> inside(w);
     connect(w, &TForm3::DiagramEdited, this, [this, number, inside] {
         if (orphaned_) return;
@@ -1103,7 +1145,7 @@ void TForm3::DeleteSelection() {
 }
 
 void TForm3::DuplicateSelection() {
-    const bool placed = core_.DuplicateSelection();
+    const bool placed = core_.DuplicateSelection(depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }
@@ -1147,7 +1189,7 @@ void TForm3::PasteBlock() {
     std::optional<WPoint> pointer;
     const QPoint inViewport = viewport()->mapFromGlobal(QCursor::pos());
     if (isVisible() && viewport()->rect().contains(inViewport)) pointer = WPoint{inViewport.x(), inViewport.y()};
-    const bool placed = core_.Paste(text, pointer);
+    const bool placed = core_.Paste(text, pointer, depth_, enclosingNames());
     applyFeedback();
     if (placed) showSelection();
 }

@@ -20,9 +20,11 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -153,6 +155,15 @@ public:
     // "Alles drucken": the program sets it (the printouts live beside the
     // editor, not in it).
     std::function<void()> OnPrintAll;
+    // Printing one sheet: set by the program on the top sheet and passed to
+    // every inside window, where Ctrl+P ("Arbeitsfläche drucken") prints
+    // the sheet that window shows.
+    std::function<void(TForm3&)> OnPrintSheet;
+    // The title a printout of this sheet carries: the window's caption on
+    // the top sheet, the path ("PID.SIM / Regler") on an inside.
+    QString PrintTitle() const { return parentSheet_ ? path_ : windowTitle(); }
+    // The diagram this window shows.
+    const Diagram& ShownDiagram() const { return diagram_; }
 
     QAction* VerbindenAction() const { return aVerbinden_; }
     QAction* TrennenAction() const { return aTrennen_; }
@@ -201,6 +212,8 @@ private:
     void blockMouseDown(MTMImage* block, Qt::MouseButton button, QPoint rel);
     void blockMouseMove(MTMImage* block, QPoint rel);
     void blockMouseUp(MTMImage* block, Qt::MouseButton button, QPoint rel);
+    // Shows the inside of Teilsystem block `number` in its window.
+    void openInside(std::int16_t number);
     // Zooms keeping the worksheet point under viewport point `keep`.
     void zoomKeeping(int percent, QPoint keep);
     bool acceptsDrag(const QMimeData* data) const;
@@ -267,6 +280,11 @@ private:
     // Set when this window shows the inside of block insideOf_ of parentSheet_.
     TForm3* parentSheet_ = nullptr;
     std::int16_t insideOf_ = 0;
+    // The block a double click was on, opened when the click is released.
+    std::optional<std::int16_t> openOnRelease_;
+    // A click on a Teilsystem opens the popup only once it cannot become a
+    // double click, which opens the inside instead.
+    QTimer menuAfterClick_;
     const Diagram* insideDiagram_ = nullptr;
     int depth_ = 0;
     QString path_;

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <utility>
 
 namespace tavo {
@@ -217,26 +218,50 @@ void THelp::buildContents() {
 }
 
 void THelp::present() {
-    // A modal dialog blocks every window shown before it; the help window
-    // comes above it as a modal window of its own while one is open.
-    // Navigating inside the help window, modal itself, keeps it modal.
-    bool otherModal = false;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this && w->isVisible() && w->isModal()) otherModal = true;
-    const Qt::WindowModality wanted = otherModal ? Qt::ApplicationModal : Qt::NonModal;
-    if (windowModality() != wanted) {
-        const bool wasVisible = isVisible();
-        if (wasVisible) hide();
-        setWindowModality(wanted);
+    // A modal dialog blocks every window but those that stand on it. While
+    // one is open the help window stands on it as its transient: the window
+    // manager keeps the page above the dialog, and neither blocks the other,
+    // so the page can be read and scrolled while the dialog is filled in.
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog == this) dialog = nullptr;
+    if (windowModality() != Qt::NonModal) {
+        hide();
+        setWindowModality(Qt::NonModal);
     }
     if (isMinimized()) showNormal();
+    const bool wasVisible = isVisible();
     if (!placed_) {
         placed_ = true;
         placeOnScreen();
     }
+    QWindow* owner = dialog ? dialog->window()->windowHandle() : nullptr;
+    winId();  // the native window, to hang it on the dialog before it shows
+    if (windowHandle()->transientParent() != owner) windowHandle()->setTransientParent(owner);
+    if (dialog && !wasVisible) placeBeside(*dialog);
     show();
     raise();
     activateWindow();
+}
+
+void THelp::placeBeside(const QWidget& dialog) {
+    // Standing above the dialog, the page would hide it: it goes beside it,
+    // on the side with more room, when there is room for a readable page.
+    constexpr int kFrameW = 16;
+    constexpr int kMinWidth = 400;
+    QScreen* screen = dialog.screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect box = dialog.frameGeometry();
+    const int roomLeft = box.left() - area.left();
+    const int roomRight = area.right() - box.right();
+    const int room = std::max(roomLeft, roomRight) - kFrameW;
+    if (room < kMinWidth) return;
+    const int w = std::min(kWidth, room);
+    resize(w, height());
+    // In a narrow window the page, not the contents, gets the room.
+    if (auto* splitter = findChild<QSplitter*>(); splitter && w < kWidth) splitter->setSizes({w / 3, w - w / 3});
+    const int x = roomRight >= roomLeft ? box.right() + 1 : box.left() - w - kFrameW;
+    move(x, y());
 }
 
 void THelp::placeOnScreen() {

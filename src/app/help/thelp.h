@@ -86,9 +86,10 @@ private:
     void highlight(const QString& query);
     void pageChanged(const QUrl& source);
     void showMissing(const QString& page);
-    // Shown above a modal dialog when one is open, so that the help of a
-    // dialog can be read and scrolled while the dialog waits.
+    // Shown above a modal dialog when one is open, without blocking it, so
+    // that the help of a dialog can be read while the dialog is used.
     void present();
+    void placeBeside(const QWidget& dialog);
     // The first time it is shown: wholly on the screen, in its middle.
     void placeOnScreen();
 

@@ -75,6 +75,8 @@ TMVolt::TMVolt(QWidget* parent)
     move(385, 188);
     ApplyFormFont(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The name as tooltip also while the run window or another is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     // The form's name until the run names the window after its block.
     setWindowTitle(QStringLiteral("MVolt"));

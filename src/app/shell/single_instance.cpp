@@ -7,6 +7,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@ namespace {
 
 constexpr char kStarted[] = "gestartet\n";
 constexpr char kRunning[] = "laeuft\n";
+// The announcement: kStarted, one line "datei <name>" per handed file (the
+// name percent-encoded, so that no byte of it ends the line), then "ende".
+constexpr char kFile[] = "datei ";
+constexpr char kEnd[] = "\nende\n";
 
 QString runtimeFolder() {
     // Per user: another person's copy on the same machine is no reason to
@@ -75,7 +80,12 @@ void TSingleInstance::announce() {
     connect(socket_, &QLocalSocket::readyRead, this, [this] {
         if (socket_->readAll().contains("laeuft")) QCoreApplication::exit(0);
     });
-    connect(socket_, &QLocalSocket::connected, this, [this] { socket_->write(kStarted); });
+    connect(socket_, &QLocalSocket::connected, this, [this] {
+        QByteArray announcement(kStarted);
+        for (const QString& name : handed_) announcement += kFile + QUrl::toPercentEncoding(name) + '\n';
+        announcement.chop(1);  // kEnd brings the line end
+        socket_->write(announcement + kEnd);
+    });
     // The running copy may be a moment away from listening; try a few times
     // once the message loop runs.
     auto tries = std::make_shared<int>(0);
@@ -92,11 +102,23 @@ void TSingleInstance::announce() {
 void TSingleInstance::newcomer() {
     while (QLocalSocket* peer = server_->nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-            if (!peer->readAll().contains("gestartet")) return;
+        // The announcement may come in pieces; it is read once it is whole.
+        auto received = std::make_shared<QByteArray>();
+        connect(peer, &QLocalSocket::readyRead, this, [this, peer, received] {
+            *received += peer->readAll();
+            if (!received->startsWith(kStarted) || !received->endsWith(kEnd)) return;
+            QStringList names;
+            for (const QByteArray& line : received->split('\n')) {
+                if (line.startsWith(kFile)) names << QUrl::fromPercentEncoding(line.mid(int(sizeof kFile) - 1));
+            }
+            received->clear();
             bringToFront();
             peer->write(kRunning);
             peer->flush();
+            // Opened from the message loop, not inside the socket's signal:
+            // a message about a file runs a loop of its own, in which the
+            // newcomer's disconnection would delete the socket under it.
+            if (!names.isEmpty()) QTimer::singleShot(0, this, [this, names] { emit FilesHanded(names); });
         });
     }
 }

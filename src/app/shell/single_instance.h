@@ -2,12 +2,14 @@
 // while another runs tells it so; the running copy brings its main window to
 // the front (restored when minimised) and answers, and the newcomer ends.
 // A lock file decides which copy runs; the copies talk over a local socket.
+// Files named to the newcomer are opened by the running copy.
 #pragma once
 
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLocalServer;
@@ -35,9 +37,15 @@ public:
     // running one and will end once the answer comes.
     bool IsFirst() const { return server_ != nullptr; }
 
+    // A newcomer hands these files (full names) to the running copy with
+    // its announcement; to be called before the message loop runs.
+    void HandFiles(const QStringList& names) { handed_ = names; }
+
 signals:
     // The running copy brought its window to the front for a newcomer.
     void Raised();
+    // A newcomer named these files (full names) on its command line.
+    void FilesHanded(const QStringList& names);
 
 private:
     void listen();
@@ -50,6 +58,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QLocalServer* server_ = nullptr;
     QLocalSocket* socket_ = nullptr;
+    QStringList handed_;
 };
 
 }  // namespace tavo

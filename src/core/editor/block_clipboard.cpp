@@ -1,10 +1,14 @@
 #include "core/editor/block_clipboard.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "core/model/simulation_file.h"
+#include "core/model/subsystem.h"
+#include "core/model/subsystem_file.h"
 #include "core/platform/number_format.h"
 
 namespace tavo {
@@ -36,11 +40,13 @@ public:
         return false;
     }
 
-    // The next section header of `a` or `b`; "" at the end of the text.
-    std::string nextSection(std::string_view a, std::string_view b) {
+    // The next line that is one of `headers`; "" at the end of the text.
+    std::string nextSection(std::initializer_list<std::string_view> headers) {
         while (pos_ < lines_.size()) {
             const std::string& l = lines_[pos_++];
-            if (l == a || l == b) return l;
+            for (std::string_view h : headers) {
+                if (l == h) return l;
+            }
         }
         return {};
     }
@@ -135,6 +141,40 @@ std::optional<MLogCon> readWire(LineReader& in) {
     return wire;
 }
 
+// Where the sections of one inside go: the path's blocks, from one of the
+// group's down, must each be a Teilsystem, and the last one's inside not
+// read before. Nothing when the path leads nowhere.
+Diagram* insideAt(LineReader& in, std::vector<MObject>& blocks) {
+    std::int16_t depth = 0;
+    if (!in.int16(depth) || depth < 1 || depth > kMaxSubsystemDepth) return nullptr;
+    MObject* block = nullptr;
+    for (int i = 1; i <= depth; ++i) {
+        std::int16_t number = 0;
+        if (!in.int16(number)) return nullptr;
+        if (i == 1) {
+            for (MObject& b : blocks) {
+                if (b.Number == number) block = &b;
+            }
+        } else {
+            Diagram* level = block->Inside.Find();
+            // Blocks are added to an inside without its index; it is made
+            // where a path looks into it.
+            if (level) level->Reindex();
+            block = level ? level->FindObject(number) : nullptr;
+        }
+        if (!block || !IsSubsystem(*block)) return nullptr;
+        if (i == depth && !block->Inside.Empty()) return nullptr;
+    }
+    return &block->Inside.Get();
+}
+
+void reindexInsides(MObject& block) {
+    Diagram* inside = block.Inside.Find();
+    if (!inside) return;
+    inside->Reindex();
+    for (const auto& inner : inside->ObjectList()) reindexInsides(*inner);
+}
+
 void appendLine(std::string& text, const std::string& line) {
     text += line;
     text += kLineEnd;
@@ -177,25 +217,54 @@ std::string GroupToClipboardText(const std::vector<const MObject*>& blocks, cons
     for (const MObject* b : blocks) {
         for (const std::string& line : ObjectSectionLines(*b)) appendLine(text, line);
     }
+    // The insides after the whole top level, as the file has them.
+    for (const MObject* b : blocks) {
+        for (const std::string& line : BlockInsideSectionLines(*b)) appendLine(text, line);
+    }
     return text;
 }
 
 std::optional<ClipboardGroup> GroupFromClipboardText(std::string_view text) {
     LineReader in(text);
     ClipboardGroup group;
-    for (std::string header = in.nextSection("[OBJECT]", "[CONNECTION]"); !header.empty();
-         header = in.nextSection("[OBJECT]", "[CONNECTION]")) {
-        if (header == "[OBJECT]") {
+    // The inside the sub-sections are read into; none before the first
+    // "[SUBSYSTEM]".
+    Diagram* inside = nullptr;
+    const auto next = [&in] {
+        return in.nextSection({"[OBJECT]", "[CONNECTION]", "[SUBSYSTEM]", "[SUBCONNECTION]", "[SUBOBJECT]"});
+    };
+    for (std::string header = next(); !header.empty(); header = next()) {
+        if (header == "[OBJECT]" || header == "[SUBOBJECT]") {
             std::optional<MObject> block = readBlock(in);
             if (!block) return std::nullopt;
-            group.Blocks.push_back(std::move(*block));
-        } else {
+            if (header == "[OBJECT]") {
+                // A top-level block after an inside would be read into it
+                // by the file; the clipboard keeps the file's order.
+                if (inside) return std::nullopt;
+                group.Blocks.push_back(std::move(*block));
+                continue;
+            }
+            if (!inside) return std::nullopt;
+            block->Name = ShortString(UnescapeInsideName(block->Name.str()));
+            for (TParamRec& p : block->Params) p.Name = ShortString(UnescapeInsideName(p.Name.str()));
+            inside->InsertObject(inside->ObjectList().size(), std::make_unique<MObject>(std::move(*block)));
+        } else if (header == "[CONNECTION]" || header == "[SUBCONNECTION]") {
             std::optional<MLogCon> wire = readWire(in);
             if (!wire) return std::nullopt;
-            group.Wires.push_back(std::move(*wire));
+            if (header == "[CONNECTION]") {
+                if (inside) return std::nullopt;
+                group.Wires.push_back(std::move(*wire));
+                continue;
+            }
+            if (!inside) return std::nullopt;
+            inside->InsertConnection(inside->ConnectionList().size(), std::make_unique<MLogCon>(std::move(*wire)));
+        } else {
+            inside = insideAt(in, group.Blocks);
+            if (!inside) return std::nullopt;
         }
     }
     if (group.Blocks.empty()) return std::nullopt;
+    for (MObject& block : group.Blocks) reindexInsides(block);
     return group;
 }
 

@@ -31,14 +31,17 @@ struct ClipboardGroup {
 };
 
 // "[VERSION]", "[SETTINGS]", then every wire and every block in the order
-// given: what the simulation file holds for a diagram of just these.
+// given, then the insides of the Teilsystem blocks among them: what the
+// simulation file holds for a diagram of just these.
 std::string GroupToClipboardText(const std::vector<const MObject*>& blocks, const std::vector<const MLogCon*>& wires);
 
 // Every "[OBJECT]" and "[CONNECTION]" section of `text`, other lines
 // skipped (a whole simulation file reads too; a single block's text is a
-// group of one). Nothing when there is no block, or when a section is cut
-// short or holds what BlockFromClipboardText refuses, a negative segment
-// count or more segments than a wire can have.
+// group of one), and the insides' sections into the Teilsystem blocks read.
+// Nothing when there is no block, or when a section is cut short or holds
+// what BlockFromClipboardText refuses, a negative segment count or more
+// segments than a wire can have, or when an inside's section leads to no
+// Teilsystem of the group, repeats an inside or stands before any.
 std::optional<ClipboardGroup> GroupFromClipboardText(std::string_view text);
 
 }  // namespace tavo

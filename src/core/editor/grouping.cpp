@@ -5,8 +5,8 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <tuple>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "core/model/block_model.h"
@@ -467,6 +467,29 @@ bool WouldContainItself(const MObject& candidate, const std::vector<std::string>
         }
     }
     return false;
+}
+
+bool PastedSubsystemsFit(const std::vector<MObject>& blocks, const Library& library, int sheetDepth,
+                         const std::vector<std::string>& enclosing, std::string& message) {
+    for (const MObject& block : blocks) {
+        if (!IsSubsystem(block)) continue;
+        const Diagram* inside = block.Inside.Find();
+        if (inside && sheetDepth + 1 + SubsystemDepth(*inside) > kMaxSubsystemDepth) {
+            message =
+                "Teilsysteme lassen sich höchstens " + std::to_string(kMaxSubsystemDepth) + " Ebenen tief schachteln.";
+            return false;
+        }
+        Diagram alone;
+        alone.InsertObject(0, std::make_unique<MObject>(block));
+        alone.Reindex();
+        if (!InsidesAreConsistent(alone, library, sheetDepth)) {
+            message = "Das Teilsystem " + block.Name.str() +
+                      " aus der Zwischenablage passt nicht zur geladenen Objekt Bibliothek.";
+            return false;
+        }
+        if (WouldContainItself(block, enclosing, message)) return false;
+    }
+    return true;
 }
 
 }  // namespace tavo

@@ -10,6 +10,7 @@
 namespace tavo {
 
 class Diagram;
+class Library;
 class MObject;
 
 // Replaces the blocks `numbers` of `sheet` by one Teilsystem block named
@@ -42,5 +43,12 @@ std::vector<std::string> RefreshSubsystemPorts(Diagram& sheet, std::int16_t numb
 // subsystem inside it, has the name of one that encloses it. The message
 // names it.
 bool WouldContainItself(const MObject& candidate, const std::vector<std::string>& enclosing, std::string& message);
+
+// Whether the Teilsystem blocks among `blocks`, pasted onto a sheet at
+// `sheetDepth` within the subsystems `enclosing`, may go there: insides
+// consistent with `library`, nesting no deeper than allowed, none holding
+// itself. False with `message` (German) naming the first that may not.
+bool PastedSubsystemsFit(const std::vector<MObject>& blocks, const Library& library, int sheetDepth,
+                         const std::vector<std::string>& enclosing, std::string& message);
 
 }  // namespace tavo

@@ -4,12 +4,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "core/editor/block_clipboard.h"
+#include "core/editor/grouping.h"
 #include "core/model/block_model.h"
+#include "core/model/subsystem.h"
 #include "core/platform/ui.h"
 
 namespace tavo {
@@ -723,6 +726,30 @@ bool Worksheet::fitsInt16(const BlockSelection& blocks, const std::vector<std::s
     return true;
 }
 
+WPoint Worksheet::keepOnSheet(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
+                              const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const {
+    int left = std::numeric_limits<int>::max();
+    int top = std::numeric_limits<int>::max();
+    for (const std::int16_t n : blocks.Numbers()) {
+        if (const MObject* b = diagram_.FindObject(n)) {
+            left = std::min<int>(left, b->X);
+            top = std::min<int>(top, b->Y);
+        }
+    }
+    const auto& list = diagram_.ConnectionList();
+    for (const std::size_t i : wires) {
+        if (i >= list.size() || i >= paths.size()) continue;
+        if (!blocks.Contains(list[i]->FromObject) || !blocks.Contains(list[i]->ToObject)) continue;
+        for (const MGraCon& g : paths[i]) {
+            left = std::min({left, static_cast<int>(g.X1), static_cast<int>(g.X2)});
+            top = std::min({top, static_cast<int>(g.Y1), static_cast<int>(g.Y2)});
+        }
+    }
+    if (left == std::numeric_limits<int>::max()) return delta;
+    // What a file placed beyond the edge stays there, but goes no further.
+    return {std::max(delta.x, -std::max(left, 0)), std::max(delta.y, -std::max(top, 0))};
+}
+
 void Worksheet::placeWires(const std::vector<std::vector<MGraCon>>& base, const std::vector<std::size_t>& wires,
                            const BlockSelection& moved, WPoint delta) {
     const auto& list = diagram_.ConnectionList();
@@ -780,7 +807,8 @@ void Worksheet::trackMove(WPoint at) {
     const MObject* block = selectedObject();
     if (!block || moving_.empty()) return;
     const WPoint oldDelta = minus(moveAt_, moveStart_);
-    const WPoint delta = minus(at, moveStart_);
+    const WPoint delta = keepOnSheet(movingSet_, moveWires_, movePaths_, minus(at, moveStart_));
+    at = plus(moveStart_, delta);
     repaint(moveRect_.inflated(1));
     for (const MovingBlock& m : moving_) {
         if (const MObject* b = diagram_.FindObject(m.number)) {
@@ -802,7 +830,7 @@ void Worksheet::dropGroup(WPoint anchorAt) {
     }
     WPoint s = SnapToGrid(anchorAt);
     s = {ClampToInt16(s.x), ClampToInt16(s.y)};
-    WPoint delta = minus(s, moveStart_);
+    WPoint delta = keepOnSheet(movingSet_, moveWires_, movePaths_, minus(s, moveStart_));
     // A drop that would carry a block or wire point out of 16 bits goes
     // back to where the group started, rather than squashing it at the edge.
     if (!fitsInt16(movingSet_, moveWires_, movePaths_, delta)) delta = {0, 0};
@@ -855,9 +883,9 @@ bool Worksheet::MoveSelection(int dx, int dy) {
     if (mode_ != EditState::esIdle || selection_.Empty() || (dx == 0 && dy == 0)) return false;
     const BlockSelection blocks = selection_;
     const std::vector<std::size_t> wires = wiresTouching(blocks);
-    const WPoint delta{dx, dy};
     const auto before = AllPaths(diagram_);
-    if (!fitsInt16(blocks, wires, before, delta)) return false;
+    const WPoint delta = keepOnSheet(blocks, wires, before, {dx, dy});
+    if (delta == WPoint{0, 0} || !fitsInt16(blocks, wires, before, delta)) return false;
     placeWires(before, wires, blocks, delta);
     EditStep step{"Verschieben", {}};
     for (const std::int16_t n : blocks.Numbers()) {
@@ -865,7 +893,8 @@ bool Worksheet::MoveSelection(int dx, int dy) {
         if (!b) continue;
         repaint(sizes_.BlockRect(*b).inflated(kSelectionMargin + 1));
         const BlockPosition change{indexOf(diagram_.ObjectList(), static_cast<const MObject*>(b)), b->X, b->Y,
-                                   static_cast<std::int16_t>(b->X + dx), static_cast<std::int16_t>(b->Y + dy)};
+                                   static_cast<std::int16_t>(b->X + delta.x),
+                                   static_cast<std::int16_t>(b->Y + delta.y)};
         b->X = change.NewX;
         b->Y = change.NewY;
         repaint(sizes_.BlockRect(*b).inflated(kSelectionMargin + 1));
@@ -914,6 +943,7 @@ bool Worksheet::FormDragDrop(int typeNumber, int viewX, int viewY) {
         ui_.message(MsgKind::Information, "Information", kNoBlockNumber, MsgButtons::Ok);
         return false;
     }
+    FitPlacedSubsystemKind(diagram_, *block);
     record(EditStep{"Platzieren", {BlockPresence{diagram_.ObjectList().size() - 1, *block, true}}});
     repaint(sizes_.BlockRect(*block));
     return true;
@@ -1199,16 +1229,18 @@ std::optional<std::string> Worksheet::Cut() {
     return text;
 }
 
-bool Worksheet::Paste(std::string_view text, std::optional<WPoint> pointerView) {
-    return pasteGroup(text, pointerView, "Einfügen");
+bool Worksheet::Paste(std::string_view text, std::optional<WPoint> pointerView, int sheetDepth,
+                      const std::vector<std::string>& enclosing) {
+    return pasteGroup(text, pointerView, "Einfügen", sheetDepth, enclosing);
 }
 
-bool Worksheet::DuplicateSelection() {
+bool Worksheet::DuplicateSelection(int sheetDepth, const std::vector<std::string>& enclosing) {
     const std::optional<std::string> text = Copy();
-    return text && pasteGroup(*text, std::nullopt, "Duplizieren");
+    return text && pasteGroup(*text, std::nullopt, "Duplizieren", sheetDepth, enclosing);
 }
 
-bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label) {
+bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label,
+                           int sheetDepth, const std::vector<std::string>& enclosing) {
     if (mode_ != EditState::esIdle || press_.kind != PressKind::None) return false;
     std::optional<ClipboardGroup> group = GroupFromClipboardText(text);
     if (!group) {
@@ -1216,12 +1248,14 @@ bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerV
         return false;
     }
     for (const MObject& source : group->Blocks) {
-        const MRefObject* type = library_.FindRefObject(source.RefNumber);
-        if (!type || type->InCount() != source.InCount() || type->OutCount() != source.OutCount() ||
-            type->ParCount() != source.ParCount() || type->EngineInfo != source.EngineInfo) {
+        if (!BlockFitsType(source, library_)) {
             ui_.message(MsgKind::Information, "Information", kBlockDoesNotFit, MsgButtons::Ok);
             return false;
         }
+    }
+    if (std::string why; !PastedSubsystemsFit(group->Blocks, library_, sheetDepth, enclosing, why)) {
+        ui_.message(MsgKind::Information, "Information", why, MsgButtons::Ok);
+        return false;
     }
     // The wires kept: both ends among the pasted blocks, on their ports, and
     // no output or input fed twice.

@@ -189,13 +189,17 @@ public:
     // The selected blocks and every wire at them ("Löschen").
     bool DeleteSelection();
     // A copy of the selection beside it, not through the clipboard
-    // ("Duplizieren").
-    bool DuplicateSelection();
+    // ("Duplizieren"). `sheetDepth` and `enclosing` as for Paste.
+    bool DuplicateSelection(int sheetDepth = 0, const std::vector<std::string>& enclosing = {});
     // "Teilsystem bilden": the selected blocks become one Teilsystem block;
     // "Teilsystem auflösen": the selected Teilsystem's inside comes back onto
     // the sheet. One undo step each; a refusal is told through the Ui.
-    // `sheetDepth` is how deep this sheet lies (0 for the top level).
-    bool GroupSelection(int sheetDepth = 0);
+    // `sheetDepth` is how deep this sheet lies (0 for the top level) and
+    // `enclosing` the subsystems it lies in, from the top: the new block is
+    // named "Teilsystem", or "Teilsystem n" where an enclosing one has that
+    // name, and a selection holding a subsystem of an enclosing one's name
+    // is refused.
+    bool GroupSelection(int sheetDepth = 0, const std::vector<std::string>& enclosing = {});
     bool UngroupSelection();
     // The inside of Teilsystem block `number` was edited in a window of its
     // own: the block takes the ports of its inside, a wire to a port that went
@@ -250,7 +254,11 @@ public:
     // block's counts, otherwise a message and nothing placed. A wire whose
     // ends are not among the blocks, or do not meet their ports, is left
     // out. The pasted blocks become the selection. Returns whether placed.
-    bool Paste(std::string_view text, std::optional<WPoint> pointerView = std::nullopt);
+    // A Teilsystem comes with its inside; refused when that would nest
+    // deeper than allowed below this sheet's `sheetDepth`, or when it would
+    // hold one of the `enclosing` subsystems (this sheet's, from the top).
+    bool Paste(std::string_view text, std::optional<WPoint> pointerView = std::nullopt, int sheetDepth = 0,
+               const std::vector<std::string>& enclosing = {});
 
     // --- a run ---
     // While set, deleting, disconnecting and parametrising an instrument
@@ -335,9 +343,15 @@ private:
     // `paths` are the wires' paths the shift starts from.
     bool fitsInt16(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
                    const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const;
+    // `delta` limited so that the group (its blocks and the wires between
+    // them, at `paths`) goes no further left or up than the sheet's edge,
+    // where the scroll bars still reach it.
+    WPoint keepOnSheet(const BlockSelection& blocks, const std::vector<std::size_t>& wires,
+                       const std::vector<std::vector<MGraCon>>& paths, WPoint delta) const;
     void leaveMode();
     bool deleteSelected(const char* label);
-    bool pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label);
+    bool pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label, int sheetDepth,
+                    const std::vector<std::string>& enclosing);
     // What the group operations act on: the selection, or the block last
     // clicked when nothing else is selected.
     BlockSelection targets() const;

@@ -115,6 +115,21 @@ void ArrangeSubsystemPorts(MObject& block) {
     }
 }
 
+void FitPlacedSubsystemKind(const Diagram& sheet, MObject& block) {
+    if (IsSubsystem(block)) {
+        block.Inside.Get();
+        ArrangeSubsystemPorts(block);
+        return;
+    }
+    if (!IsPortBlock(block)) return;
+    int highest = 0;
+    for (const auto& other : sheet.ObjectList()) {
+        if (other.get() != &block && other->RefNumber == block.RefNumber)
+            highest = std::max(highest, PortNumber(*other));
+    }
+    MakePortBlock(block, block.RefNumber, highest + 1);
+}
+
 SubsystemSize SubsystemBlockSize(const MObject& block) {
     const int ports = std::max<int>({1, block.InCount(), block.OutCount()});
     return {kTeilsystemWidth + 1, kPortPitch * (ports + 1) + 1};
@@ -140,17 +155,17 @@ void CopyDiagram(const Diagram& from, Diagram& to) {
 }
 
 bool BlockFitsType(const MObject& block, const Library& library) {
-    switch (block.RefNumber) {
-        case kEingangType:
-            return block.InCount() == 0 && block.OutCount() == 1 && block.ParCount() == 1 && block.EngineInfo == 0;
-        case kAusgangType:
-            return block.InCount() == 1 && block.OutCount() == 0 && block.ParCount() == 1 && block.EngineInfo == 0;
-        case kTeilsystemType:
-            return block.ParCount() == 0 && block.EngineInfo == kTeilsystemMark;
-        default:
-            break;
-    }
     const MRefObject* type = library.FindRefObject(block.RefNumber);
+    // A Teilsystem's ports are those of its inside, so no library row fixes
+    // them; its mark is what a library type never has.
+    if (IsSubsystem(block)) return block.ParCount() == 0 && block.EngineInfo == kTeilsystemMark;
+    // Libraries made before the port types were in them still read files
+    // with subsystems: the port blocks by their fixed form.
+    if (!type && IsPortBlock(block)) {
+        const bool input = block.RefNumber == kEingangType;
+        return block.InCount() == (input ? 0 : 1) && block.OutCount() == (input ? 1 : 0) && block.ParCount() == 1 &&
+               block.EngineInfo == 0;
+    }
     return type && type->ParCount() == block.ParCount() && type->EngineInfo == block.EngineInfo &&
            type->InCount() == block.InCount() && type->OutCount() == block.OutCount();
 }

@@ -57,6 +57,11 @@ int PortNumber(const MObject& port);
 // Makes `block` a port block of `type` (kEingangType or kAusgangType) with
 // port number `number`, named "Eingang n" / "Ausgang n".
 void MakePortBlock(MObject& block, std::int16_t type, int number);
+// Makes a block just placed on `sheet` from the library's subsystem types
+// what it stands for: a port block takes the number after the sheet's
+// highest of its kind, a Teilsystem block its mark and an empty inside.
+// Every other block stays as it is.
+void FitPlacedSubsystemKind(const Diagram& sheet, MObject& block);
 // Makes `block` a Teilsystem block whose ports follow the port blocks of
 // its inside: input k is the Eingang with number k, drawn top to bottom.
 void ArrangeSubsystemPorts(MObject& block);

@@ -67,15 +67,15 @@ void addObject(std::vector<std::string>& lines, const MObject& block) {
     lines.insert(lines.end(), object.begin(), object.end());
 }
 
-void writeInsides(TextWriter& out, const Diagram& diagram, std::vector<int>& path) {
-    for (const auto& block : diagram.ObjectList()) {
-        const Diagram* inside = block->Inside.Find();
-        if (!inside) continue;
-        path.push_back(block->Number);
-        for (const std::string& line : SubsystemSectionLines(path, *inside)) out.writeLine(line);
-        writeInsides(out, *inside, path);
-        path.pop_back();
-    }
+// Every inside of `block` and below, each before the insides it holds.
+template <typename Emit>
+void eachInside(const MObject& block, std::vector<int>& path, const Emit& emit) {
+    const Diagram* inside = block.Inside.Find();
+    if (!inside) return;
+    path.push_back(block.Number);
+    emit(SubsystemSectionLines(path, *inside));
+    for (const auto& inner : inside->ObjectList()) eachInside(*inner, path, emit);
+    path.pop_back();
 }
 
 [[noreturn]] void damaged() { throw IoError(IoErrorCode::InvalidNumber); }
@@ -98,7 +98,19 @@ std::vector<std::string> SubsystemSectionLines(const std::vector<int>& path, con
 
 void WriteSubsystemSections(TextWriter& out, const Diagram& diagram) {
     std::vector<int> path;
-    writeInsides(out, diagram, path);
+    for (const auto& block : diagram.ObjectList()) {
+        eachInside(*block, path, [&out](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines) out.writeLine(line);
+        });
+    }
+}
+
+std::vector<std::string> BlockInsideSectionLines(const MObject& block) {
+    std::vector<std::string> all;
+    std::vector<int> path;
+    eachInside(block, path,
+               [&all](const std::vector<std::string>& lines) { all.insert(all.end(), lines.begin(), lines.end()); });
+    return all;
 }
 
 bool SubsystemSectionReader::Read(const std::string& line, TextReader& in) {

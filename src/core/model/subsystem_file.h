@@ -22,6 +22,11 @@ void WriteSubsystemSections(TextWriter& out, const Diagram& diagram);
 // numbers of the Teilsystem blocks from the top level down to this one.
 std::vector<std::string> SubsystemSectionLines(const std::vector<int>& path, const Diagram& inside);
 
+// The sections of `block`'s inside and of every inside within it, the path
+// starting at the block's own number: what the clipboard carries with a
+// copied Teilsystem. Nothing for a block without an inside.
+std::vector<std::string> BlockInsideSectionLines(const MObject& block);
+
 // A name line of an inside, escaped so that no such line can be one of the
 // top level's section headers, and back.
 std::string EscapeInsideName(const std::string& name);

@@ -49,8 +49,9 @@ std::string ChooseIniFile(const std::string& programDir, const std::string& conf
     std::error_code ec;
     const bool exists = std::filesystem::exists(inProgramDir, ec);
     // The profile writer replaces the file through a temporary one beside
-    // it, so the folder itself must be writable, and an existing file too.
-    if (writable(dir) && (!exists || writable(inProgramDir))) return inProgramDir;
+    // it, so the folder itself must be writable, and an existing file too;
+    // it reads the file before each change, so that file must be readable.
+    if (writable(dir) && (!exists || (writable(inProgramDir) && readable(inProgramDir)))) return inProgramDir;
 
     // XDG_CONFIG_HOME counts only as an absolute path; a relative one is ignored.
     std::string base = (!configHome.empty() && configHome.front() == '/') ? configHome : std::string();

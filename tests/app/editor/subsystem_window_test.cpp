@@ -1,10 +1,13 @@
 // The window of a Teilsystem's inside: opened from the sheet, titled with the
 // path, its edits on the sheet at once, and gone with its block.
+#include <QMimeData>
 #include <QtTest>
 
 #include <memory>
 #include <set>
 
+#include "app/editor/mtmimage.h"
+#include "app/editor/tcompbar.h"
 #include "app/editor/tform3.h"
 #include "core/editor/grouping.h"
 #include "core/model/subsystem.h"
@@ -41,6 +44,14 @@ private:
         f_->diagram.Reindex();
         std::string message;
         QVERIFY(GroupBlocks(f_->diagram, {2, 3}, "Strecke", 0, message) != nullptr);
+    }
+
+    // A double click as the window system delivers it to a widget: a click,
+    // then the second press as a double click, then its release.
+    static void doubleClick(QWidget* w, Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint at) {
+        QTest::mouseClick(w, button, mods, at);
+        QTest::mouseDClick(w, button, mods, at);
+        QTest::mouseRelease(w, button, mods, at);
     }
 
 private slots:
@@ -92,6 +103,76 @@ private slots:
                  std::string("Diese Verbindungen wurden entfernt, weil es ihren Anschluss nicht mehr gibt:\n"
                              "Eingang 1 von Strecke"));
         QVERIFY(form_->Modified());
+    }
+
+    // A double click on a Teilsystem opens its inside, and one inside that
+    // its own inside, each window titled with the whole path; a double click
+    // on any other block opens nothing.
+    void aDoubleClickOpensTheInsideNestedOnes() {
+        Diagram& strecke = f_->diagram.FindObject(4)->Inside.Get();
+        std::int16_t secondLag = 0;
+        for (const auto& b : strecke.ObjectList()) {
+            if (b->RefNumber == 42) secondLag = b->Number;
+        }
+        std::string message;
+        const MObject* innen = GroupBlocks(strecke, {secondLag}, "Innen", 1, message);
+        QVERIFY2(innen != nullptr, message.c_str());
+        const std::int16_t innenNumber = innen->Number;
+
+        doubleClick(form_->BlockControl(1), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(form_->InsideWindows().empty());
+        doubleClick(form_->BlockControl(4), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(form_->InsideWindows().size(), std::size_t(1));
+        TForm3* inside = form_->InsideWindows().front();
+        QVERIFY(inside->isVisible());
+        QVERIFY(inside->BlockControl(innenNumber) != nullptr);
+        doubleClick(inside->BlockControl(innenNumber), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(inside->InsideWindows().size(), std::size_t(1));
+        QCOMPARE(inside->InsideWindows().front()->windowTitle(),
+                 QStringLiteral("Arbeitsoberfläche - PID.SIM / Strecke / Innen"));
+        // The popup a click on a Teilsystem opens waits for a second click,
+        // which takes its place.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        QVERIFY(!form_->LineMenu()->isVisible());
+        QVERIFY(!inside->LineMenu()->isVisible());
+        // Double clicks move nothing and leave no step.
+        QCOMPARE(form_->Core().History().UndoCount(), std::size_t(0));
+        QCOMPARE(inside->Core().History().UndoCount(), std::size_t(0));
+        QCOMPARE(int(f_->diagram.FindObject(4)->X), 112);
+    }
+
+    // A single click on a Teilsystem still opens the popup, once the time
+    // for a double click is over.
+    void aClickOnATeilsystemOpensThePopupAfterAWhile() {
+        QTest::mouseClick(form_->BlockControl(4), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!form_->LineMenu()->isVisible());
+        QTRY_VERIFY(form_->LineMenu()->isVisible());
+        form_->LineMenu()->hide();
+        QVERIFY(form_->InsideWindows().empty());
+    }
+
+    // A port block dropped from the palette into the opened inside is a
+    // port of the block on the sheet at once, numbered after the others.
+    void aPortPlacedInsideIsAPortOfTheBlockAtOnce() {
+        form_->Core().SelectBlock(4);
+        form_->OpenSubsystem();
+        TForm3* inside = form_->InsideWindows().front();
+        QMimeData data;
+        data.setData(QLatin1String(kBlockTypeMime), QByteArray::number(kAusgangType));
+        const QPoint at(400, 200);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(inside->Surface(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(inside->Surface(), &dropped);
+        const MObject& t = *f_->diagram.FindObject(4);
+        QCOMPARE(int(t.InCount()), 1);
+        QCOMPARE(int(t.OutCount()), 1);
+        const auto ports = PortBlocks(*t.Inside.Find(), kAusgangType);
+        QCOMPARE(ports.size(), std::size_t(1));
+        QCOMPARE(ports.front()->Name.str(), std::string("Ausgang 1"));
+        QVERIFY(form_->Modified());
+        // The sheet's picture of the block is as tall as its ports.
+        QCOMPARE(form_->BlockControl(4)->NaturalSize().height(), SubsystemBlockSize(t).Height);
     }
 
     void theWindowGoesWithItsBlock() {

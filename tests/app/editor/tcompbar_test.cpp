@@ -140,8 +140,9 @@ private slots:
         QTabBar* tabs = bar_->TabSet1();
         QCOMPARE(tabs->width(), bar_->width());
         for (QToolButton* b : tabs->findChildren<QToolButton*>()) QVERIFY2(!b->isVisible(), "a scroll arrow");
-        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O"};
-        for (int i = 0; i < 5; ++i) {
+        const QStringList names = {"Quellen", "Senken", "Arithmetik", "Standard", "I/O", "Teilsysteme"};
+        QCOMPARE(tabs->count(), int(names.size()));
+        for (int i = 0; i < tabs->count(); ++i) {
             const QRect r = tabs->tabRect(i);
             QVERIFY2(r.left() >= 0 && r.right() < tabs->width(), qPrintable(names[i]));
             QCOMPARE(tabs->tabText(i), names[i]);
@@ -152,7 +153,7 @@ private slots:
         // The short names stay whole longest.
         if (!namesWhole && width >= 200)
             QVERIFY(tabs->tabRect(4).width() >= tabs->fontMetrics().horizontalAdvance(QStringLiteral("I/O")) + 8);
-        for (int i : {4, 2, 0, 3, 1}) {
+        for (int i : {5, 4, 2, 0, 3, 1}) {
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             QCOMPARE(tabs->currentIndex(), i);
         }
@@ -185,8 +186,9 @@ private slots:
         }
     }
 
-    // Groups outside the tabs: 5 is laid out like the others, anything else
-    // is never placed; neither is ever visible.
+    // Group 5, the subsystem types, shows on the tab "Teilsysteme" and is
+    // laid out like the others; a group outside the tabs is never placed nor
+    // visible.
     void groupsWithoutTab() {
         Library lib;
         for (int g : {5, 9, -1, 0}) {
@@ -197,7 +199,7 @@ private slots:
         }
         TCompBar bar(lib, f_->settings, f_->pictures, f_->ui);
         bar.show();
-        for (int tab = 0; tab < 5; ++tab) {
+        for (int tab = 0; tab < 6; ++tab) {
             bar.TabSet1()->setCurrentIndex(tab);
             for (MTMImage* item : bar.Items()) QCOMPARE(item->isVisible(), item->Group() == tab);
         }

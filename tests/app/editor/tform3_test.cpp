@@ -7,7 +7,9 @@
 #include <QCloseEvent>
 #include <QDrag>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -728,6 +730,14 @@ private slots:
             form_->UndoAction()->trigger();
             QCOMPARE(QPoint(b->X, b->Y), QPoint(200, 40));
         }
+        // A drag cut short by the window going (a file opened by key).
+        const QPoint from(b->X + 10, b->Y + 10);
+        QTest::mousePress(window, Qt::LeftButton, {}, at(from));
+        QTest::mouseMove(window, at(from + QPoint(40, 40)));
+        QVERIFY(form_->Core().Dragging());
+        form_->hide();
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(from + QPoint(40, 40)));
     }
 
     // From an output port to a free input by dragging: the port is marked
@@ -974,6 +984,38 @@ private slots:
         form_->DuplicateSelection();
         QCOMPARE(f_->diagram.ObjectCount(), 4);
         QVERIFY(shown(f_->diagram.ObjectList().back().get()));
+    }
+
+    // The worksheet's menu stands in the main window's menu bar and names
+    // Entf beside "Löschen": the key works there as the other items'
+    // shortcuts do, not only while the worksheet is the active window.
+    void deleteKeyInTheWindowHoldingTheMenu() {
+        const MObject* a = place(kKonstante, 40, 40);
+        const MObject* b = place(kPT1, 200, 40);
+        wire(a, b);
+        const std::int16_t second = b->Number;
+        showForm(*form_);
+        clickAt(*form_, QPoint(b->X + 10, b->Y + 10));
+        closePopup();
+        QMainWindow main;
+        main.menuBar()->addMenu(form_->form3Menu());
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QTest::keyClick(&main, Qt::Key_Delete, Qt::NoModifier);
+        QCOMPARE(f_->diagram.ObjectCount(), 1);
+        QVERIFY(f_->diagram.ConnectionList().empty());
+        // In the worksheet itself the key still deletes once.
+        form_->UndoAction()->trigger();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        clickAt(*form_, QPoint(a->X + 10, a->Y + 10));
+        closePopup();
+        QTest::keyClick(form_.get(), Qt::Key_Delete, Qt::NoModifier);
+        QCOMPARE(f_->diagram.ObjectCount(), 1);
+        // The undo gave B back as a new object; A was deleted.
+        QCOMPARE(f_->diagram.ObjectList()[0]->Number, second);
+        QCOMPARE(form_->Core().History().UndoCount(), std::size_t(1));
     }
 
     void deleteKeyAndEscape() {

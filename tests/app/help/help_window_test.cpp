@@ -348,24 +348,40 @@ private slots:
         qApp->removeEventFilter(&filter);
     }
 
-    void helpOfAModalDialogIsNotBlockedByIt() {
+    void helpOfAModalDialogLeavesBothUsable() {
+        // The help opened from a modal dialog (its Hilfe button) must neither
+        // be blocked by the dialog nor block it: the page is read while the
+        // dialog is filled in.
         QDialog dialog;
-        Qt::WindowModality whileModal = Qt::NonModal;
-        Qt::WindowModality afterALink = Qt::NonModal;
+        auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        int okClicks = 0;
+        connect(ok, &QPushButton::clicked, &dialog, [&] { ++okClicks; });
+        dialog.resize(300, 200);
+        bool helpModal = true;
+        QString afterALink;
         QTimer::singleShot(0, &dialog, [&] {
             help_->ShowContext(1053);
-            whileModal = help_->windowModality();
-            // Following a link inside the help keeps it above the dialog.
+            QVERIFY(QTest::qWaitForWindowExposed(help_.get()));
+            helpModal = help_->isModal();
+            // Both take the mouse: the dialog's button and the help's search.
+            QTest::mouseClick(ok, Qt::LeftButton);
+            help_->Tabs()->setCurrentIndex(1);
+            help_->SearchField()->setText(QStringLiteral("Abtastzeit"));
+            QTest::mouseClick(help_->SearchButton(), Qt::LeftButton);
+            // Following a link inside the help keeps both usable.
             help_->ShowPage(QStringLiteral("meldungen.html"));
-            afterALink = help_->windowModality();
+            QTest::mouseClick(ok, Qt::LeftButton);
+            afterALink = help_->CurrentPage();
             dialog.reject();
         });
         dialog.exec();
-        QCOMPARE(whileModal, Qt::ApplicationModal);
-        QCOMPARE(afterALink, Qt::ApplicationModal);
+        QVERIFY(!helpModal);
+        QCOMPARE(okClicks, 2);
+        QVERIFY(help_->SearchResults()->count() > 0);
+        QCOMPARE(afterALink, QStringLiteral("meldungen.html"));
         QVERIFY(help_->isVisible());
         help_->ShowContext(1000);
-        QCOMPARE(help_->windowModality(), Qt::NonModal);
+        QVERIFY(!help_->isModal());
         QCOMPARE(help_->CurrentPage(), QStringLiteral("arbeitsflaeche.html"));
     }
 

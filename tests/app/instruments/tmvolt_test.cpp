@@ -160,6 +160,8 @@ private slots:
         volt->SetValue(5.0f);
         QCOMPARE(volt->windowTitle(), name);
         QCOMPARE(volt->toolTip(), name);
+        // Also while the run window is the active one.
+        QVERIFY(volt->testAttribute(Qt::WA_AlwaysShowToolTips));
         QCOMPARE(volt->height(), 103);
         QCOMPARE(volt->face().size(), volt->size());
         QFont bold = QGuiApplication::font();

@@ -29,6 +29,24 @@ bool makeProgramFolder(const QString& folder) {
            QFile::copy(kProgramDir + QStringLiteral("/DATA/PID.SIM"), folder + QStringLiteral("/DATA/PID.SIM"));
 }
 
+// Without a display; the single-instance guard's socket lies in the test's
+// folder, so a copy someone runs elsewhere on this machine does not end the
+// test's.
+QProcessEnvironment programEnvironment(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QDir().mkpath(dir.filePath(QStringLiteral("run")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The engine library is found in the build's program folder.
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), kProgramDir);
+    return env;
+}
+
 // Ended however the test ends, so that a failed check leaves no program
 // running.
 struct Program {
@@ -64,20 +82,7 @@ private slots:
 
         Program running;
         QProcess& program = running.process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // The single-instance guard's socket lies here: a copy someone runs
-        // elsewhere on this machine does not end this one.
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-        QFile::setPermissions(dir.filePath(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("HOME"), dir.path());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // The engine library is found in the build's program folder.
-        env.insert(QStringLiteral("LD_LIBRARY_PATH"), kProgramDir);
-        program.setProcessEnvironment(env);
+        program.setProcessEnvironment(programEnvironment(dir));
         program.setWorkingDirectory(workingFolder.isEmpty() ? dir.path()
                                                             : QString(workingFolder).replace(u'@', folder));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -89,6 +94,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((recent.Read(ini.toStdString()), !recent.Files().empty()), 15000);
         QCOMPARE(QString::fromStdString(recent.Files().front()), sim);
         QCOMPARE(program.state(), QProcess::Running);
+    }
+    // A file manager starts the program for a file while a copy runs: the
+    // newcomer ends and the running copy opens the file. Each copy has a
+    // program folder of its own, so each one's TAVO.INI shows what it opened.
+    void aFileNamedToASecondCopyOpensInTheRunningOne() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString firstFolder = dir.filePath(QStringLiteral("ERSTE"));
+        const QString secondFolder = dir.filePath(QStringLiteral("ZWEITE"));
+        QVERIFY(makeProgramFolder(firstFolder));
+        QVERIFY(makeProgramFolder(secondFolder));
+        const QString sim = secondFolder + QStringLiteral("/DATA/PID.SIM");
+
+        Program first;
+        first.process.setProcessEnvironment(programEnvironment(dir));
+        first.process.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.process.start(firstFolder + QStringLiteral("/TAVO1"), {});
+        QVERIFY(first.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("run/TAVO-it_SingleInstMsg"))), 15000);
+
+        Program second;
+        second.process.setProcessEnvironment(programEnvironment(dir));
+        second.process.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.process.setWorkingDirectory(secondFolder + QStringLiteral("/DATA"));
+        second.process.start(secondFolder + QStringLiteral("/TAVO1"), {QStringLiteral("PID.SIM")});
+        QVERIFY(second.process.waitForFinished(15000));
+        QCOMPARE(second.process.exitCode(), 0);
+
+        RecentFiles recent;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (recent.Read((firstFolder + QStringLiteral("/TAVO.INI")).toStdString()), !recent.Files().empty()), 15000);
+        QCOMPARE(QString::fromStdString(recent.Files().front()), sim);
+        RecentFiles newcomer;
+        newcomer.Read((secondFolder + QStringLiteral("/TAVO.INI")).toStdString());
+        QVERIFY2(newcomer.Files().empty(), "the newcomer did not open the file itself");
+        QCOMPARE(first.process.state(), QProcess::Running);
     }
 };
 

@@ -1,7 +1,10 @@
 // A main window with the single-instance guard and nothing else, for the
 // test that starts it as two real processes. Prints "erster" when it runs
-// as the first copy, "nach vorn" each time a newcomer raised it.
+// as the first copy, "nach vorn" each time a newcomer raised it, and the
+// files a newcomer was started with (arguments after the folder).
 #include <QApplication>
+#include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -15,6 +18,20 @@ int main(int argc, char** argv) {
     QWidget form;
     form.showMinimized();
     tavo::TSingleInstance guard(&form, QString::fromLocal8Bit(argv[1]));
+    QStringList files;
+    for (int i = 2; i < argc; ++i) files << QString::fromLocal8Bit(argv[i]);
+    guard.HandFiles(files);
+    // Each handed file as a line, then a loop of its own as a message about
+    // it would run, in which the newcomer goes away.
+    QObject::connect(&guard, &tavo::TSingleInstance::FilesHanded, [](const QStringList& names) {
+        for (const QString& name : names) std::printf("datei [%s]\n", name.toLocal8Bit().constData());
+        std::fflush(stdout);
+        QEventLoop message;
+        QTimer::singleShot(1000, &message, &QEventLoop::quit);
+        message.exec();
+        std::printf("gelesen\n");
+        std::fflush(stdout);
+    });
     if (guard.IsFirst()) std::printf("erster\n");
     std::fflush(stdout);
     QObject::connect(&guard, &tavo::TSingleInstance::Raised, [&form] {

@@ -1,6 +1,7 @@
 // The single-instance guard with real processes: a second copy ends with
 // exit code 0 and raises the first, a third does the same, and the socket of
 // a killed copy does not keep the next one from starting.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -11,12 +12,12 @@ class SingleInstanceTest : public QObject {
 
     std::unique_ptr<tavo::test::TempDir> dir;
 
-    std::unique_ptr<QProcess> start() {
+    std::unique_ptr<QProcess> start(const QStringList& files = {}) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
-        p->start(QStringLiteral(TAVO_PROBE), {QString::fromStdString(dir->path().string())});
+        p->start(QStringLiteral(TAVO_PROBE), QStringList{QString::fromStdString(dir->path().string())} + files);
         [&] { QVERIFY(p->waitForStarted(5000)); }();
         return p;
     }
@@ -54,6 +55,31 @@ private slots:
             QVERIFY(!next->readAllStandardOutput().contains("erster"));
             QVERIFY2(waitForLine(*first, "nach vorn offen"), "the running copy came to the front, restored");
         }
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
+    }
+
+    // The names reach the running copy whole, blanks, umlauts, line ends and
+    // the announcement's closing word included, and a message about them,
+    // shown after the newcomer went away, does not bring it down.
+    void filesOfANewcomerReachTheRunningCopy() {
+        auto first = start();
+        QVERIFY(waitForLine(*first, "erster"));
+        const QStringList files{QStringLiteral("/a b/Legende"), QStringLiteral("/ü/zwei\nZeilen.SIM"),
+                                QStringLiteral("/x/ende")};
+        auto next = start(files);
+        QVERIFY(next->waitForFinished(10000));
+        QCOMPARE(next->exitCode(), 0);
+        QByteArray expected;
+        for (const QString& f : files) expected += "datei [" + f.toLocal8Bit() + "]\n";
+        QByteArray seen;
+        QElapsedTimer t;
+        t.start();
+        while (!seen.contains(expected + "gelesen") && first->state() == QProcess::Running && t.elapsed() < 10000) {
+            first->waitForReadyRead(100);
+            seen += first->readAllStandardOutput();
+        }
+        QVERIFY2(seen.contains(expected + "gelesen\n"), seen.constData());
         QCOMPARE(first->state(), QProcess::Running);
         stop(*first);
     }

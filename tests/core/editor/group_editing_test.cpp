@@ -217,6 +217,81 @@ TEST_F(Groups, EachGroupStepIsOneUndoStepGivingTheFileBack) {
     EXPECT_EQ(simBytes(), loadedBytes);
 }
 
+// A drag released left of or above the sheet (the pointer over another
+// window) and the arrow keys at the edge: the group stops at the sheet's
+// edge, where the scroll bars still reach it, instead of landing at
+// negative places nobody can scroll to. The group's inner wires count: the
+// feedback wire of B10 to B3 runs left of B3 at x = 160.
+TEST_F(Groups, AGroupStopsAtTheSheetsLeftAndTopEdge) {
+    const struct {
+        const char* name;
+        std::function<void(Groups&)> act;
+        WPoint b1;  // where B1 ends up
+        std::size_t steps;
+    } cases[] = {
+        {"drag B1 far up and left",
+         [](Groups& t) {
+             t.sheet.SelectBlock(1);
+             t.drag({40, 110}, {-300, -200});
+         },
+         {0, 0},
+         1},
+        {"drag B1 left only",
+         [](Groups& t) {
+             t.sheet.SelectBlock(1);
+             t.drag({40, 110}, {-300, 110});
+         },
+         {0, 96},
+         1},
+        {"arrow left at the edge",
+         [](Groups& t) {
+             t.sheet.SelectBlock(1);
+             t.drag({40, 110}, {-300, 110});
+             t.sheet.KeyDown(EditorKey::Left);
+         },
+         {0, 96},
+         1},
+        {"the whole diagram up: B11 at y 24 leads",
+         [](Groups& t) {
+             t.sheet.SelectAll();
+             t.drag({40, 110}, {40, 0});
+         },
+         {24, 72},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.act(*this);
+        EXPECT_EQ(sheet.EditMode(), EditState::esIdle);
+        EXPECT_EQ(at(1), c.b1);
+        EXPECT_EQ(sheet.History().UndoCount(), c.steps);
+        for (const auto& b : diagram.ObjectList()) {
+            EXPECT_GE(b->X, 0);
+            EXPECT_GE(b->Y, 0);
+        }
+        for (const auto& w : diagram.ConnectionList()) {
+            for (const MGraCon& g : w->Segments) {
+                EXPECT_GE(std::min(g.X1, g.X2), 0);
+                EXPECT_GE(std::min(g.Y1, g.Y2), 0);
+            }
+        }
+        EXPECT_TRUE(allOrthogonal(diagram));
+        while (sheet.CanUndo()) sheet.Undo();
+        EXPECT_EQ(simBytes(), loadedBytes);
+    }
+    // A block a file placed left of the sheet is not pushed further out,
+    // and still moves right.
+    SetUp();
+    diagram.FindObject(1)->X = -40;
+    diagram.NormalizeWires();
+    sheet.SelectBlock(1);
+    drag({-30, 110}, {-200, 110});
+    EXPECT_EQ(at(1).x, -40);
+    drag({-30, 110}, {50, 110});
+    EXPECT_EQ(at(1).x, 40);
+}
+
 TEST_F(Groups, AMovedGroupTakesItsInnerWiresAlongAndItsOuterEndsFollow) {
     drag({100, 80}, {330, 150});
     // The pointer grips B3 at (6,8): the group moves by (80,160) snapped.

@@ -1,4 +1,5 @@
 #include "core/editor/grouping.h"
+#include "core/editor/block_clipboard.h"
 #include "core/editor/subsystem_library.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/model/block_model.h"
+#include "core/model/simulation_file.h"
 #include "core/model/subsystem.h"
 #include "core/run/flatten.h"
 #include "editor_fixture.h"
@@ -417,6 +419,225 @@ TEST_F(SubsystemFiles, AFileThatCannotBePlacedIsRefusedWithItsReason) {
         EXPECT_EQ(ui.texts(), std::vector<std::string>{c.message});
         EXPECT_EQ(diagram.ObjectCount(), 0);
     }
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// The library's subsystem types, as DEFAULT.OBD lists them.
+void addSubsystemTypes(Library& library) {
+    MRefObject* in = library.AddRefObject(kEingangType);
+    in->Name = "Eingang";
+    in->AllocArrays(0, 1, 1);
+    in->Outputs[0] = {48, 16, 0};
+    in->Params[0] = {1.0f, "Nummer"};
+    MRefObject* out = library.AddRefObject(kAusgangType);
+    out->Name = "Ausgang";
+    out->AllocArrays(1, 0, 1);
+    out->Inputs[0] = {0, 16, 0};
+    out->Params[0] = {1.0f, "Nummer"};
+    MRefObject* t = library.AddRefObject(kTeilsystemType);
+    t->Name = "Teilsystem";
+    t->AllocArrays(0, 0, 0);
+}
+
+class PlacingSubsystemKinds : public test::WorksheetTest {
+protected:
+    void SetUp() override {
+        test::WorksheetTest::SetUp();
+        addSubsystemTypes(library);
+    }
+};
+
+// From the palette a port takes the next number of its kind and a Teilsystem
+// comes with its mark and an empty inside, so the sheet stays one the file
+// check passes and a Teilsystem can be filled from there.
+TEST_F(PlacingSubsystemKinds, PortsAreNumberedOnAndATeilsystemIsMarked) {
+    drop(kEingangType, 16, 16);
+    drop(kEingangType, 16, 80);
+    drop(kAusgangType, 200, 16);
+    drop(kTeilsystemType, 100, 150);
+    std::vector<std::string> names;
+    for (const auto& b : diagram.ObjectList()) names.push_back(b->Name.str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Eingang 1", "Eingang 2", "Ausgang 1", "Teilsystem"}));
+    EXPECT_EQ(PortNumber(*diagram.ObjectList()[1]), 2);
+    const MObject& t = *diagram.ObjectList()[3];
+    EXPECT_EQ(t.EngineInfo, kTeilsystemMark);
+    ASSERT_NE(t.Inside.Find(), nullptr);
+    EXPECT_EQ(t.Inside.Find()->ObjectCount(), 0);
+    EXPECT_EQ(DiagramInconsistency(diagram, library), "");
+    sheet.Undo();
+    EXPECT_EQ(diagram.ObjectCount(), 3);
+}
+
+// A port block fits the library's row where the library has one, and its
+// fixed form where it has none (libraries from before the port types); a
+// Teilsystem fits by its mark whatever its ports.
+TEST(BlockFitsType, PortsByTheLibraryOrTheirFixedFormTeilsystemsByTheirMark) {
+    Library withTypes;
+    addSubsystemTypes(withTypes);
+    Library without;
+    Library otherForm;
+    otherForm.AddRefObject(kEingangType)->AllocArrays(0, 2, 1);
+    MObject port;
+    MakePortBlock(port, kEingangType, 3);
+    MObject empty;
+    ArrangeSubsystemPorts(empty);
+    MObject unmarked = empty;
+    unmarked.EngineInfo = 0;
+    MObject wrongPort = port;
+    wrongPort.AllocArrays(0, 1, 2);
+    struct Case {
+        const MObject* block;
+        const Library* library;
+        bool fits;
+    };
+    const Case cases[] = {
+        {&port, &withTypes, true},     {&port, &without, true},         {&port, &otherForm, false},
+        {&wrongPort, &without, false}, {&wrongPort, &withTypes, false}, {&empty, &withTypes, true},
+        {&empty, &without, true},      {&unmarked, &withTypes, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(BlockFitsType(*cases[i].block, *cases[i].library), cases[i].fits) << "case " << i;
+    }
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// Sprung 1, Sprung 2 -> Summierer 3 -> Plotter 4, with 2 and 3 folded into
+// Teilsystem 5.
+class CopyingSubsystems : public WorksheetGrouping {
+protected:
+    void SetUp() override {
+        WorksheetGrouping::SetUp();
+        build();
+        sheet.AddToSelection(2);
+        sheet.AddToSelection(3);
+        ASSERT_TRUE(sheet.GroupSelection());
+        sheet.SelectBlock(5);
+    }
+
+    const MObject& last() const { return *diagram.ObjectList().back(); }
+    static std::string insideOf(const MObject& t) { return test::describe(*t.Inside.Find()); }
+};
+
+// A copied Teilsystem carries its inside: pasted here, duplicated, pasted
+// into another worksheet and cut and pasted back, each copy has the same
+// inside as a copy of its own and the same ports.
+TEST_F(CopyingSubsystems, CopyCutPasteAndDuplicateCarryTheInside) {
+    const std::string inside = insideOf(*diagram.FindObject(5));
+    const std::optional<std::string> text = sheet.Copy();
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("[SUBSYSTEM]"), std::string::npos);
+
+    ASSERT_TRUE(sheet.Paste(*text));
+    const MObject& pasted = last();
+    ASSERT_TRUE(IsSubsystem(pasted));
+    EXPECT_EQ(insideOf(pasted), inside);
+    EXPECT_EQ(pasted.InCount(), diagram.FindObject(5)->InCount());
+    EXPECT_EQ(pasted.OutCount(), diagram.FindObject(5)->OutCount());
+    EXPECT_NE(pasted.Inside.Find(), diagram.FindObject(5)->Inside.Find());
+
+    sheet.SelectBlock(5);
+    ASSERT_TRUE(sheet.DuplicateSelection());
+    EXPECT_EQ(insideOf(last()), inside);
+    EXPECT_EQ(DiagramInconsistency(diagram, library), "");
+
+    Diagram other;
+    test::RecordingUi otherUi;
+    Worksheet otherSheet{other, library, otherUi};
+    ASSERT_TRUE(otherSheet.Paste(*text));
+    EXPECT_EQ(insideOf(*other.ObjectList().back()), inside);
+    EXPECT_TRUE(otherUi.texts().empty());
+
+    sheet.SelectBlock(5);
+    const std::optional<std::string> cut = sheet.Cut();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(diagram.FindObject(5), nullptr);
+    ASSERT_TRUE(sheet.Paste(*cut));
+    EXPECT_EQ(insideOf(last()), inside);
+    EXPECT_TRUE(ui.texts().empty());
+}
+
+// Pasted into a sheet within a subsystem of its own name, or where its
+// insides would nest too deep, a copy is refused with the reason and
+// nothing is placed.
+TEST_F(CopyingSubsystems, APasteThatWouldHoldItselfOrNestTooDeepIsRefused) {
+    const std::optional<std::string> text = sheet.Copy();
+    ASSERT_TRUE(text);
+    const std::size_t blocks = diagram.ObjectList().size();
+    EXPECT_FALSE(sheet.Paste(*text, std::nullopt, 1, {"PID", "Teilsystem"}));
+    EXPECT_FALSE(sheet.Paste(*text, std::nullopt, kMaxSubsystemDepth, {"PID"}));
+    EXPECT_FALSE(sheet.DuplicateSelection(1, {"PID", "Teilsystem"}));
+    EXPECT_EQ(diagram.ObjectList().size(), blocks);
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Das Teilsystem Teilsystem würde sich selbst enthalten.",
+                                                    "Teilsysteme lassen sich höchstens 16 Ebenen tief schachteln.",
+                                                    "Das Teilsystem Teilsystem würde sich selbst enthalten."}));
+    // Below a subsystem of another name it goes in.
+    EXPECT_TRUE(sheet.Paste(*text, std::nullopt, 1, {"PID", "Regler"}));
+}
+
+// Clipboard texts whose insides do not hang together are no group at all.
+TEST(ClipboardInsides, SectionsThatLeadNowhereAreRefused) {
+    Diagram d;
+    test::sheetBlock(d, 1, 1, 0, 0, 0, 1, "Quelle");
+    test::sheetBlock(d, 2, 2, 100, 0, 1, 0, "Senke");
+    std::string message;
+    MObject* t = GroupBlocks(d, {2}, "T", 0, message);
+    ASSERT_NE(t, nullptr) << message;
+    const std::string good = GroupToClipboardText({t}, {});
+    ASSERT_TRUE(GroupFromClipboardText(good));
+    const auto replaced = [&good](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    const std::string number = "\r\n" + std::to_string(t->Number) + "\r\n";
+    const std::string cases[] = {
+        // The path names a block the group does not have.
+        replaced("[SUBSYSTEM]\r\n1" + number, "[SUBSYSTEM]\r\n1\r\n999\r\n"),
+        // A path deeper than a subsystem may nest.
+        replaced("[SUBSYSTEM]\r\n1\r\n", "[SUBSYSTEM]\r\n17\r\n"),
+        // An inside's block before any inside.
+        replaced("[SUBSYSTEM]", "[SUBOBJECT]"),
+        // The same inside twice.
+        good + good.substr(good.find("[SUBSYSTEM]")),
+        // A block of the top level after an inside.
+        good + good.substr(good.find("[OBJECT]"), good.find("[SUBSYSTEM]") - good.find("[OBJECT]")),
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_FALSE(GroupFromClipboardText(cases[i])) << "case " << i;
+}
+
+}  // namespace
+}  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// Grouping on a sheet inside subsystems: the new block's name stays clear
+// of theirs, and a selection holding a subsystem named like one of them is
+// refused, as it would come to hold itself.
+TEST_F(WorksheetGrouping, GroupingInsideAnInsideKeepsClearOfTheEnclosingNames) {
+    build();
+    sheet.AddToSelection(2);
+    ASSERT_TRUE(sheet.GroupSelection(2, {"PID", "Teilsystem", "Teilsystem 2"}));
+    const std::int16_t first = *sheet.SelectedBlock();
+    EXPECT_EQ(diagram.FindObject(first)->Name.str(), "Teilsystem 3");
+
+    diagram.FindObject(first)->Name = "Regler";
+    sheet.SelectBlock(first);
+    sheet.AddToSelection(3);
+    const std::string before = simBytes();
+    EXPECT_FALSE(sheet.GroupSelection(1, {"PID", "Regler"}));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Das Teilsystem Regler würde sich selbst enthalten."});
+    EXPECT_EQ(simBytes(), before);
 }
 
 }  // namespace

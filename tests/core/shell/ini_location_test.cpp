@@ -70,6 +70,10 @@ TEST_F(IniLocationAsUser, ReadOnlyProgramFolderOrFileSendsTheSettingsToTheConfig
         {"folder without write permission, with a settings file", ownerReadExec, kept.c_str(), ownerRead, true},
         {"settings file without write permission", fs::perms::owner_all, kept.c_str(), ownerRead, true},
         {"settings file that cannot be read either", fs::perms::owner_all, kept.c_str(), fs::perms::none, false},
+        // Its settings cannot be read, and every write of one key would
+        // read the file first and fail.
+        {"settings file that can be written but not read", fs::perms::owner_all, kept.c_str(), fs::perms::owner_write,
+         false},
     };
     for (const Case& c : cases) {
         const std::string programDir = dir.file(std::string("prog ") + c.name + "/");
