@@ -123,6 +123,8 @@ public:
     // The delayed value at t seen from `side` (as sources are); present is the
     // input now for a delay shorter than a sweep, else NaN.
     double delayedValue(const engine_detail::DeadRing& ring, double t, int side, double present) const;
+    // Those of a batch of dead time ops into v.
+    void readDelays(double* v, const engine_detail::OutOp* ops, std::size_t n, double t, int side) const;
     double driverRequest(unsigned code, unsigned channel, int32_t value);
 
 private:
@@ -217,6 +219,8 @@ private:
     bool delayEdgesWithin(double from, double to) const;
     void collectDelayEdges(double from, double to);
     bool ringSees(const DeadRing& ring, double t) const;
+    bool choosePiece(const DeadRing& ring, double t, int side) const;
+    double onPiece(const DeadRing& ring, double t, double d, double present) const;
     bool delayEdgeAt(double t) const;
     void captureDelayLeft(double t, bool atSwitch);
     bool roomForEdge(const DeadRing& ring) const;

@@ -61,6 +61,7 @@ void Engine::planDelays() {
         ring.tt = b.par[0];
         ring.perSweep = 1 / step_;
         for (DelayEdge& e : ring.edges) e.out = onGrid(e.t + ring.tt, step_);
+        ring.cached.known = false;
         ring.upstream.clear();
         ring.switching = ring.changing = false;
         walk.clear();
@@ -89,6 +90,7 @@ void Engine::planDelays() {
 
 bool Engine::delayEdgesWithin(double from, double to) const {
     for (const DeadRing& ring : rings_) {
+        if (ring.edges.empty() || ring.edges.back().out <= from) continue;
         const auto it = std::upper_bound(ring.edges.begin(), ring.edges.end(), from,
                                          [](double t, const DelayEdge& e) { return t < e.out; });
         if (it != ring.edges.end() && it->out <= to) return true;
@@ -100,6 +102,7 @@ bool Engine::delayEdgesWithin(double from, double to) const {
 // there as at a source's edge. One on `to` itself is an edge at the sweep.
 void Engine::collectDelayEdges(double from, double to) {
     for (const DeadRing& ring : rings_) {
+        if (ring.edges.empty() || ring.edges.back().out <= from) continue;
         auto it = std::upper_bound(ring.edges.begin(), ring.edges.end(), from,
                                    [](double t, const DelayEdge& e) { return t < e.out; });
         for (; it != ring.edges.end() && it->out <= to; ++it) {
@@ -158,6 +161,7 @@ void Engine::recordDelayEdges(double t, bool split) {
         if (!roomForEdge(ring)) continue;
         const DelayEdge edge{t, onGrid(t + ring.tt, step_), ring.left, v_[ring.in]};
         ring.edges.push_back(edge);
+        ring.cached.known = false;
         if (!split || !(edge.out > t && edge.out < segmentEnds_.back())) continue;
         const auto at = std::lower_bound(segmentEnds_.begin(), segmentEnds_.end(), edge.out);
         if (*at != edge.out && static_cast<int>(segmentEnds_.size()) < kMaxEdgesPerSweep + 1)
@@ -194,25 +198,27 @@ void Engine::storeDelaySweep(DeadRing& ring, double u) {
         // The output is 0 until the delay has passed: the start is an edge.
         ring.edges.clear();
         ring.edges.push_back(DelayEdge{0, onGrid(ring.tt, step_), 0, u});
+        ring.cached.known = false;
     } else if (ring.leftKnown && (ring.edgeAtSweep || ring.left != u) && roomForEdge(ring)) {
         ring.edges.push_back(DelayEdge{t, onGrid(t + ring.tt, step_), ring.left, u});
+        ring.cached.known = false;
     }
     ring.leftKnown = false;
     ring.edgeAtSweep = false;
+    ring.cached.lastD = NAN;
     // An edge is kept while the piece it starts reaches into what the ring holds.
     const double oldest = static_cast<double>(ring.last - cap + 1) * step_;
     while (ring.edges.size() >= 2 && ring.edges[1].t <= oldest) {
         ring.edges.pop_front();
+        ring.cached.known = false;
         if (ring.piece > 0) --ring.piece;
     }
 }
 
-double Engine::delayedValue(const DeadRing& ring, double t, int side, double present) const {
+// The piece of the input's curve the output is on at t: from the last edge
+// it has reached. Tried first where the last value was read, and after it.
+bool Engine::choosePiece(const DeadRing& ring, double t, int side) const {
     const auto& edges = ring.edges;
-    const bool passThrough = !std::isnan(present);
-    if (edges.empty()) return passThrough && reached(t, side, onGrid(ring.tt, step_)) ? present : 0.0;
-    // The piece of the input's curve the output is on: from the last edge it
-    // has reached. Tried first where the last value was read, and after it.
     const std::size_t count = edges.size();
     auto isPiece = [&](std::size_t i) {
         return reached(t, side, edges[i].out) && (i + 1 == count || !reached(t, side, edges[i + 1].out));
@@ -224,17 +230,55 @@ double Engine::delayedValue(const DeadRing& ring, double t, int side, double pre
         } else {
             const auto next = std::partition_point(edges.begin(), edges.end(),
                                                    [&](const DelayEdge& e) { return reached(t, side, e.out); });
-            if (next == edges.begin()) return 0;
+            if (next == edges.begin()) return false;
             piece = static_cast<std::size_t>(next - edges.begin()) - 1;
         }
     }
     ring.piece = piece;
+    DeadRing::Piece& p = ring.cached;
     const DelayEdge& start = edges[piece];
-    const DelayEdge* end = piece + 1 == count ? nullptr : &edges[piece + 1];
-    const double d = t - ring.tt;
-    if (d <= start.t) return start.right;
-    if (end != nullptr && d >= end->t) return end->left;
+    p.from = start.out;
+    p.startT = start.t;
+    p.startRight = start.right;
+    if (piece + 1 == count) {
+        p.to = p.endT = HUGE_VAL;
+        p.endLeft = 0;
+    } else {
+        const DelayEdge& end = edges[piece + 1];
+        p.to = end.out;
+        p.endT = end.t;
+        p.endLeft = end.left;
+    }
+    p.known = true;
+    p.lastD = NAN;
+    return true;
+}
 
+double Engine::delayedValue(const DeadRing& ring, double t, int side, double present) const {
+    const bool passThrough = !std::isnan(present);
+    DeadRing::Piece& p = ring.cached;
+    if (!p.known || !reached(t, side, p.from) || reached(t, side, p.to)) {
+        if (ring.edges.empty()) return passThrough && reached(t, side, onGrid(ring.tt, step_)) ? present : 0.0;
+        if (!choosePiece(ring, t, side)) return 0;
+    }
+    const double d = t - ring.tt;
+    if (d <= p.startT) return p.startRight;
+    if (d >= p.endT) return p.endLeft;
+    // The end of a step from the left and the sweep from the right read the
+    // same instant of the same piece: once is enough.
+    if (passThrough) return onPiece(ring, t, d, present);
+    if (d != p.lastD) {
+        p.lastValue = onPiece(ring, t, d, present);
+        p.lastD = d;
+    }
+    return p.lastValue;
+}
+
+// The input's curve at d inside the cached piece; t and present as for delayedValue.
+double Engine::onPiece(const DeadRing& ring, double t, double d, double present) const {
+    const DeadRing::Piece& p = ring.cached;
+    const bool passThrough = !std::isnan(present);
+    const bool hasEnd = p.endT != HUGE_VAL;
     const auto cap = static_cast<int64_t>(ring.buf.size());
     const int64_t oldest = std::max<int64_t>(0, ring.last - cap + 1);
     const double q = d * ring.perSweep;
@@ -243,8 +287,8 @@ double Engine::delayedValue(const DeadRing& ring, double t, int side, double pre
     // the newest four): the cubic through them on the sweeps' grid.
     const int64_t b = std::min(jd - 1, ring.last - 3);
     const bool beyondRing = passThrough && q > static_cast<double>(ring.last);
-    if (!beyondRing && b >= oldest && static_cast<double>(b) * step_ >= start.t &&
-        (end == nullptr || static_cast<double>(b + 3) * step_ < end->t)) {
+    if (!beyondRing && b >= oldest && static_cast<double>(b) * step_ >= p.startT &&
+        static_cast<double>(b + 3) * step_ < p.endT) {
         // The ring's slot of sweep b, counted back from the newest.
         const std::size_t newest = ring.newest;
         const auto back = static_cast<std::size_t>(ring.last - b);
@@ -267,14 +311,14 @@ double Engine::delayedValue(const DeadRing& ring, double t, int side, double pre
     // and the present input when the delay is shorter than a sweep.
     Node nodes[9];
     int n = 0;
-    nodes[n++] = {start.t, start.right};
+    nodes[n++] = {p.startT, p.startRight};
     for (int64_t j = std::max(jd - 2, oldest); j <= std::min(jd + 3, ring.last); ++j) {
         const double tj = static_cast<double>(j) * step_;
-        if (tj <= start.t || (end != nullptr && tj >= end->t)) continue;
+        if (tj <= p.startT || tj >= p.endT) continue;
         nodes[n++] = {tj, ring.buf[static_cast<std::size_t>(j % cap)]};
     }
-    if (end != nullptr)
-        nodes[n++] = {end->t, end->left};
+    if (hasEnd)
+        nodes[n++] = {p.endT, p.endLeft};
     else if (passThrough && t > nodes[n - 1].t)
         nodes[n++] = {t, present};
     // Four nodes (a cubic, as the integration's order asks), d among the middle ones.
@@ -284,6 +328,15 @@ double Engine::delayedValue(const DeadRing& ring, double t, int side, double pre
     const int first = std::clamp(k - 1, 0, n - m);
     if (nodes[k].t == d) return nodes[k].value;
     return interpolate(nodes + first, m, d);
+}
+
+// A batch of dead times, read in one call so the common case stays inline.
+void Engine::readDelays(double* v, const engine_detail::OutOp* ops, std::size_t n, double t, int side) const {
+    for (std::size_t i = 0; i < n; ++i) {
+        const engine_detail::OutOp& op = ops[i];
+        const double u = v[op.in[0]];
+        v[op.out] = delayedValue(rings_[static_cast<std::size_t>(op.aux)], t, side, op.c[0] != 0 ? u : std::nan(""));
+    }
 }
 
 }  // namespace tavo

@@ -226,9 +226,11 @@ void Engine::integrate() {
             if (watchDelays_) recordDelayEdges(a, true);
         }
         const double b = segmentEnds_[s];
-        const int steps = std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
+        // A segment no longer than a step (nearly always) is one step; the
+        // margin is far beyond rounding, so the division decides the same.
+        const int steps = b - a <= hs * (1 + 1e-10) ? 1 : std::max(1, static_cast<int>(std::ceil((b - a) / hs - 1e-9)));
         for (int j = 0; j < steps; ++j) {
-            const double t0 = a + (b - a) * j / steps;
+            const double t0 = j == 0 ? a : a + (b - a) * j / steps;
             const double t1 = j + 1 == steps ? b : a + (b - a) * (j + 1) / steps;
             if (!advance(t0, t1, j + 1 == steps)) return;
         }

@@ -36,13 +36,7 @@ void runHeld(Stage& s, const OutOp* ops, std::size_t n) {
 // The dead time reads its memory (engine_delay.cpp); c0 != 0 when it also
 // reads the present input (a delay shorter than a sweep). Its edges are the
 // input's, kept in that memory, so the engine splits the interval at them.
-void runDeadTime(Stage& s, const OutOp* ops, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const OutOp& op = ops[i];
-        const double u = s.v[op.in[0]];
-        s.v[op.out] = s.engine->delayedValue(s.engine->ring(op.aux), s.t, s.side, op.c[0] != 0 ? u : std::nan(""));
-    }
-}
+void runDeadTime(Stage& s, const OutOp* ops, std::size_t n) { s.engine->readDelays(s.v, ops, n, s.t, s.side); }
 const OpType kDeadTimeOp{runDeadTime, nullptr, false, false, false, false, 1};
 // A delay of a sweep or more reads its memory alone: between sweeps its
 // value depends on the time only, as a source's does.

@@ -182,6 +182,18 @@ struct DeadRing {
     // The piece the last delayed value was read from: the next is mostly
     // the same or the one after.
     mutable std::size_t piece = 0;
+    // That piece as plain values, so a read on it (nearly every read) does
+    // not look it up in `edges`; forgotten whenever `edges` changes.
+    struct Piece {
+        bool known = false;
+        double from = 0, to = 0;            // its output edges: reached the first, not the second
+        double startT = 0, startRight = 0;  // the input's edge it starts at
+        double endT = 0, endLeft = 0;       // the one it ends at; endT infinite on the last piece
+        // The last value read from it (at d = lastD, NaN for none); the ring's
+        // sweeps change it, so storing one forgets it.
+        double lastD = 0, lastValue = 0;
+    };
+    mutable Piece cached;
     // The input just before an edge being passed, and whether the sweep
     // being computed is an edge.
     double left = 0;

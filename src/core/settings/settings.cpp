@@ -129,6 +129,12 @@ void Settings::ReadAtStart() {
     objectDatabase_ = readName(ini, "Files", "Object Database", refDataPath_ + "DEFAULT.OBD");
     lastFile_ = readName(ini, "Files", "Last File", "");
     driverName_ = readName(ini, "Driver", "Drivername", programDir_ + "DUMMY.DRV");
+    // No line of the file holds a line end: it tells a missing key from an
+    // empty one.
+    const std::string absent = "\n";
+    const std::string folder = getProfileString(ini, "Path", "SubsystemPath", absent, kWholeName);
+    subsystemPathKept_ = folder != absent;
+    subsystemPath_ = subsystemPathKept_ && IsHoldableFileName(folder) ? folder : "";
 }
 
 const std::vector<PathFallback>& Settings::UseOwnFilesForStalePaths() {
@@ -176,6 +182,25 @@ void Settings::WriteAtEnd() const {
     writeProfileString(ini, "Path", kUseDataPathKey, toWrite(kUseDataPathKey, useDataPath_));
     writeProfileString(ini, "Files", kObjectDatabaseKey, toWrite(kObjectDatabaseKey, objectDatabase_));
     writeProfileString(ini, "Files", "Last File", lastFile_);
+    WriteSubsystemPath();
+}
+
+std::string Settings::SubsystemPath() const {
+    if (subsystemPath_.empty()) {
+        const std::size_t slash = objectDatabase_.rfind('/');
+        return (slash == std::string::npos ? std::string() : objectDatabase_.substr(0, slash + 1)) + "TEILSYS/";
+    }
+    return subsystemPath_.back() == '/' ? subsystemPath_ : subsystemPath_ + '/';
+}
+
+void Settings::SetSubsystemPath(const std::string& name) {
+    if (!name.empty()) assignName(subsystemPath_, name);
+    subsystemPath_ = name;
+    subsystemPathKept_ = true;
+}
+
+void Settings::WriteSubsystemPath() const {
+    if (subsystemPathKept_) writeProfileString(IniFile(), "Path", "SubsystemPath", subsystemPath_);
 }
 
 void Settings::WriteDriverName() const { writeProfileString(IniFile(), "Driver", "Drivername", driverName_); }

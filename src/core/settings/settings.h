@@ -84,6 +84,17 @@ public:
     const std::string& LastFile() const { return lastFile_; }
     const std::string& DriverName() const { return driverName_; }
 
+    // [Path] SubsystemPath: the folder whose .SIM files the palette offers
+    // as subsystems. Without the key, or with it empty, the folder TEILSYS/
+    // beside the object library. The key is written at the program end and
+    // by WriteSubsystemPath once it was in TAVO.INI or set; a name the
+    // platform cannot hold raises IoError as for the other names.
+    std::string SubsystemPath() const;
+    // The stored name, "" for the default.
+    const std::string& StoredSubsystemPath() const { return subsystemPath_; }
+    void SetSubsystemPath(const std::string& name);
+    void WriteSubsystemPath() const;
+
     // [Windows] WorkX/WorkY/WorkH/WorkW (defaults 100, 100, 200, 200).
     WindowPlacement ReadWorksheetPlacement() const;
     void WriteWorksheetPlacement(const WindowPlacement& p) const;
@@ -111,6 +122,8 @@ private:
     std::string objectDatabase_;
     std::string lastFile_;
     std::string driverName_;
+    std::string subsystemPath_;
+    bool subsystemPathKept_ = false;
 };
 
 // True when the platform can hold `name` as a file or folder name.

@@ -68,6 +68,36 @@ TEST_F(SettingsTest, LongNamesAreHeldWholeAndUnholdableNamesRefused) {
     EXPECT_EQ(s.DriverName(), programDir() + "DUMMY.DRV");
 }
 
+// The palette's subsystem folder: TEILSYS/ beside the object library while
+// TAVO.INI has no key (and then none is written), else the key's folder;
+// an empty key is the default again.
+TEST_F(SettingsTest, SubsystemPathDefaultsBesideTheLibraryAndIsKeptOnceSet) {
+    Settings s(programDir());
+    s.ReadAtStart();
+    EXPECT_EQ(s.SubsystemPath(), programDir() + "LIB/TEILSYS/");
+    s.SetObjectDatabase("/opt/bib/EIGENE.OBD");
+    EXPECT_EQ(s.SubsystemPath(), "/opt/bib/TEILSYS/");
+    s.WriteAtEnd();
+    EXPECT_EQ(getProfileString(s.IniFile(), "Path", "SubsystemPath", "fehlt", 1000), "fehlt");
+
+    s.SetSubsystemPath("/home/r/teile");
+    EXPECT_EQ(s.SubsystemPath(), "/home/r/teile/");
+    s.WriteSubsystemPath();
+    Settings again(programDir());
+    again.ReadAtStart();
+    EXPECT_EQ(again.SubsystemPath(), "/home/r/teile/");
+    EXPECT_EQ(again.StoredSubsystemPath(), "/home/r/teile");
+
+    EXPECT_THROW(again.SetSubsystemPath("/data/" + std::string(300, 'z')), IoError);
+    EXPECT_EQ(again.StoredSubsystemPath(), "/home/r/teile");
+
+    again.SetSubsystemPath("");
+    again.WriteAtEnd();
+    Settings third(programDir());
+    third.ReadAtStart();
+    EXPECT_EQ(third.SubsystemPath(), "/opt/bib/TEILSYS/");
+}
+
 TEST_F(SettingsTest, WindowAndSetupKeysWithDefaultsAndHexValues) {
     Settings s(programDir());
     const WindowPlacement work = s.ReadWorksheetPlacement();
