@@ -218,10 +218,11 @@ private:
     void planDelays();
     bool delayEdgesWithin(double from, double to) const;
     void collectDelayEdges(double from, double to);
-    bool ringSees(const DeadRing& ring, double t) const;
+    void markInstantsAt(double t);
+    bool ringSees(const DeadRing& ring) const;
     bool choosePiece(const DeadRing& ring, double t, int side) const;
     double onPiece(const DeadRing& ring, double t, double d, double present) const;
-    bool delayEdgeAt(double t) const;
+    bool delayEdgeAt(double t);
     void captureDelayLeft(double t, bool atSwitch);
     bool roomForEdge(const DeadRing& ring) const;
     void recordDelayEdges(double t, bool split);
@@ -289,10 +290,12 @@ private:
     // The instants of the interval's edges and the blocks they are of; those
     // on its end (the sweep) apart. Kept only while some dead time watches them.
     std::vector<std::pair<double, int32_t>> edgeInstants_, sweepInstants_;
-    bool watchDelays_ = false;         // some dead time's input has edges
-    std::vector<int32_t> delayStamp_;  // per block: the last dead time whose inputs' walk passed it
-    std::vector<uint8_t> edgeKinds_;   // per block: 1 edges, 2 switches, 4 changes at sweeps
-    AlignedDoubles x0_, dx0_;          // state and slope at the start of a step that may be cut short
+    bool watchDelays_ = false;           // some dead time's input has edges
+    std::vector<int32_t> delayStamp_;    // per block: the last dead time whose inputs' walk passed it
+    std::vector<uint64_t> instantMark_;  // per block: instantStamp_ when it has an instant at the time marked last
+    uint64_t instantStamp_ = 0;
+    std::vector<uint8_t> edgeKinds_;  // per block: 1 edges, 2 switches, 4 changes at sweeps
+    AlignedDoubles x0_, dx0_;         // state and slope at the start of a step that may be cut short
     std::function<void(int, double)> switchObserver_;
     int64_t evaluations_ = 0;
     LagOps lag_;

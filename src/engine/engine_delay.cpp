@@ -51,6 +51,8 @@ void Engine::planDelays() {
         if (op.type->sweepOnly && blocks_[op.block].type->code != BlockCode::Konstante) kinds |= kChanges;
     }
     delayStamp_.assign(static_cast<std::size_t>(n), -1);
+    instantMark_.assign(static_cast<std::size_t>(n), 0);
+    instantStamp_ = 0;
     std::vector<int32_t> walk;
     for (int i = 0; i < n; ++i) {
         const Block& b = blocks_[i];
@@ -117,25 +119,34 @@ void Engine::collectDelayEdges(double from, double to) {
     }
 }
 
-bool Engine::delayEdgeAt(double t) const {
-    return std::any_of(rings_.begin(), rings_.end(), [&](const DeadRing& ring) { return ringSees(ring, t); });
+bool Engine::delayEdgeAt(double t) {
+    markInstantsAt(t);
+    return std::any_of(rings_.begin(), rings_.end(), [&](const DeadRing& ring) { return ringSees(ring); });
 }
 
-bool Engine::ringSees(const DeadRing& ring, double t) const {
-    auto seen = [&](const std::vector<std::pair<double, int32_t>>& instants) {
-        return std::any_of(instants.begin(), instants.end(), [&](const auto& e) {
-            return e.first == t && std::binary_search(ring.upstream.begin(), ring.upstream.end(), e.second);
-        });
-    };
-    return seen(edgeInstants_) || seen(sweepInstants_);
+// The blocks with an instant at t, marked once, so that each dead time
+// looks only at its own upstream blocks and not at every instant.
+void Engine::markInstantsAt(double t) {
+    if (rings_.empty()) return;  // no dead time asks, and none was planned
+    ++instantStamp_;
+    for (const auto* instants : {&edgeInstants_, &sweepInstants_})
+        for (const auto& [at, block] : *instants)
+            if (at == t) instantMark_[static_cast<std::size_t>(block)] = instantStamp_;
+}
+
+// Whether one of the blocks before the ring has an instant at the time last marked.
+bool Engine::ringSees(const DeadRing& ring) const {
+    return std::any_of(ring.upstream.begin(), ring.upstream.end(),
+                       [&](int32_t j) { return instantMark_[static_cast<std::size_t>(j)] == instantStamp_; });
 }
 
 // Just before an edge at t (the values evaluated from its left): the inputs
 // of the dead times it reaches. At a switching instant that is every dead
 // time behind a switching block.
 void Engine::captureDelayLeft(double t, bool atSwitch) {
+    if (!atSwitch) markInstantsAt(t);
     for (DeadRing& ring : rings_) {
-        if (atSwitch ? ring.switching : ringSees(ring, t)) {
+        if (atSwitch ? ring.switching : ringSees(ring)) {
             ring.left = v_[ring.in];
             ring.leftKnown = true;
         }
@@ -176,8 +187,9 @@ void Engine::recordDelayEdges(double t, bool split) {
 // evaluation then gives the values from t on.
 bool Engine::finishDelayInterval(double t) {
     bool needed = false;
+    markInstantsAt(t);
     for (DeadRing& ring : rings_) {
-        ring.edgeAtSweep = ringSees(ring, t);
+        ring.edgeAtSweep = ringSees(ring);
         ring.leftKnown = ring.edgeAtSweep || ring.switching || ring.changing || planDirty_;
         needed = needed || ring.leftKnown;
     }

@@ -163,27 +163,15 @@ struct DeadRing {
     // Sweeps the ring holds beyond the delay: the interpolation's nodes
     // reach two sweeps past either side of the delayed instant.
     static constexpr int kMargin = 6;
+    // What every read touches comes first, on as few cache lines as may be.
     std::vector<double> buf;
     int64_t last = -1;       // sweep whose input was stored last
     std::size_t newest = 0;  // its slot in buf
-    double delay = 0;        // in sweeps
     double tt = 0;           // in seconds
     double perSweep = 0;     // 1 / the step
-    std::deque<DelayEdge> edges;
-    // From the plan: the block, where its input reads, and what before it
-    // makes edges: the blocks whose instants are edges of the input (sources
-    // with edges, dead times; sorted), whether a switching block or one that
-    // changes at sweeps (noise, unit delay, inputs, a cut wire) feeds it.
-    int32_t block = -1;
-    int32_t in = 0;
-    std::vector<int32_t> upstream;
-    bool switching = false;
-    bool changing = false;
-    // The piece the last delayed value was read from: the next is mostly
-    // the same or the one after.
-    mutable std::size_t piece = 0;
-    // That piece as plain values, so a read on it (nearly every read) does
-    // not look it up in `edges`; forgotten whenever `edges` changes.
+    // The piece the last delayed value was read from, as plain values, so a
+    // read on it (nearly every read) does not look it up in `edges`;
+    // forgotten whenever `edges` changes.
     struct Piece {
         bool known = false;
         double from = 0, to = 0;            // its output edges: reached the first, not the second
@@ -194,6 +182,19 @@ struct DeadRing {
         double lastD = 0, lastValue = 0;
     };
     mutable Piece cached;
+    // Its index in `edges`: the next read is mostly on the same or the one after.
+    mutable std::size_t piece = 0;
+    double delay = 0;  // in sweeps
+    std::deque<DelayEdge> edges;
+    // From the plan: the block, where its input reads, and what before it
+    // makes edges: the blocks whose instants are edges of the input (sources
+    // with edges, dead times; sorted), whether a switching block or one that
+    // changes at sweeps (noise, unit delay, inputs, a cut wire) feeds it.
+    int32_t block = -1;
+    int32_t in = 0;
+    std::vector<int32_t> upstream;
+    bool switching = false;
+    bool changing = false;
     // The input just before an edge being passed, and whether the sweep
     // being computed is an edge.
     double left = 0;
