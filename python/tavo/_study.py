@@ -84,7 +84,35 @@ def _run_point(diagram, point: Dict[Key, float], measure, run_args: Dict[str, An
 
 def _run_points(diagram, points: List[Dict[Key, float]], measure, run_args: Dict[str, Any]):
     """A batch of points, on a worker, each with its own outcome."""
-    return [_run_point(diagram, p, measure, run_args) for p in points]
+    outcomes = [_run_point(diagram, p, measure, run_args) for p in points]
+    if _travels(outcomes) is None:
+        return outcomes
+    # A value that cannot travel back would lose the whole batch, and the
+    # study with it: it becomes its point's error.
+    kept = []
+    for value, error in outcomes:
+        why = _travels(value)
+        kept.append((value, error) if why is None else (None, f"Der Wert kann nicht zurückgeschickt werden: {why}"))
+    return kept
+
+
+def _travels(value) -> Optional[str]:
+    """None when the scheduler can send `value` back (by pickle, or
+    cloudpickle as its fallback), else why not."""
+    import pickle
+
+    try:
+        pickle.dumps(value, protocol=pickle.HIGHEST_PROTOCOL)
+        return None
+    except Exception:
+        pass
+    try:
+        import cloudpickle
+
+        cloudpickle.dumps(value, protocol=pickle.HIGHEST_PROTOCOL)
+        return None
+    except Exception as e:
+        return f"{type(e).__name__}: {e}"
 
 
 class _Progress:
@@ -219,18 +247,24 @@ def _gather(client, diagram, points, measure, run_args, progress, batch):
         for future in as_completed(futures):
             i = first[future.key]
             count = min(batch, len(points) - i)
+            error = None
             if future.status == "finished":
-                outcomes[i : i + count] = future.result()
+                try:
+                    outcomes[i : i + count] = future.result()
+                except Exception as e:  # the batch's answer did not arrive
+                    error = e
             else:
                 # A worker lost with its batch: each of its points says so.
                 error = future.exception()
+            if error is not None:
                 outcomes[i : i + count] = [(None, f"{type(error).__name__}: {error}")] * count
             future.release()
             for _ in range(count):
                 bar.step()
     finally:
         bar.close()
-    return outcomes
+    # A point whose answer never came (the cluster forgot it) is a row too.
+    return [(None, "Der Punkt ging im Cluster verloren.") if o is None else o for o in outcomes]
 
 
 def _table(keys, points, outcomes, measure):

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     worksheet.OnHelp = showContext;
     simParameter.SetHelp(showContext);
     setup.SetHelp(showContext);
+    setup.OnSubsystemFolderChanged = [&palette] { palette.ReloadSubsystems(); };
     plots.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});

@@ -76,6 +76,22 @@ def test_a_study_runs_on_a_given_client_and_a_failing_measure_is_a_row(pid_file)
     assert table["error"][1] == "ValueError: zu viel"
 
 
+def test_a_measure_whose_value_cannot_travel_back_is_a_row_not_a_lost_study(pid_file):
+    def curve_as_generator(r):
+        y = r["Regelgröße"]
+        # A generator stays on the worker: pickle refuses it.
+        return (v for v in y) if y.max() > 1.1 else float(y.max())
+
+    table = tavo.study(
+        tavo.load(pid_file), {("PID-Regler", "Kp"): [0.5, 8.0, 1.0]}, measure=curve_as_generator, workers=2,
+        progress=False, batch=3,
+    )
+    assert list(table["PID-Regler.Kp"]) == [0.5, 8.0, 1.0]
+    assert table["error"][0] is None and table["error"][2] is None
+    assert table["value"][0] <= 1.1 and table["value"][2] <= 1.1
+    assert pd.isna(table["value"][1]) and "generator" in table["error"][1]
+
+
 def test_without_pandas_the_table_is_a_list_of_records(pid_file, monkeypatch):
     import builtins
 

@@ -131,7 +131,9 @@ SINKS = [PLOTTER, PLOTTER, PLOTTER, ABSCHLUSS, 29, 30, 61, 63]
 
 def random_diagram(types, rng, size=None, unwired=0.03):
     d = Diagram(types)
-    numbers = sorted(types)
+    # The subsystem types (70 and up) are replaced before the engine sees a
+    # diagram, and the old program does not know them.
+    numbers = sorted(n for n in types if n < 70)
     size = size or rng.randint(2, 24)
     wild = rng.random() < 0.3
 

@@ -152,10 +152,10 @@ void TCompBar::buildItems() {
     Layout();
 }
 
-QString TCompBar::SubsystemFolder() const {
-    const QString library = QString::fromStdString(settings_.ObjectDatabase());
-    const qsizetype slash = library.lastIndexOf(QLatin1Char('/'));
-    return (slash < 0 ? QString() : library.left(slash + 1)) + QStringLiteral("TEILSYS/");
+QString TCompBar::SubsystemFolder() const { return QString::fromStdString(settings_.SubsystemPath()); }
+
+void TCompBar::ReloadSubsystems() {
+    if (isVisible()) buildItems();
 }
 
 bool TCompBar::shownOn(const MTMImage* item, int tab) const {

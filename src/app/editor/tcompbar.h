@@ -49,8 +49,10 @@ public:
 
     // What a drag of `item` carries: its type number under kBlockTypeMime.
     static QMimeData* DragData(const MTMImage& item);
-    // The folder the tab "Teilsysteme" lists: TEILSYS/ beside the library.
+    // The folder the tab "Teilsysteme" lists: the settings' SubsystemPath.
     QString SubsystemFolder() const;
+    // After the folder was set anew: a shown palette lists its files.
+    void ReloadSubsystems();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -971,7 +971,7 @@ bool TForm3::canUngroup() const {
 }
 
 void TForm3::GroupBlocks() {
-    core_.GroupSelection(depth_);
+    core_.GroupSelection(depth_, enclosingNames());
     applyFeedback();
 }
 
@@ -1080,6 +1080,21 @@ void TForm3::openInside(std::int16_t number) {
     w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
     w->SetBlockEditor(blockEditor_);
     w->OnHelp = OnHelp;
+    w->OnPrintSheet = OnPrintSheet;
+    if (OnPrintSheet) {
+        auto* print = new QAction(QStringLiteral("Arbeitsfläche &drucken"), w);
+        print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        print->setShortcutContext(Qt::WindowShortcut);
+        connect(print, &QAction::triggered, w, [w] {
+            // A half-drawn wire is no part of the sheet to print.
+            if (w->core_.EditMode() != EditState::esIdle) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(w, &escape);
+            }
+            if (w->OnPrintSheet) w->OnPrintSheet(*w);
+        });
+        w->addAction(print);
+    }
     QPointer<TForm3> inside(w);
     connect(w, &TForm3::DiagramEdited, this, [this, number, inside] {
         if (orphaned_) return;

@@ -155,6 +155,15 @@ public:
     // "Alles drucken": the program sets it (the printouts live beside the
     // editor, not in it).
     std::function<void()> OnPrintAll;
+    // Printing one sheet: set by the program on the top sheet and passed to
+    // every inside window, where Ctrl+P ("Arbeitsfläche drucken") prints
+    // the sheet that window shows.
+    std::function<void(TForm3&)> OnPrintSheet;
+    // The title a printout of this sheet carries: the window's caption on
+    // the top sheet, the path ("PID.SIM / Regler") on an inside.
+    QString PrintTitle() const { return parentSheet_ ? path_ : windowTitle(); }
+    // The diagram this window shows.
+    const Diagram& ShownDiagram() const { return diagram_; }
 
     QAction* VerbindenAction() const { return aVerbinden_; }
     QAction* TrennenAction() const { return aTrennen_; }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -21,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <functional>
 #include <utility>
 
 namespace tavo {
@@ -443,9 +445,39 @@ void THelp::keyPressEvent(QKeyEvent* event) {
 
 HelpKeyFilter::HelpKeyFilter(THelp& help, QObject* parent) : QObject(parent), help_(&help) {}
 
+HelpKeyFilter::~HelpKeyFilter() { delete menu_; }
+
+void HelpKeyFilter::showHelpMenu(QWidget& window) {
+    // The items and letters of the main window's "&Hilfe" menu.
+    if (!menu_) {
+        menu_ = new QMenu;
+        auto add = [this](const char* text, const char* hint, std::function<void(THelp&)> command) {
+            QAction* a = menu_->addAction(QString::fromUtf8(text));
+            a->setStatusTip(QString::fromUtf8(hint));
+            connect(a, &QAction::triggered, this, [this, command] {
+                if (help_) command(*help_);
+            });
+        };
+        add("&Inhalt", "Inhaltsübersicht der Hilfe anzeigen", [](THelp& h) { h.ShowContents(); });
+        add("&Suchen...", "Hilfe zu einem Thema suchen", [](THelp& h) { h.ShowSearch(); });
+        add("&Hilfe benutzen", "Hilfe zur Benutzung des Hilfesystems", [](THelp& h) { h.ShowHelpOnHelp(); });
+        menu_->addSeparator();
+        add("&Beispiel", "", [](THelp& h) { h.ShowTutorial(); });
+    }
+    menu_->popup(window.mapToGlobal(QPoint(0, 0)));
+}
+
 bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !help_) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // An Alt+H that reaches a widget found no menu bar or button of its own
+    // window to take it: the "&Hilfe" menu is the main window's.
+    if (key->key() == Qt::Key_H && key->modifiers() == Qt::AltModifier) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || key->isAutoRepeat()) return widget != nullptr;
+        showHelpMenu(*widget->window());
+        return true;
+    }
     if ((key->key() != Qt::Key_F1 && key->key() != Qt::Key_Help) || key->modifiers() != Qt::NoModifier)
         return QObject::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);

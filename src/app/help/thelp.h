@@ -11,6 +11,7 @@
 
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTextBrowser;
@@ -110,15 +111,21 @@ private:
 // Opens the help for the window in front when F1 is pressed anywhere in the
 // program: the page of HelpPageOf(), or the contents. F1 in the help window
 // itself explains the help.
+// Alt+H in a window without an Alt+H of its own opens the commands of the
+// main window's "&Hilfe" menu there.
 class HelpKeyFilter : public QObject {
 public:
     explicit HelpKeyFilter(THelp& help, QObject* parent = nullptr);
+    ~HelpKeyFilter() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showHelpMenu(QWidget& window);
+
     QPointer<THelp> help_;
+    QMenu* menu_ = nullptr;
 };
 
 }  // namespace tavo

@@ -17,6 +17,8 @@ PrintCommands MakePrintCommands(Printing& printing, TForm3& worksheet, const Dia
     commands.printWorksheet = [&printing, &worksheet, &diagram] { printWorksheet(worksheet, diagram, printing); };
     // Beside the worksheet's own menu, where the sheets are.
     worksheet.OnPrintAll = [&printing, &worksheet, &diagram] { printAllSheets(worksheet, diagram, printing); };
+    // An inside window prints the sheet it shows.
+    worksheet.OnPrintSheet = [&printing](TForm3& sheet) { printWorksheet(sheet, sheet.ShownDiagram(), printing); };
     commands.printPlot = [&printing, &plots] {
         if (TXPlot* plot = plots.ActivePlot()) printPlot(*plot, printing);
     };

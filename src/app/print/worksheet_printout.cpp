@@ -112,7 +112,7 @@ void PrintBlock(QPainter& painter, const WorksheetPage& page, MTMImage& block, c
 }
 
 bool printWorksheet(TForm3& worksheet, const Diagram& diagram, Printing& printing) {
-    const QString title = worksheet.windowTitle();
+    const QString title = worksheet.PrintTitle();
     if (!printing.ExecuteDialog(&worksheet, pdfNameFor(title))) return false;
     // A hidden worksheet holds no block pictures; it shows what it prints.
     if (!worksheet.isVisible()) worksheet.show();

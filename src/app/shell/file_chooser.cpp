@@ -77,6 +77,7 @@ QString GermanFileColumns::Kind(const QFileInfo& info) const {
 
 QVariant GermanFileColumns::data(const QModelIndex& index, int role) const {
     const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role == Qt::ToolTipRole && index.column() == kNameColumn) return QIdentityProxyModel::data(index);
     if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
     const QModelIndex source = mapToSource(index);
     switch (index.column()) {
@@ -123,10 +124,14 @@ std::optional<std::string> DialogFileChooser::run(const FileDialogRequest& reque
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(NameFilters(request.Filters));
     dialog.setProxyModel(new GermanFileColumns(request.Filters, &dialog));
-    // Every column as wide as its texts; the dialog wide enough for them.
+    // Size, kind and date as wide as their texts; the name takes the rest,
+    // so that one very long name cannot push them out of sight (it shows in
+    // full as a tooltip); the dialog wide enough for them.
     if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(kNameColumn, QHeaderView::Stretch);
     }
     dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 440)));
     QString folder = QString::fromStdString(request.Folder);

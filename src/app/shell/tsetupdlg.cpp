@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -65,6 +66,24 @@ TSetupDlg::TSetupDlg(Settings& settings, Ui& ui, std::function<void(int)> setGri
              "gewählt werden.",
              "Zykluszeit", {"0.1 Sekunden", "0.2 Sekunden", "0.5 Sekunden", "1.0 Sekunden", "2.0 Sekunden"}, times),
         QStringLiteral("visuelle Blöcke"));
+    {
+        auto* w = new QWidget;
+        auto* pageLayout = new QVBoxLayout(w);
+        auto* label = new QLabel(QStringLiteral(
+            "Die Palette zeigt auf der Seite \u201ETeilsysteme\u201C die Simulationsdateien dieses Ordners. Bleibt "
+            "das Feld leer, ist es der Ordner TEILSYS neben der Objekt Bibliothek."));
+        label->setWordWrap(true);
+        pageLayout->addWidget(label);
+        auto* box = new QGroupBox(QStringLiteral("Ordner"));
+        auto* boxLayout = new QVBoxLayout(box);
+        subsystemFolder_ = new QLineEdit(QString::fromStdString(settings_.StoredSubsystemPath()));
+        subsystemFolder_->setObjectName(QStringLiteral("SubsystemFolder"));
+        subsystemFolder_->setPlaceholderText(QString::fromStdString(settings_.SubsystemPath()));
+        boxLayout->addWidget(subsystemFolder_);
+        pageLayout->addWidget(box);
+        pageLayout->addStretch();
+        notebook_->addTab(w, QStringLiteral("Teilsysteme"));
+    }
     std::copy(grids.begin(), grids.end(), grid_.begin());
     std::copy(times.begin(), times.end(), time_.begin());
 
@@ -123,6 +142,20 @@ void TSetupDlg::OKBtnClick() {
         settings_.WriteSetup(workGrid_, visualUpdate_);
     } catch (const IoError& e) {
         ui_.message(MsgKind::Error, "TAVO", e.what());
+    }
+    const std::string folder = subsystemFolder_->text().trimmed().toStdString();
+    if (folder != settings_.StoredSubsystemPath()) {
+        try {
+            settings_.SetSubsystemPath(folder);
+            settings_.WriteSubsystemPath();
+        } catch (const IoError& e) {
+            // The dialog stays open with the name, so it can be mended.
+            ui_.message(MsgKind::Error, "TAVO", e.what());
+            notebook_->setCurrentIndex(2);
+            return;
+        }
+        subsystemFolder_->setPlaceholderText(QString::fromStdString(settings_.SubsystemPath()));
+        if (OnSubsystemFolderChanged) OnSubsystemFolderChanged();
     }
     accept();
 }

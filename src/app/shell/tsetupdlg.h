@@ -1,12 +1,14 @@
-// TSetupDlg: "Allgemeine Einstellungen des Systems", the worksheet's grid
-// and the update cycle of the visual blocks during a real-time run, on two
-// pages. Applies the stored values at creation.
+// TSetupDlg: "Allgemeine Einstellungen des Systems", the worksheet's grid,
+// the update cycle of the visual blocks during a real-time run and the
+// palette's subsystem folder, on three pages. Applies the stored values at
+// creation.
 #pragma once
 
 #include <QDialog>
 #include <array>
 #include <functional>
 
+class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 class QPushButton;
@@ -37,8 +39,13 @@ public:
     QPushButton* OKBtn() const { return okBtn_; }
     QPushButton* CancelBtn() const { return cancelBtn_; }
     QPushButton* HelpBtn() const { return helpBtn_; }
+    // The page "Teilsysteme": the palette's subsystem folder, empty for the
+    // default beside the object library.
+    QLineEdit* SubsystemFolder() const { return subsystemFolder_; }
 
     void SetHelp(std::function<void(int)> help) { help_ = std::move(help); }
+    // Called after OK set another subsystem folder.
+    std::function<void()> OnSubsystemFolderChanged;
 
 public slots:
     void OKBtnClick();
@@ -57,6 +64,7 @@ private:
     QPushButton* okBtn_;
     QPushButton* cancelBtn_;
     QPushButton* helpBtn_;
+    QLineEdit* subsystemFolder_;
 };
 
 }  // namespace tavo

@@ -194,8 +194,12 @@ public:
     // "Teilsystem bilden": the selected blocks become one Teilsystem block;
     // "Teilsystem auflösen": the selected Teilsystem's inside comes back onto
     // the sheet. One undo step each; a refusal is told through the Ui.
-    // `sheetDepth` is how deep this sheet lies (0 for the top level).
-    bool GroupSelection(int sheetDepth = 0);
+    // `sheetDepth` is how deep this sheet lies (0 for the top level) and
+    // `enclosing` the subsystems it lies in, from the top: the new block is
+    // named "Teilsystem", or "Teilsystem n" where an enclosing one has that
+    // name, and a selection holding a subsystem of an enclosing one's name
+    // is refused.
+    bool GroupSelection(int sheetDepth = 0, const std::vector<std::string>& enclosing = {});
     bool UngroupSelection();
     // The inside of Teilsystem block `number` was edited in a window of its
     // own: the block takes the ports of its inside, a wire to a port that went

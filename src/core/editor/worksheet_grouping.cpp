@@ -1,5 +1,6 @@
 // The worksheet's grouping commands: folding the selection into a Teilsystem
 // block and back, each as one step of the history.
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -32,16 +33,29 @@ std::vector<DiagramChange> replacement(const Diagram& before, const Diagram& aft
 
 }  // namespace
 
-bool Worksheet::GroupSelection(int sheetDepth) {
+bool Worksheet::GroupSelection(int sheetDepth, const std::vector<std::string>& enclosing) {
     if (mode_ != EditState::esIdle || press_.kind != PressKind::None) return false;
     const BlockSelection blocks = targets();
     if (blocks.Empty()) return false;
     if (refusedDuringRun(kRunGroup)) return false;
-    Diagram before;
-    CopyDiagram(diagram_, before);
     std::string message;
     const std::set<std::int16_t> numbers(blocks.Numbers().begin(), blocks.Numbers().end());
-    const MObject* t = GroupBlocks(diagram_, numbers, "Teilsystem", sheetDepth, message);
+    // The new block holds what is selected: a subsystem there named like
+    // one around this sheet would come to hold itself.
+    for (const std::int16_t n : numbers) {
+        const MObject* block = diagram_.FindObject(n);
+        if (block && IsSubsystem(*block) && WouldContainItself(*block, enclosing, message)) {
+            ui_.message(MsgKind::Information, "Information", message, MsgButtons::Ok);
+            return false;
+        }
+    }
+    std::string name = "Teilsystem";
+    for (int k = 2; std::find(enclosing.begin(), enclosing.end(), name) != enclosing.end(); ++k) {
+        name = "Teilsystem " + std::to_string(k);
+    }
+    Diagram before;
+    CopyDiagram(diagram_, before);
+    const MObject* t = GroupBlocks(diagram_, numbers, name, sheetDepth, message);
     if (!t) {
         ui_.message(MsgKind::Information, "Information", message, MsgButtons::Ok);
         return false;

@@ -2,8 +2,12 @@
 // settings file in the program folder, read and written one key at a time.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "core/platform/io_error.h"
 
 namespace tavo {
 
@@ -13,6 +17,20 @@ struct WindowPlacement {
     long Y = 0;
     long H = 0;
     long W = 0;
+};
+
+// The program file whose presence marks a folder as a program folder.
+inline constexpr const char* kProgramFileName = "TAVO1";
+
+// A path TAVO.INI holds that this run does not use, and what it uses instead.
+struct PathFallback {
+    std::string Key;  // the key in TAVO.INI: "Object Database", "RefDataPath", ...
+    std::string Stored;
+    std::string Used;
+    // FileNotFound or PathNotFound when the stored path is gone; empty when
+    // it is the default of another program folder (a second installation
+    // sharing the settings file), whose files need not fit this program.
+    std::optional<IoErrorCode> Missing;
 };
 
 class Settings {
@@ -36,6 +54,16 @@ public:
     // Last File, Drivername. File names are held whole; a value the platform
     // cannot hold as a file name gives the key's default.
     void ReadAtStart();
+    // After ReadAtStart: a stored library, library folder or driver that is
+    // gone, and the defaults of another program folder (also for
+    // UseDataPath), give way to this program's own defaults for this run,
+    // where those exist. TAVO.INI keeps the stored values (a network share
+    // may be back tomorrow, the other installation still uses its own) until
+    // the value is set anew; opening a library while the stored library
+    // folder is gone makes that library's folder the new one.
+    const std::vector<PathFallback>& UseOwnFilesForStalePaths();
+    const std::vector<PathFallback>& Fallbacks() const { return fallbacks_; }
+
     // Written when the program ends: [Path] and [Files].
     void WriteAtEnd() const;
     // Written when the user picks a driver file.
@@ -56,6 +84,17 @@ public:
     const std::string& LastFile() const { return lastFile_; }
     const std::string& DriverName() const { return driverName_; }
 
+    // [Path] SubsystemPath: the folder whose .SIM files the palette offers
+    // as subsystems. Without the key, or with it empty, the folder TEILSYS/
+    // beside the object library. The key is written at the program end and
+    // by WriteSubsystemPath once it was in TAVO.INI or set; a name the
+    // platform cannot hold raises IoError as for the other names.
+    std::string SubsystemPath() const;
+    // The stored name, "" for the default.
+    const std::string& StoredSubsystemPath() const { return subsystemPath_; }
+    void SetSubsystemPath(const std::string& name);
+    void WriteSubsystemPath() const;
+
     // [Windows] WorkX/WorkY/WorkH/WorkW (defaults 100, 100, 200, 200).
     WindowPlacement ReadWorksheetPlacement() const;
     void WriteWorksheetPlacement(const WindowPlacement& p) const;
@@ -69,6 +108,12 @@ public:
     void WriteSetup(long workGrid, long visualUpdate) const;
 
 private:
+    // The value WriteAtEnd writes for `key`: the stored one while a fallback
+    // stands in for it.
+    const std::string& toWrite(const char* key, const std::string& current) const;
+    void dropFallback(const char* key);
+
+    std::vector<PathFallback> fallbacks_;
     std::string programDir_;
     std::string iniFile_;
     std::string refDataPath_;
@@ -77,6 +122,8 @@ private:
     std::string objectDatabase_;
     std::string lastFile_;
     std::string driverName_;
+    std::string subsystemPath_;
+    bool subsystemPathKept_ = false;
 };
 
 // True when the platform can hold `name` as a file or folder name.

@@ -43,6 +43,29 @@ std::string SaveFailedText(std::string_view runtimeText, const std::string& file
            "in einem anderen Ordner speichern.";
 }
 
+std::string StalePathsText(const std::vector<PathFallback>& fallbacks, const std::string& iniFile) {
+    std::string list;
+    bool library = false;
+    bool driver = false;
+    for (const PathFallback& f : fallbacks) {
+        if (!f.Missing) continue;
+        const bool isDriver = f.Key == "Drivername";
+        const char* what = isDriver                     ? "IO-Interface Treiber"
+                           : f.Key == "Object Database" ? "Objekt Bibliothek"
+                                                        : "Ordner der Objekt Bibliothek";
+        (isDriver ? driver : library) = true;
+        list += std::string(what) + " „" + f.Stored + "“: " + ioErrorText(*f.Missing) + "\n    stattdessen „" + f.Used +
+                "“\n";
+    }
+    if (list.empty()) return {};
+    std::string ways;
+    if (library) ways = "eine Objekt Bibliothek öffnen (Datei, Öffnen)";
+    if (driver) ways += std::string(ways.empty() ? "" : " oder ") + "einen Treiber wählen (IO-Interface, Auswahl)";
+    return "Die Einstellungen „" + iniFile + "“ nennen Pfade, die es nicht gibt. In dieser Sitzung verwendet TAVO " +
+           "stattdessen seine eigenen:\n\n" + list + "\nDie Einstellungen behalten die alten Pfade und versuchen " +
+           "sie beim nächsten Start wieder. Ersetzt werden sie, wenn Sie " + ways + ".";
+}
+
 std::string FileExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos) return {};
@@ -93,12 +116,15 @@ void MainCommands::guardedSave(const std::string& file, const std::function<void
 
 void MainCommands::FormCreate() {
     p_.settings.ReadAtStart();
+    p_.settings.UseOwnFilesForStalePaths();
     p_.engine.EngSetDriver(p_.settings.DriverName());
     recent_.Read(p_.settings.IniFile());
 }
 
 void MainCommands::FormShow() {
     shown_ = true;
+    const std::string stale = StalePathsText(p_.settings.Fallbacks(), p_.settings.IniFile());
+    if (!stale.empty()) p_.ui.message(MsgKind::Warning, "Warnung", stale);
     loadLibrary(p_.settings.ObjectDatabase(), true);
     FileNew();
     if (!p_.palette.IsVisible()) Objekte2Click();
@@ -123,9 +149,17 @@ void MainCommands::loadLibrary(const std::string& name, bool atStart) {
             if (atStart) p_.library = std::move(fresh);
             return;
         }
-        p_.settings.SetObjectDatabase(name);
+        // At the start the name is the settings' own; set again, it would
+        // replace a stored library that the start stood in for.
+        if (!atStart) p_.settings.SetObjectDatabase(name);
     } catch (const IoError& e) {
-        reportIoError(e);
+        // The start reads a name from the settings that the person did not
+        // just choose: the message says which file it is.
+        if (atStart) {
+            p_.ui.message(MsgKind::Error, "TAVO", NamedFileText(e.what(), name));
+        } else {
+            reportIoError(e);
+        }
         return;
     }
     p_.library = std::move(fresh);

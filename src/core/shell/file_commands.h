@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings/settings.h"
 #include "core/shell/menu_state.h"
 #include "core/shell/recent_files.h"
 #include "core/shell/shell_views.h"
@@ -18,7 +19,6 @@ namespace tavo {
 class Diagram;
 class EngineApi;
 class Library;
-class Settings;
 class SimParameters;
 class Ui;
 
@@ -37,6 +37,13 @@ std::string SaveFailedText(std::string_view runtimeText, const std::string& file
 // What a message about a file named on the command line says: its own text
 // as File Open gives it, then which of the named files it is about.
 std::string NamedFileText(std::string_view text, const std::string& file);
+
+// What the start says about paths in the settings file `iniFile` that are
+// gone: each one with the run-time's text for it and what this run uses
+// instead, that the settings file keeps them, and how to replace them.
+// Empty when none is gone (a fallback from another installation's defaults
+// says nothing).
+std::string StalePathsText(const std::vector<PathFallback>& fallbacks, const std::string& iniFile);
 
 struct ShellParts {
     Settings& settings;
@@ -64,10 +71,11 @@ public:
     // disabled.
     void SetPrintingAvailable(bool available) { printingAvailable_ = available; }
 
-    // FormCreate: the settings, the driver handed to the engine, the recent
-    // files.
+    // FormCreate: the settings (this program's own files for stored paths
+    // that are gone), the driver handed to the engine, the recent files.
     void FormCreate();
-    // FormShow: the library, an empty worksheet, the palette.
+    // FormShow: a warning naming the stored paths that are gone, the
+    // library, an empty worksheet, the palette.
     void FormShow();
     // FormDestroy: [Path] and [Files]. Raises IoError when the settings
     // file cannot be written.

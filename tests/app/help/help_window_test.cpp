@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -345,6 +346,55 @@ private slots:
         // Other keys pass through.
         QTest::keyClicks(field, QStringLiteral("12"));
         QCOMPARE(field->text(), QStringLiteral("12"));
+        qApp->removeEventFilter(&filter);
+    }
+
+    // The "&Hilfe" menu lives in the main window's menu bar; Alt+H in any
+    // other window of the program (the worksheet, the palette, a plot) opens
+    // the same commands there, each reached by its letter. Where the window
+    // has an Alt+H of its own (a dialog's Hilfe button), that one wins.
+    void altHOpensTheHelpCommandsInEveryWindow_data() {
+        QTest::addColumn<int>("letter");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Inhalt") << int(Qt::Key_I) << QStringLiteral("inhalt.html");
+        QTest::newRow("Hilfe benutzen") << int(Qt::Key_H) << QStringLiteral("hilfe_benutzen.html");
+        QTest::newRow("Beispiel") << int(Qt::Key_B) << QStringLiteral("beispiel.html");
+    }
+
+    void altHOpensTheHelpCommandsInEveryWindow() {
+        QFETCH(int, letter);
+        QFETCH(QString, page);
+        HelpKeyFilter filter(*help_);
+        qApp->installEventFilter(&filter);
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_H, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) items << a->text();
+        QCOMPARE(items, QStringList({"&Inhalt", "&Suchen...", "&Hilfe benutzen", "&Beispiel"}));
+        QTest::keyClick(menu, Qt::Key(letter));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(help_->CurrentPage(), page);
+        QVERIFY(field->text().isEmpty());
+
+        // A window's own Alt+H comes first (a button clicks itself a moment later).
+        help_->close();
+        QDialog dialog;
+        auto* hilfe = new QPushButton(QStringLiteral("&Hilfe"), &dialog);
+        int clicked = 0;
+        connect(hilfe, &QPushButton::clicked, &dialog, [&] { ++clicked; });
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClick(hilfe, Qt::Key_H, Qt::AltModifier);
+        QTRY_COMPARE(clicked, 1);
+        QVERIFY(!QApplication::activePopupWidget());
         qApp->removeEventFilter(&filter);
     }
 

@@ -17,6 +17,9 @@
 #include "app/common/font_substitutes.h"
 #include "app/editor/mtmimage.h"
 #include "app/editor/tform3.h"
+#include "app/plot/plot_registry.h"
+#include "app/plot/txplot.h"
+#include "app/print/print_commands.h"
 #include "app/print/printing.h"
 #include "app/print/worksheet_printout.h"
 #include "core/editor/grouping.h"
@@ -178,6 +181,35 @@ private slots:
         dialogs->prints.push_back({true, pdf()});
         QVERIFY(printWorksheet(*form, diagram, *printing));
         QCOMPARE(test::pdfInfo(pdf()).pages, 1);
+    }
+
+    // Ctrl+P in an opened inside window prints that sheet alone, titled
+    // with its path; the top sheet's print command still prints the top.
+    void anInsideWindowPrintsItsOwnSheet() {
+        std::string message;
+        MObject* inner = GroupBlocks(diagram, {target->Number}, "Strecke", 0, message);
+        QVERIFY(inner != nullptr);
+        const std::int16_t strecke = inner->Number;
+        form->ResetHistory();
+        PlotRegistry plots(*ui);
+        const PrintCommands commands = MakePrintCommands(*printing, *form, diagram, plots, nullptr);
+        form->Core().SelectBlock(strecke);
+        form->OpenSubsystem();
+        QCOMPARE(form->InsideWindows().size(), std::size_t(1));
+        TForm3* inside = form->InsideWindows().front();
+        QVERIFY(QTest::qWaitForWindowExposed(inside));
+        inside->activateWindow();
+        dialogs->prints.push_back({true, pdf()});
+        QTest::keyClick(inside, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(ui->messages.empty());
+        QCOMPARE(test::pdfInfo(pdf()).pages, 1);
+        const QString text = test::pdfText(pdf());
+        QVERIFY(text.contains(QStringLiteral("PID.SIM / Strecke")));
+        QVERIFY(!text.contains(QStringLiteral("Arbeitsoberfläche")));
+
+        dialogs->prints.push_back({true, pdf()});
+        commands.printWorksheet();
+        QVERIFY(test::pdfText(pdf()).contains(QStringLiteral("Arbeitsoberfläche - PID.SIM")));
     }
 
     void thePageShowsTitleWiresAndBlocksAtTheirScaledPlaces_data() {

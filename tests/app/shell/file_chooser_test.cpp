@@ -120,6 +120,49 @@ private slots:
         QCOMPARE(rows.value(QStringLiteral("Alte Messungen")).value(1), QStringLiteral("Ordner"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
+
+    // One very long name must not push size, kind and date out of sight:
+    // they stay whole in the list, the name gives way and shows in full as
+    // a tooltip.
+    void aLongNameLeavesTheOtherColumnsInView() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString longName = QStringLiteral(
+            "Regelkreis mit Störgrößenaufschaltung und Vorsteuerung, Messreihe über drei Tage "
+            "mit allen Übergängen und Sprüngen der Führungsgröße.SIM");
+        writeFile(dir.filePath(longName), 2500, modified_);
+        for (int n = 1; n <= 40; ++n) writeFile(dir.filePath(QStringLiteral("M%1.SIM").arg(n)), 37 * n, modified_);
+        DialogFileChooser chooser(nullptr);
+        FileDialogRequest request;
+        request.Title = "Verzeichnis Auswahl";
+        request.Folder = dir.path().toStdString();
+        request.Filters = {{"Simulation [*.SIM]", {"*.SIM"}}};
+        QStringList outOfView;
+        QString tip;
+        int nameWidth = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QAbstractItemModel* model = list->model();
+            const QModelIndex root = list->rootIndex();
+            for (int tries = 0; tries < 200 && model->rowCount(root) < 41; ++tries) QTest::qWait(20);
+            QTest::qWait(50);
+            for (int c = 1; c < 4; ++c)
+                if (list->columnViewportPosition(c) < 0 ||
+                    list->columnViewportPosition(c) + list->columnWidth(c) > list->viewport()->width())
+                    outOfView << model->headerData(c, Qt::Horizontal).toString();
+            nameWidth = list->columnWidth(0);
+            for (int r = 0; r < model->rowCount(root); ++r)
+                if (model->index(r, 0, root).data().toString() == longName)
+                    tip = model->index(r, 0, root).data(Qt::ToolTipRole).toString();
+            dialog->reject();
+        });
+        QVERIFY(!chooser.ChooseOpen(request));
+        QVERIFY2(outOfView.isEmpty(), qPrintable(outOfView.join(QStringLiteral(", "))));
+        QVERIFY2(nameWidth >= 150, qPrintable(QString::number(nameWidth)));
+        QCOMPARE(tip, longName);
+    }
 };
 
 }  // namespace tavo

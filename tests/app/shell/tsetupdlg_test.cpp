@@ -1,4 +1,5 @@
 // The setup dialog: what its creation applies, OK and Cancel, the keys.
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -80,6 +81,36 @@ private slots:
         QCOMPARE(stored("VisualUpdate"), 2000L);
         QCOMPARE(grids.back(), 16);
         QCOMPARE(cycles.back(), 2000);
+    }
+
+    // The page "Teilsysteme": empty shows the default, OK stores a folder
+    // typed in and tells the palette; a name the platform cannot hold keeps
+    // the dialog open on that page with the message.
+    void subsystemFolderIsStoredOnOk() {
+        auto d = make();
+        int told = 0;
+        d->OnSubsystemFolderChanged = [&told] { ++told; };
+        QCOMPARE(d->Notebook()->tabText(2), QStringLiteral("Teilsysteme"));
+        QCOMPARE(d->SubsystemFolder()->text(), QString());
+        QCOMPARE(d->SubsystemFolder()->placeholderText().toStdString(), settings->SubsystemPath());
+
+        d->SubsystemFolder()->setText(QString::fromStdString("/daten/" + std::string(300, 'z')));
+        QTest::mouseClick(d->OKBtn(), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->Notebook()->currentIndex(), 2);
+        QCOMPARE(ui.texts(), std::vector<std::string>{"Ungültiger Dateiname"});
+        QCOMPARE(told, 0);
+
+        d->SubsystemFolder()->setText(QStringLiteral("/daten/teile"));
+        QTest::mouseClick(d->OKBtn(), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(told, 1);
+        QCOMPARE(settings->SubsystemPath(), std::string("/daten/teile/"));
+        QCOMPARE(getProfileString(settings->IniFile(), "Path", "SubsystemPath", "", 1000), std::string("/daten/teile"));
+        // OK again without a change tells nobody.
+        d->show();
+        QTest::mouseClick(d->OKBtn(), Qt::LeftButton);
+        QCOMPARE(told, 1);
     }
 
     void unusableStoredGridOrCycleFallsBack() {

@@ -617,3 +617,28 @@ TEST(ClipboardInsides, SectionsThatLeadNowhereAreRefused) {
 
 }  // namespace
 }  // namespace tavo
+
+namespace tavo {
+namespace {
+
+// Grouping on a sheet inside subsystems: the new block's name stays clear
+// of theirs, and a selection holding a subsystem named like one of them is
+// refused, as it would come to hold itself.
+TEST_F(WorksheetGrouping, GroupingInsideAnInsideKeepsClearOfTheEnclosingNames) {
+    build();
+    sheet.AddToSelection(2);
+    ASSERT_TRUE(sheet.GroupSelection(2, {"PID", "Teilsystem", "Teilsystem 2"}));
+    const std::int16_t first = *sheet.SelectedBlock();
+    EXPECT_EQ(diagram.FindObject(first)->Name.str(), "Teilsystem 3");
+
+    diagram.FindObject(first)->Name = "Regler";
+    sheet.SelectBlock(first);
+    sheet.AddToSelection(3);
+    const std::string before = simBytes();
+    EXPECT_FALSE(sheet.GroupSelection(1, {"PID", "Regler"}));
+    EXPECT_EQ(ui.texts(), std::vector<std::string>{"Das Teilsystem Regler würde sich selbst enthalten."});
+    EXPECT_EQ(simBytes(), before);
+}
+
+}  // namespace
+}  // namespace tavo

@@ -201,6 +201,64 @@ TEST_F(MainCommandsTest, StartUpLoadsTheLibraryShowsAnEmptyWorksheetAndThePalett
     EXPECT_FALSE(menus.back().StartEnabled);
 }
 
+// Settings left behind by an installation that is gone: one warning names
+// every path, the start goes on with this program's own library and driver,
+// the examples open, and the settings file keeps the stored paths.
+TEST_F(MainCommandsTest, StartWithPathsThatAreGoneWarnsOnceAndUsesItsOwnFiles) {
+    test::writeBytes(dir.file("DUMMY.DRV"), "x");
+    const std::string gone = dir.file("WEG/TAVO/");
+    writeProfileString(settings.IniFile(), "Path", "RefDataPath", gone + "LIB/");
+    writeProfileString(settings.IniFile(), "Files", "Object Database", gone + "LIB/DEFAULT.OBD");
+    writeProfileString(settings.IniFile(), "Driver", "Drivername", gone + "DUMMY.DRV");
+    library = Library();
+    engineCalls.clear();
+    MainCommands again{{settings, diagram, library, parameters, engine, ui, worksheet, palette, run, plots, files}};
+    again.FormCreate();
+    again.FormShow();
+
+    const std::string own = settings.ProgramDir();
+    EXPECT_THAT(engineCalls, ElementsAre("EngSetDriver(" + own + "DUMMY.DRV)"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Warnung");
+    EXPECT_EQ(ui.texts()[0],
+              "Die Einstellungen „" + settings.IniFile() +
+                  "“ nennen Pfade, die es nicht gibt. In dieser Sitzung verwendet TAVO stattdessen seine eigenen:\n\n"
+                  "Objekt Bibliothek „" +
+                  gone + "LIB/DEFAULT.OBD“: Pfad nicht gefunden\n    stattdessen „" + own +
+                  "LIB/DEFAULT.OBD“\n"
+                  "Ordner der Objekt Bibliothek „" +
+                  gone + "LIB/“: Pfad nicht gefunden\n    stattdessen „" + own +
+                  "LIB/“\n"
+                  "IO-Interface Treiber „" +
+                  gone + "DUMMY.DRV“: Pfad nicht gefunden\n    stattdessen „" + own +
+                  "DUMMY.DRV“\n"
+                  "\nDie Einstellungen behalten die alten Pfade und versuchen sie beim nächsten Start wieder. Ersetzt "
+                  "werden sie, wenn Sie eine Objekt Bibliothek öffnen (Datei, Öffnen) oder einen Treiber wählen "
+                  "(IO-Interface, Auswahl).");
+    EXPECT_FALSE(library.RefObjectList().empty());
+    ui.messages.clear();
+    files.answers.push_back(pid());
+    again.FileOpen();
+    EXPECT_TRUE(ui.messages.empty()) << ui.texts().front();
+    EXPECT_GT(diagram.ObjectCount(), 0);
+
+    again.FormDestroy();
+    EXPECT_EQ(getProfileString(settings.IniFile(), "Files", "Object Database", ""), gone + "LIB/DEFAULT.OBD");
+    EXPECT_EQ(getProfileString(settings.IniFile(), "Path", "RefDataPath", ""), gone + "LIB/");
+}
+
+// Without a library of its own to stand in, the start's read error says
+// which file it could not read.
+TEST_F(MainCommandsTest, StartThatCannotReadItsLibraryNamesIt) {
+    fs::remove(dir.file("LIB/DEFAULT.OBD"));
+    const std::string gone = dir.file("WEG/LIB/DEFAULT.OBD");
+    writeProfileString(settings.IniFile(), "Files", "Object Database", gone);
+    MainCommands again{{settings, diagram, library, parameters, engine, ui, worksheet, palette, run, plots, files}};
+    again.FormCreate();
+    again.FormShow();
+    EXPECT_THAT(ui.texts(), ElementsAre("Pfad nicht gefunden\n\nDatei „" + gone + "“"));
+}
+
 TEST_F(MainCommandsTest, OpenSimulationShowsItUnmodifiedAndRemembersIt) {
     writeProfileString(settings.IniFile(), "Files", "Last File", "/alt.SIM");
     // A lower-case extension is the same type.
