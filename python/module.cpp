@@ -136,7 +136,7 @@ PYBIND11_MODULE(_tavo, m) {
         "Ends a run from any thread: pass it as run(cancel=...) and call cancel(). It stays cancelled until reset().")
         .def(py::init<>())
         .def("cancel", &CancelToken::Cancel, "Ends the run the token was given to at its next cycle.")
-        .def("reset", &CancelToken::Reset)
+        .def("reset", &CancelToken::Reset, "Makes the token usable for the next run.")
         .def_property_readonly("cancelled", &CancelToken::Cancelled)
         .def_property_readonly("running", &CancelToken::Running,
                                "A run the token was given to is computing (from its first cycle on).");

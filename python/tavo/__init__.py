@@ -107,6 +107,8 @@ class Diagram:
         return self._core.times()
 
     def get(self, block: BlockRef, param: ParamRef) -> float:
+        """The parameter's value (a 32-bit float, widened); TavoError naming
+        block or parameter when there is none."""
         return self._core.get(block, param)
 
     def set(self, block: BlockRef, param: ParamRef, value: float) -> None:
@@ -119,6 +121,7 @@ class Diagram:
         self._core.save(os.fspath(path))
 
     def copy(self) -> "Diagram":
+        """An independent copy: changes to it leave this diagram as it is."""
         return Diagram(self._core.copy())
 
     def run(

@@ -61,6 +61,7 @@ class Result:
         return key in self.names
 
     def keys(self) -> List[str]:
+        """The plotters' names, in the order of their numbers."""
         return list(self.names)
 
     def frame(self):

@@ -221,7 +221,8 @@ private:
     void markInstantsAt(double t);
     bool ringSees(const DeadRing& ring) const;
     bool choosePiece(const DeadRing& ring, double t, int side) const;
-    double onPiece(const DeadRing& ring, double t, double d, double present) const;
+    [[gnu::always_inline]] inline double onPiece(const DeadRing& ring, double t, double d, double present) const;
+    double nearEdge(const DeadRing& ring, double t, double d, double present, int64_t jd, int64_t oldest) const;
     bool delayEdgeAt(double t);
     void captureDelayLeft(double t, bool atSwitch);
     bool roomForEdge(const DeadRing& ring) const;

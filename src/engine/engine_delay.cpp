@@ -290,7 +290,6 @@ double Engine::delayedValue(const DeadRing& ring, double t, int side, double pre
 double Engine::onPiece(const DeadRing& ring, double t, double d, double present) const {
     const DeadRing::Piece& p = ring.cached;
     const bool passThrough = !std::isnan(present);
-    const bool hasEnd = p.endT != HUGE_VAL;
     const auto cap = static_cast<int64_t>(ring.buf.size());
     const int64_t oldest = std::max<int64_t>(0, ring.last - cap + 1);
     const double q = d * ring.perSweep;
@@ -317,10 +316,18 @@ double Engine::onPiece(const DeadRing& ring, double t, double d, double present)
         return u[1] + (-(u[0] - u[1]) * x1 * x2 * x3 - 3 * (u[2] - u[1]) * x * x1 * x3 + (u[3] - u[1]) * x * x1 * x2) *
                           (1.0 / 6);
     }
+    return nearEdge(ring, t, d, present, jd, oldest);
+}
 
-    // Near an edge, or early on: the nodes of the piece around d, its edges'
-    // values and the sweeps strictly between them that the ring still holds,
-    // and the present input when the delay is shorter than a sweep.
+// Near an edge, or early on: the nodes of the piece around d, its edges'
+// values and the sweeps strictly between them that the ring still holds,
+// and the present input when the delay is shorter than a sweep. Kept apart,
+// so the read on the grid stays small enough to be inlined.
+double Engine::nearEdge(const DeadRing& ring, double t, double d, double present, int64_t jd, int64_t oldest) const {
+    const DeadRing::Piece& p = ring.cached;
+    const bool passThrough = !std::isnan(present);
+    const bool hasEnd = p.endT != HUGE_VAL;
+    const auto cap = static_cast<int64_t>(ring.buf.size());
     Node nodes[9];
     int n = 0;
     nodes[n++] = {p.startT, p.startRight};

@@ -305,6 +305,13 @@ void Engine::batch(OpList& list, bool (*keep)(const OpType&)) {
         for (const OutOp& op : list.ops) list.c[k].push_back(op.c[k]);
     }
     splitConsecutive(list);
+    // Loops over batches of one gain read it as one value rather than a column.
+    for (OpBatch& b : list.batches) {
+        b.uniform = b.out >= 0;
+        for (std::size_t k = 0; k < 4 && b.uniform; ++k)
+            for (uint32_t i = b.begin + 1; i < b.end && b.uniform; ++i)
+                b.uniform = std::memcmp(&list.c[k][i], &list.c[k][b.begin], sizeof(double)) == 0;
+    }
 }
 
 // Whether ops [begin, end) of a type with a loop for it write consecutive

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "engine/engine_internal.h"
@@ -37,6 +38,11 @@ void engine_detail::LagOps::sortByState() {
     permute(c0);
     permute(c1);
     inputRuns.clear();
+    auto sameAll = [](const std::vector<double>& c, std::size_t b, std::size_t e) {
+        for (std::size_t i = b + 1; i < e; ++i)
+            if (std::memcmp(&c[i], &c[b], sizeof(double)) != 0) return false;
+        return true;
+    };
     for (std::size_t b = 0; b < in.size();) {
         const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
@@ -45,7 +51,7 @@ void engine_detail::LagOps::sortByState() {
         if (e - b == 1 && !inputRuns.empty() && inputRuns.back().scattered && inputRuns.back().end == b)
             inputRuns.back().end = e;
         else
-            inputRuns.push_back(InputRun{b, e, unit, e - b == 1});
+            inputRuns.push_back(InputRun{b, e, unit, e - b == 1, sameAll(c0, b, e) && sameAll(c1, b, e)});
         b = e;
     }
 }

@@ -84,6 +84,16 @@ TAVO_WIDE_EXACT void lagSlopesRun(std::size_t n, double* __restrict__ dx, const 
     for (; i < n; ++i) dx[i] = c0[i] * u[i] - c1[i] * xs[i];
 }
 
+// The same for one lag constant all along: no streams of constants.
+TAVO_WIDE_EXACT void lagSlopesRunUniform(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                         double c0, double c1, const double* __restrict__ xs) {
+    for (std::size_t i = 0; i < n; ++i) dx[i] = c0 * u[i] - c1 * xs[i];
+}
+TAVO_WIDE_EXACT void lagSlopesRunUnitUniform(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
+                                             double c, const double* __restrict__ xs) {
+    for (std::size_t i = 0; i < n; ++i) dx[i] = c * (u[i] - xs[i]);
+}
+
 // The same with c0 == c1: one stream fewer to read.
 TAVO_WIDE_EXACT void lagSlopesRunUnit(std::size_t n, double* __restrict__ dx, const double* __restrict__ u,
                                       const double* __restrict__ c, const double* __restrict__ xs) {
@@ -369,7 +379,8 @@ bool Engine::runOutputs(const OpList& ops, const EvalTime& et) {
                                        {column(0), column(1), column(2), column(3)},
                                        disc_.data() + b.held,
                                        ops.ops.data() + b.begin,
-                                       n});
+                                       n,
+                                       b.uniform});
         if (n < 16)
             for (std::size_t i = 0; i < n; ++i) bad |= outOfRange(v[b.out + static_cast<int32_t>(i)]);
         else
@@ -388,7 +399,7 @@ void Engine::runDerivatives() {
         const int32_t* __restrict__ st = lag_.st.data();
         const double* __restrict__ c0 = lag_.c0.data();
         const double* __restrict__ c1 = lag_.c1.data();
-        for (const auto& [b, e, unit, scattered] : lag_.inputRuns) {
+        for (const auto& [b, e, unit, scattered, uniform] : lag_.inputRuns) {
             if (scattered) {
                 for (std::size_t i = b; i < e; ++i) dx[st[i]] = lagSlope(c0[i], c1[i], v[in[i]], vs[st[i]]);
                 continue;
@@ -396,7 +407,11 @@ void Engine::runDerivatives() {
             // States and inputs one after the other, as in a chain of lags
             // or the lags of one kind fed by one batch.
             const int32_t s0 = st[b];
-            if (unit)
+            if (uniform && unit)
+                lagSlopesRunUnitUniform(e - b, dx + s0, v + in[b], c1[b], vs + s0);
+            else if (uniform)
+                lagSlopesRunUniform(e - b, dx + s0, v + in[b], c0[b], c1[b], vs + s0);
+            else if (unit)
                 lagSlopesRunUnit(e - b, dx + s0, v + in[b], c1 + b, vs + s0);
             else
                 lagSlopesRun(e - b, dx + s0, v + in[b], c0 + b, c1 + b, vs + s0);

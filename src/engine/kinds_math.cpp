@@ -62,7 +62,15 @@ TAVO_WIDE_EXACT void linear2Run(std::size_t n, double* __restrict__ y, const dou
                                 const double* __restrict__ c1, const double* __restrict__ c3) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c1[i] * u1[i] + c3[i];
 }
+TAVO_WIDE_EXACT void linear2RunUniform(std::size_t n, double* __restrict__ y, const double* __restrict__ u0,
+                                       const double* __restrict__ u1, double c0, double c1, double c3) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = c0 * u0[i] + c1 * u1[i] + c3;
+}
 void runLinear2Consecutive(Stage&, const ConsecutiveBatch& b) {
+    if (b.stride[0] == 1 && b.stride[1] == 1 && b.uniform) {
+        linear2RunUniform(b.n, b.y, b.u[0], b.u[1], b.c[0][0], b.c[1][0], b.c[3][0]);
+        return;
+    }
     if (b.stride[0] == 1 && b.stride[1] == 1) {
         linear2Run(b.n, b.y, b.u[0], b.u[1], b.c[0], b.c[1], b.c[3]);
         return;
@@ -77,7 +85,15 @@ TAVO_WIDE_EXACT void linear1Run(std::size_t n, double* __restrict__ y, const dou
                                 const double* __restrict__ c0, const double* __restrict__ c3) {
     for (std::size_t i = 0; i < n; ++i) y[i] = c0[i] * u0[i] + c3[i];
 }
+TAVO_WIDE_EXACT void linear1RunUniform(std::size_t n, double* __restrict__ y, const double* __restrict__ u0, double c0,
+                                       double c3) {
+    for (std::size_t i = 0; i < n; ++i) y[i] = c0 * u0[i] + c3;
+}
 void runLinear1Consecutive(Stage&, const ConsecutiveBatch& b) {
+    if (b.stride[0] == 1 && b.uniform) {
+        linear1RunUniform(b.n, b.y, b.u[0], b.c[0][0], b.c[3][0]);
+        return;
+    }
     if (b.stride[0] == 1) {
         linear1Run(b.n, b.y, b.u[0], b.c[0], b.c[3]);
         return;

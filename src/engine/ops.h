@@ -31,6 +31,7 @@ struct ConsecutiveBatch {
     double* held;      // the held value of a switching op i at held[i]
     const OutOp* ops;  // the ops themselves, for what the loop leaves to run
     std::size_t n;
+    bool uniform;  // every op has the same coefficients, c[k][0]
 };
 
 // One kind of output op: how a batch of such ops is evaluated, and how the
@@ -81,6 +82,7 @@ struct OpBatch {
     std::array<int32_t, 3> in{};
     std::array<int32_t, 3> stride{};
     int32_t held = 0;
+    bool uniform = false;  // its ops' coefficients are the same, bit for bit
 };
 
 // An op list as the sweep evaluates it: grouped into batches of one type at
@@ -125,6 +127,7 @@ struct LagOps {
         std::size_t begin, end;
         bool unit;
         bool scattered;
+        bool uniform;  // c0 and c1 the same, bit for bit, all along
     };
     std::vector<InputRun> inputRuns;
     void clear();
