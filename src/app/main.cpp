@@ -23,6 +23,7 @@
 #include "app/print/printing.h"
 #include "app/run/tsimparameter.h"
 #include "app/run/tsimulation.h"
+#include "app/shell/file_chooser.h"
 #include "app/shell/message_box_ui.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/taboutbox.h"
@@ -98,6 +99,15 @@ int main(int argc, char** argv) {
     simParameter.SetHelp(showContext);
     setup.SetHelp(showContext);
     setup.OnSubsystemFolderChanged = [&palette] { palette.ReloadSubsystems(); };
+    // "Teilsystem speichern..." asks with the program's file dialog; a file
+    // saved into the palette's folder shows in its tab at once.
+    DialogFileChooser subsystemFiles(&worksheet);
+    worksheet.SetFileChooser(&subsystemFiles);
+    worksheet.OnSubsystemSaved = [&palette](const std::string& folder) {
+        const QFileInfo saved(QString::fromStdString(folder));
+        if (saved.canonicalFilePath() == QFileInfo(palette.SubsystemFolder()).canonicalFilePath())
+            palette.ReloadSubsystems();
+    };
     plots.SetHelp(showContext);
     mainForm.SetHelp({showContext, [&help] { help.ShowContents(); }, [&help] { help.ShowSearch(); },
                       [&help] { help.ShowHelpOnHelp(); }, [&help] { help.ShowTutorial(); }});

@@ -16,6 +16,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <unordered_set>
 
 #include "app/editor/editor_cursors.h"
@@ -24,11 +26,15 @@
 #include "app/editor/tcompbar.h"
 #include "app/editor/window_placement.h"
 #include "core/editor/subsystem_library.h"
+#include "core/editor/subsystem_save.h"
 #include "core/model/block_model.h"
 #include "core/model/subsystem.h"
+#include "core/platform/io_error.h"
 #include "core/platform/ui.h"
 #include "core/settings/settings.h"
+#include "core/shell/file_commands.h"
 #include "core/shell/menu_texts.h"
+#include "core/shell/shell_views.h"
 
 namespace tavo {
 
@@ -259,6 +265,7 @@ void TForm3::buildMenus() {
     aGroup_ = form3Menu_->addAction(QStringLiteral("Teilsystem &bilden"), this, &TForm3::GroupBlocks);
     aUngroup_ = form3Menu_->addAction(QStringLiteral("Te&ilsystem auflösen"), this, &TForm3::UngroupBlock);
     aOpen_ = form3Menu_->addAction(QStringLiteral("Teilsystem ö&ffnen"), this, &TForm3::OpenSubsystem);
+    aSaveSubsystem_ = form3Menu_->addAction(QStringLiteral("Teilsystem speic&hern..."), this, &TForm3::SaveSubsystem);
     aPrintAll_ = form3Menu_->addAction(QStringLiteral("Alles dru&cken"), this, [this] {
         if (OnPrintAll) OnPrintAll();
     });
@@ -303,6 +310,7 @@ void TForm3::buildMenus() {
     pGroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem bilden"), this, &TForm3::GroupBlocks);
     pUngroup_ = lineMenu_->addAction(QStringLiteral("Teilsystem auflösen"), this, &TForm3::UngroupBlock);
     pOpen_ = lineMenu_->addAction(QStringLiteral("Öffnen"), this, &TForm3::OpenSubsystem);
+    pSaveSubsystem_ = lineMenu_->addAction(QStringLiteral("Teilsystem speichern..."), this, &TForm3::SaveSubsystem);
     connect(lineMenu_, &QMenu::aboutToShow, this, [this] {
         const LineMenuState s = core_.LineMenuPopup();
         pVerbinden_->setEnabled(s.Verbinden);
@@ -313,6 +321,7 @@ void TForm3::buildMenus() {
         pGroup_->setEnabled(canGroup());
         pUngroup_->setEnabled(canUngroup());
         pOpen_->setEnabled(canUngroup());
+        pSaveSubsystem_->setEnabled(fileChooser_ && canUngroup());
     });
     connect(form3Menu_, &QMenu::aboutToShow, this, &TForm3::updateActions);
 }
@@ -794,6 +803,7 @@ void TForm3::updateActions() {
     aGroup_->setEnabled(canGroup());
     aUngroup_->setEnabled(canUngroup());
     aOpen_->setEnabled(canUngroup());
+    aSaveSubsystem_->setEnabled(fileChooser_ && canUngroup());
 }
 
 void TForm3::updateSurfaceSize() {
@@ -970,6 +980,37 @@ bool TForm3::canUngroup() const {
     return !core_.RunActive() && block && IsSubsystem(*block);
 }
 
+void TForm3::SaveSubsystem() {
+    const std::optional<std::int16_t> n = core_.SelectedBlock();
+    const MObject* block = n ? diagram_.FindObject(*n) : nullptr;
+    if (!fileChooser_ || !block || !IsSubsystem(*block)) return;
+    const std::string folder = settings_.SubsystemPath();
+    // A folder that cannot be made is no reason to refuse: the dialog then
+    // starts where it can, and the person picks another.
+    MakeSubsystemFolder(folder);
+    FileDialogRequest request;
+    request.Title = "Teilsystem speichern";
+    request.Folder = folder;
+    request.FileName = (std::filesystem::path(folder) / (block->Name.str() + ".SIM")).string();
+    request.Filters = {{"Simulation [*.SIM]", {"*.SIM"}}};
+    const std::optional<std::string> chosen = fileChooser_->ChooseSave(request);
+    if (!chosen) return;
+    std::string file = *chosen;
+    if (FileExtension(file).empty()) file += ".SIM";
+    try {
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec)) throw IoError(IoErrorCode::AccessDenied);
+        // The dialog may have been open a while: the block is looked up again.
+        const MObject* saved = diagram_.FindObject(*n);
+        if (!saved) return;
+        SaveSubsystemFile(*saved, file);
+    } catch (const IoError& e) {
+        ui_.message(MsgKind::Error, "TAVO", SaveFailedText(e.what(), file));
+        return;
+    }
+    if (OnSubsystemSaved) OnSubsystemSaved(std::filesystem::path(file).parent_path().string());
+}
+
 void TForm3::GroupBlocks() {
     core_.GroupSelection(depth_, enclosingNames());
     applyFeedback();
@@ -1079,6 +1120,8 @@ void TForm3::openInside(std::int16_t number) {
     w->depth_ = depth_ + 1;
     w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
     w->SetBlockEditor(blockEditor_);
+    w->SetFileChooser(fileChooser_);
+    w->OnSubsystemSaved = OnSubsystemSaved;
     w->OnHelp = OnHelp;
     w->OnPrintSheet = OnPrintSheet;
     if (OnPrintSheet) {

@@ -40,6 +40,7 @@ class Diagram;
 class Library;
 class MTMImage;
 class PictureCache;
+class FileChooser;
 class Settings;
 class Ui;
 class WorkSurface;
@@ -67,6 +68,11 @@ public:
 
     // The parameter dialog "Parametrisieren" opens; the program sets it.
     void SetBlockEditor(BlockEditor* editor) { blockEditor_ = editor; }
+    // The file dialog "Teilsystem speichern..." asks with; without one the
+    // item stays disabled.
+    void SetFileChooser(FileChooser* chooser) { fileChooser_ = chooser; }
+    // Called with the folder a Teilsystem was saved into.
+    std::function<void(const std::string&)> OnSubsystemSaved;
     // Called on a double click on the empty worksheet: bring the main window
     // to the front.
     std::function<void()> OnBringMainToFront;
@@ -144,6 +150,9 @@ public:
     // own, titled with the file name and the path of subsystems. Its edits
     // show on this sheet at once; it closes when its block goes away.
     void OpenSubsystem();
+    // Asks for a file name in the palette's subsystem folder and writes the
+    // selected Teilsystem's inside there as a diagram file of its own.
+    void SaveSubsystem();
     // The windows of the insides opened from this sheet.
     std::vector<TForm3*> InsideWindows() const;
     // Every subsystem below this sheet, each inside before the insides it
@@ -293,6 +302,9 @@ private:
     std::vector<QPointer<TForm3>> insides_;
     std::pair<std::size_t, std::size_t> lastHistory_{0, 0};
     QAction* aOpen_ = nullptr;
+    QAction* aSaveSubsystem_ = nullptr;
+    QAction* pSaveSubsystem_ = nullptr;
+    FileChooser* fileChooser_ = nullptr;
     QAction* aPrintAll_ = nullptr;
     QAction* pOpen_ = nullptr;
     QAction* aGroup_ = nullptr;

@@ -10,10 +10,24 @@
 #include "app/editor/tcompbar.h"
 #include "app/editor/tform3.h"
 #include "core/editor/grouping.h"
+#include "core/editor/subsystem_library.h"
 #include "core/model/subsystem.h"
+#include "core/shell/shell_views.h"
 #include "editor_fixture.h"
 
 namespace tavo {
+
+// A file dialog that answers from a script and keeps what it was asked.
+class ScriptedChooser : public FileChooser {
+public:
+    std::optional<std::string> ChooseOpen(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> ChooseSave(const FileDialogRequest& request) override {
+        requests.push_back(request);
+        return answer;
+    }
+    std::optional<std::string> answer;
+    std::vector<FileDialogRequest> requests;
+};
 
 class SubsystemWindowTest : public QObject {
     Q_OBJECT
@@ -173,6 +187,84 @@ private slots:
         QVERIFY(form_->Modified());
         // The sheet's picture of the block is as tall as its ports.
         QCOMPARE(form_->BlockControl(4)->NaturalSize().height(), SubsystemBlockSize(t).Height);
+    }
+
+    QAction* itemOf(QMenu* menu, const QString& text) {
+        for (QAction* a : menu->actions()) {
+            if (a->text() == text) return a;
+        }
+        return nullptr;
+    }
+
+    // "Teilsystem speichern..." in the menu and the block popup: only for a
+    // Teilsystem block, and only with a file dialog to ask.
+    void theSaveItemIsThereForATeilsystemOnly_data() {
+        QTest::addColumn<int>("block");
+        QTest::addColumn<bool>("chooser");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("nothing selected") << 0 << true << false;
+        QTest::newRow("a Konstante") << 1 << true << false;
+        QTest::newRow("the Teilsystem") << 4 << true << true;
+        QTest::newRow("the Teilsystem, no dialog") << 4 << false << false;
+    }
+    void theSaveItemIsThereForATeilsystemOnly() {
+        QFETCH(int, block);
+        QFETCH(bool, chooser);
+        QFETCH(bool, enabled);
+        ScriptedChooser files;
+        if (chooser) form_->SetFileChooser(&files);
+        if (block) form_->Core().SelectBlock(static_cast<std::int16_t>(block));
+        QMenu* menu = form_->form3Menu();
+        emit menu->aboutToShow();
+        QAction* item = itemOf(menu, QStringLiteral("Teilsystem speic&hern..."));
+        QVERIFY(item);
+        QCOMPARE(item->isEnabled(), enabled);
+        auto* popup = form_->findChild<QMenu*>(QStringLiteral("LineMenu"));
+        QVERIFY(popup);
+        emit popup->aboutToShow();
+        QAction* popupItem = itemOf(popup, QStringLiteral("Teilsystem speichern..."));
+        QVERIFY(popupItem);
+        QCOMPARE(popupItem->isEnabled(), enabled);
+        form_->SetFileChooser(nullptr);
+    }
+
+    // Saved through the dialog into the palette's folder (made when
+    // missing), the file places as a block like the one saved; a folder that
+    // takes no file is told naming the file.
+    void aSaveWritesTheInsideWhereTheDialogSays() {
+        const std::string folder = f_->dir.file("LIB/TEILSYS");
+        f_->settings.SetSubsystemPath(folder);
+        ScriptedChooser files;
+        files.answer = folder + "/REGLER.SIM";
+        form_->SetFileChooser(&files);
+        std::vector<std::string> told;
+        form_->OnSubsystemSaved = [&told](const std::string& f) { told.push_back(f); };
+        form_->Core().SelectBlock(4);
+        emit form_->form3Menu()->aboutToShow();
+        itemOf(form_->form3Menu(), QStringLiteral("Teilsystem speic&hern..."))->trigger();
+        QCOMPARE(files.requests.size(), std::size_t(1));
+        QCOMPARE(files.requests[0].Folder, folder + "/");
+        QCOMPARE(files.requests[0].FileName, folder + "/Strecke.SIM");
+        QVERIFY(f_->ui.messages.empty());
+        QCOMPARE(SubsystemFiles(folder), std::vector<std::string>{folder + "/REGLER.SIM"});
+        QCOMPARE(told, std::vector<std::string>{folder});
+        MObject placed;
+        std::string message;
+        QVERIFY2(LoadSubsystemFile(folder + "/REGLER.SIM", f_->library, 0, placed, message), message.c_str());
+        const MObject& saved = *f_->diagram.FindObject(4);
+        QCOMPARE(placed.InCount(), saved.InCount());
+        QCOMPARE(placed.OutCount(), saved.OutCount());
+        QCOMPARE(placed.Inside.Find()->ObjectCount(), saved.Inside.Find()->ObjectCount());
+
+        files.answer = f_->dir.file("FEHLT/REGLER.SIM");
+        form_->SaveSubsystem();
+        QCOMPARE(f_->ui.messages.size(), std::size_t(1));
+        QCOMPARE(f_->ui.messages[0].kind, MsgKind::Error);
+        QVERIFY2(f_->ui.messages[0].text.find("Die Datei „REGLER.SIM“ wurde nicht im Ordner „" + f_->dir.file("FEHLT") +
+                                              "“ gespeichert.") != std::string::npos,
+                 f_->ui.messages[0].text.c_str());
+        QCOMPARE(told.size(), std::size_t(1));
+        form_->SetFileChooser(nullptr);
     }
 
     void theWindowGoesWithItsBlock() {

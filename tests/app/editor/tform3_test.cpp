@@ -164,7 +164,7 @@ private slots:
         QStringList popup;
         for (QAction* a : form_->LineMenu()->actions()) popup << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(popup, QStringList({"Verbinden", "Trennen", "-", "Verschieben", "Löschen", "Parametrisieren", "-",
-                                     "Teilsystem bilden", "Teilsystem auflösen", "Öffnen"}));
+                                     "Teilsystem bilden", "Teilsystem auflösen", "Öffnen", "Teilsystem speichern..."}));
         QCOMPARE(form_->UndoAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
         QVERIFY(form_->RedoAction()->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
 
