@@ -16,6 +16,7 @@
 #include "app/editor/tcompbar.h"
 #include "app/editor/tform3.h"
 #include "app/editor/tparameter.h"
+#include "app/editor/window_placement.h"
 #include "app/help/thelp.h"
 #include "app/plot/plot_registry.h"
 #include "app/plot/txplot.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
     PictureCache pictures;
     TForm3 worksheet(diagram, library, settings, ui, pictures);
     TCompBar palette(library, settings, pictures, ui);
+    // The palette opens as wide as its tabs, wider than its stored default,
+    // and on a first start it would hide the worksheet's default place.
+    worksheet.move(OutFromUnder(QRect(worksheet.pos(), worksheet.size()), QRect(palette.pos(), palette.size())));
     TParameter parameter(ui);
     worksheet.SetBlockEditor(&parameter);
     TSimulation simulation(diagram, parameters, engine, ui, plots, settings, &mainForm);

@@ -39,6 +39,23 @@ inline QRect ReachablePlacement(const WindowPlacement& p) {
     return r;
 }
 
+// Where a window opens that another one in front would hide entirely (both
+// as the settings keep them: frame position, client size): just right of the
+// one in front, at the same height, when that place is on the screen. A
+// window that is at least partly in sight keeps its place.
+inline QPoint OutFromUnder(const QRect& hidden, const QRect& inFront) {
+    constexpr int kFrameW = 8;
+    constexpr int kFrameH = 32;
+    constexpr int kGap = 10;
+    const QRect front = inFront.adjusted(0, 0, kFrameW, kFrameH);
+    if (!front.contains(hidden.adjusted(0, 0, kFrameW, kFrameH))) return hidden.topLeft();
+    const QPoint beside(front.right() + 1 + kGap, hidden.top());
+    const QScreen* screen = QGuiApplication::screenAt(front.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen && !screen->availableGeometry().contains(QRect(beside, hidden.size()))) return hidden.topLeft();
+    return beside;
+}
+
 inline void PlaceWindow(QWidget& window, const WindowPlacement& p) {
     const QRect r = ReachablePlacement(p);
     window.move(r.topLeft());

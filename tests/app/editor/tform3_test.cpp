@@ -217,6 +217,27 @@ private slots:
         QCOMPARE(ReachablePlacement(p), placed);
     }
 
+    // The palette, wider than its stored default, must not hide the worksheet
+    // of a first start; a worksheet partly in sight keeps its place.
+    void aWorksheetHiddenByThePaletteOpensBesideIt_data() {
+        QTest::addColumn<QRect>("worksheet");
+        QTest::addColumn<QRect>("palette");
+        QTest::addColumn<QPoint>("opensAt");
+        QTest::newRow("first start: hidden entirely")
+            << QRect(100, 100, 200, 200) << QRect(10, 100, 322, 200) << QPoint(350, 100);
+        QTest::newRow("partly in sight") << QRect(300, 100, 200, 200) << QRect(10, 100, 322, 200) << QPoint(300, 100);
+        QTest::newRow("apart") << QRect(500, 400, 300, 300) << QRect(10, 100, 200, 200) << QPoint(500, 400);
+        QTest::newRow("no room beside it on the screen")
+            << QRect(100, 100, 200, 200) << QRect(0, 0, 100000, 70000) << QPoint(100, 100);
+    }
+
+    void aWorksheetHiddenByThePaletteOpensBesideIt() {
+        QFETCH(QRect, worksheet);
+        QFETCH(QRect, palette);
+        QFETCH(QPoint, opensAt);
+        QCOMPARE(OutFromUnder(worksheet, palette), opensAt);
+    }
+
     void cursorsHaveTheirHotSpots() {
         const struct {
             ToolCursor c;
