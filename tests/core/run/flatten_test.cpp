@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/editor/grouping.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/subsystem.h"
 #include "core/run/run_control.h"
-#include "core/model/sim_parameters.h"
 #include "run_fakes.h"
 #include "support/recording_ui.h"
 #include "support/sheet_builder.h"
@@ -38,8 +38,9 @@ std::string describe(const Diagram& d) {
 }
 
 // Two sources feed a sum (1 Sprung, 2 Sprung -> 3 Summe); the sum runs
-// through gains 4 and 5 to a branch 6 whose outputs go to plotter 7 and back
-// to input 2 of ... a second sum 8 fed by source 9, to plotter 10.
+// through gains 4 and 5 to a branch 6 whose outputs go to plotter 7 and to
+// input 1 of a second sum 8, which source 9 feeds on input 2 and which ends
+// in plotter 10.
 void loop(Diagram& d) {
     sheetBlock(d, 1, test::kSprung, 0, 0, 0, 1, "Sollwert", 1.0f);
     sheetBlock(d, 2, test::kSprung, 0, 80, 0, 1, "Störung", 0.5f);
