@@ -157,23 +157,29 @@ void BM_HitTestSegment(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTestSegment);
 
+// The timed pointer moves of a move under way, over 64 places in turn: the
+// mean area each move asks to repaint.
+double timedMoves(benchmark::State& state, Worksheet& sheet) {
+    int i = 0;
+    double area = 0;
+    long long moves = 0;
+    for (auto _ : state) {
+        const int x = 1000 + (i++ % 64) * 3;
+        sheet.MouseMove(x, 900);
+        const EditorFeedback f = sheet.TakeFeedback();
+        for (const WRect& r : f.Repaint) area += static_cast<double>(r.right - r.left) * (r.bottom - r.top);
+        ++moves;
+    }
+    return area / static_cast<double>(moves);
+}
+
 // The pointer moving while a block is moved: the hit test of the mouse
 // event, the frame and the two stretched wire ends.
 void BM_MoveMouseMove(benchmark::State& state) {
     Bench b;
     b.sheet.BlockMouseDown(250, {2, 2}, MouseButton::Right);
     b.sheet.TakeFeedback();
-    int i = 0;
-    double area = 0;
-    long long moves = 0;
-    for (auto _ : state) {
-        const int x = 1000 + (i++ % 64) * 3;
-        b.sheet.MouseMove(x, 900);
-        const EditorFeedback f = b.sheet.TakeFeedback();
-        for (const WRect& r : f.Repaint) area += static_cast<double>(r.right - r.left) * (r.bottom - r.top);
-        ++moves;
-    }
-    state.counters["repaint_px_per_move"] = area / static_cast<double>(moves);
+    state.counters["repaint_px_per_move"] = timedMoves(state, b.sheet);
 }
 BENCHMARK(BM_MoveMouseMove);
 
@@ -204,18 +210,8 @@ void BM_GroupMoveMouseMove(benchmark::State& state) {
     b.sheet.MouseMove(grip.X + 40, grip.Y + 40);
     if (b.sheet.EditMode() != EditState::esMove) state.SkipWithError("no group move");
     b.sheet.TakeFeedback();
-    int i = 0;
-    double area = 0;
-    long long moves = 0;
-    for (auto _ : state) {
-        const int x = 1000 + (i++ % 64) * 3;
-        b.sheet.MouseMove(x, 900);
-        const EditorFeedback f = b.sheet.TakeFeedback();
-        for (const WRect& r : f.Repaint) area += static_cast<double>(r.right - r.left) * (r.bottom - r.top);
-        ++moves;
-    }
+    state.counters["repaint_px_per_move"] = timedMoves(state, b.sheet);
     state.counters["blocks"] = static_cast<double>(b.sheet.HiddenBlocks().size());
-    state.counters["repaint_px_per_move"] = area / static_cast<double>(moves);
 }
 BENCHMARK(BM_GroupMoveMouseMove)->Unit(benchmark::kMicrosecond);
 

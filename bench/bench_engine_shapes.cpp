@@ -11,6 +11,7 @@
 
 #include "engine_shapes.h"
 #include "hand_loops.h"
+#include "shape_bench.h"
 
 namespace tavo::bench {
 namespace {
@@ -21,12 +22,6 @@ constexpr int kSweepsPerCall = 50;
 int sweepsFor(const Shape& s) {
     const int sweeps = std::max(1000, static_cast<int>(4000000 / s.blocks.size()));
     return sweeps / kSweepsPerCall * kSweepsPerCall;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 void BM_Shape(benchmark::State& state, const Shape& shape) {
@@ -61,13 +56,8 @@ void BM_Shape(benchmark::State& state, const Shape& shape) {
         handNs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / blockSteps);
         ratios.push_back(engineNs.back() / handNs.back());
     }
-    state.counters["blocks"] = static_cast<double>(shape.blocks.size());
+    setRatioCounters(state, shape, "tavo_ns", engineNs, handNs, ratios);
     state.counters["substeps"] = engine.substeps();
-    state.counters["tavo_ns"] = median(engineNs);
-    state.counters["hand_ns"] = median(handNs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
 }  // namespace
@@ -75,13 +65,5 @@ void BM_Shape(benchmark::State& state, const Shape& shape) {
 
 int main(int argc, char** argv) {
     using namespace tavo::bench;
-    for (const Shape& s : allShapes())
-        benchmark::RegisterBenchmark(("BM_Shape/" + s.name).c_str(), [s](benchmark::State& st) { BM_Shape(st, s); })
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(7);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runShapeBenchmarks(argc, argv, "BM_Shape", BM_Shape, benchmark::kMillisecond, 7);
 }

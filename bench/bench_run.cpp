@@ -59,8 +59,8 @@ void BM_RunControlChain(benchmark::State& state) {
     state.counters["sweeps"] = static_cast<double>(sweeps);
     state.counters["block_steps/s"] =
         benchmark::Counter(static_cast<double>(sweeps) * (kChain + 2), benchmark::Counter::kIsIterationInvariantRate);
-    const auto& plot = run.instruments.plot;
-    const float last = plot ? plot->data.point(1, plot->data.PointCount() - 1) : 0.0f;
+    const auto& plot = run.instruments.LastPlot();
+    const float last = plot ? plot->Data().point(1, plot->Data().PointCount() - 1) : 0.0f;
     benchmark::DoNotOptimize(last);
 }
 

@@ -15,10 +15,11 @@
 
 #include "core/model/block_model.h"
 #include "core/model/object_library.h"
-#include "core/model/simulation_file.h"
 #include "core/model/sim_parameters.h"
+#include "core/model/simulation_file.h"
 #include "engine_shapes.h"
 #include "hand_loops.h"
+#include "shape_bench.h"
 
 namespace tavo::bench {
 namespace {
@@ -73,12 +74,6 @@ double runSeconds(const std::string& sim, double time) {
     return rc == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 void BM_TavoRun(benchmark::State& state, const Shape& shape) {
     Library lib;
     if (!ObjectLibraryIsValid(LoadObjectLibrary(lib, kProgramDir + "/LIB/DEFAULT.OBD"))) {
@@ -110,12 +105,7 @@ void BM_TavoRun(benchmark::State& state, const Shape& shape) {
     }
     std::filesystem::remove(sim);
     if (ratios.empty()) return;
-    state.counters["blocks"] = static_cast<double>(shape.blocks.size());
-    state.counters["tavo_run_ns"] = median(runNs);
-    state.counters["hand_ns"] = median(handNs);
-    state.counters["ratio"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    setRatioCounters(state, shape, "tavo_run_ns", runNs, handNs, ratios);
 }
 
 }  // namespace
@@ -123,13 +113,5 @@ void BM_TavoRun(benchmark::State& state, const Shape& shape) {
 
 int main(int argc, char** argv) {
     using namespace tavo::bench;
-    for (const Shape& s : allShapes())
-        benchmark::RegisterBenchmark(("BM_TavoRun/" + s.name).c_str(), [s](benchmark::State& st) { BM_TavoRun(st, s); })
-            ->Unit(benchmark::kSecond)
-            ->Iterations(3);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runShapeBenchmarks(argc, argv, "BM_TavoRun", BM_TavoRun, benchmark::kSecond, 3);
 }

@@ -17,6 +17,32 @@ namespace tavo {
 
 using namespace engine_detail;
 
+namespace {
+
+// The indices of the entries in the order of their states.
+std::vector<std::size_t> stateOrder(const std::vector<int32_t>& st) {
+    std::vector<std::size_t> order(st.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
+    return order;
+}
+
+template <typename Values>
+void permute(Values& values, const std::vector<std::size_t>& order) {
+    const Values copy = values;
+    for (std::size_t i = 0; i < order.size(); ++i) values[i] = copy[order[i]];
+}
+
+// Bit for bit, so that a run counts as uniform only when one coefficient can
+// stand for all without changing a result.
+bool sameAll(const std::vector<double>& c, std::size_t b, std::size_t e) {
+    for (std::size_t i = b + 1; i < e; ++i)
+        if (std::memcmp(&c[i], &c[b], sizeof(double)) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 void engine_detail::LagOps::clear() {
     inputRuns.clear();
     in.clear();
@@ -26,23 +52,12 @@ void engine_detail::LagOps::clear() {
 }
 
 void engine_detail::LagOps::sortByState() {
-    std::vector<std::size_t> order(st.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
-    auto permute = [&](auto& values) {
-        auto copy = values;
-        for (std::size_t i = 0; i < order.size(); ++i) values[i] = copy[order[i]];
-    };
-    permute(in);
-    permute(st);
-    permute(c0);
-    permute(c1);
+    const std::vector<std::size_t> order = stateOrder(st);
+    permute(in, order);
+    permute(st, order);
+    permute(c0, order);
+    permute(c1, order);
     inputRuns.clear();
-    auto sameAll = [](const std::vector<double>& c, std::size_t b, std::size_t e) {
-        for (std::size_t i = b + 1; i < e; ++i)
-            if (std::memcmp(&c[i], &c[b], sizeof(double)) != 0) return false;
-        return true;
-    };
     for (std::size_t b = 0; b < in.size();) {
         const bool unit = c0[b] == c1[b];
         std::size_t e = b + 1;
@@ -57,28 +72,19 @@ void engine_detail::LagOps::sortByState() {
 }
 
 void engine_detail::SecondOps::sortByState() {
-    std::vector<std::size_t> order(st.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return st[a] < st[b]; });
-    auto permute = [&](auto& values) {
-        auto copy = values;
-        for (std::size_t i = 0; i < order.size(); ++i) values[i] = copy[order[i]];
-    };
-    permute(in);
-    permute(st);
-    permute(st2);
-    permute(c0);
-    permute(c1);
-    permute(c2);
+    const std::vector<std::size_t> order = stateOrder(st);
+    permute(in, order);
+    permute(st, order);
+    permute(st2, order);
+    permute(c0, order);
+    permute(c1, order);
+    permute(c2, order);
     runs.clear();
     for (std::size_t b = 0; b < st.size();) {
         std::size_t e = b + 1;
         const int32_t stride = e < st.size() ? in[e] - in[b] : 0;
         while (e < st.size() && st[e] == st[e - 1] + 1 && st2[e] == st2[e - 1] + 1 && in[e] == in[e - 1] + stride) ++e;
-        bool uniform = true;
-        for (const auto* c : {&c0, &c1, &c2})
-            for (std::size_t i = b + 1; i < e && uniform; ++i)
-                uniform = std::memcmp(&(*c)[i], &(*c)[b], sizeof(double)) == 0;
+        const bool uniform = sameAll(c0, b, e) && sameAll(c1, b, e) && sameAll(c2, b, e);
         runs.push_back(Run{b, e, stride, uniform});
         b = e;
     }

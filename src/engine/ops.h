@@ -241,8 +241,8 @@ struct Stage {
     // How far past the end of its branch an input is (> 0: it has crossed).
     void crossing(double distance) { guard = distance > guard ? distance : guard; }
     // Batches run level by level and kind by kind, not in the plan's order;
-    // of two blocks that fail in one evaluation the one first in that order
-    // is named, as when the ops ran one by one.
+    // of two blocks that fail in one evaluation the one first in the plan is
+    // named all the same, so the fault does not depend on how ops batch.
     void domainError(int32_t block, const char* what) {
         if (domain->block < 0 || planPosition[block] < planPosition[domain->block]) *domain = {block, what};
     }

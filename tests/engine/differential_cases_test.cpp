@@ -68,9 +68,9 @@ TEST(DifferentialCases, DifferentiatorSettlesOnZeroAfterAStepBetweenSweeps) {
 }
 
 // Two blocks that fail in the same evaluation: the fault names the one the
-// plan computes first, as when the ops ran one by one, though the engine now
-// runs them level by level and kind by kind (here the Division without wires
-// would run first). The self-fed one reads its own previous value, 0.
+// plan computes first, though the engine runs them level by level and kind
+// by kind (here the Division without wires would run first). The self-fed
+// one reads its own previous value, 0.
 TEST(DifferentialCases, OfTwoDivisionsByZeroTheFirstInOrderIsNamed) {
     ASSERT_EQ(EngInit(3), 1);
     ASSERT_EQ(EngDefineBlock(0, 15, 2, 1, 0, 0), 1);  // Division fed by itself: 0 / 0

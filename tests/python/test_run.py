@@ -142,16 +142,24 @@ def test_a_set_up_the_run_control_refuses_raises_with_its_lines(tmp_path, ramp_f
 LONG = {"time": 16000.0, "step": 1e-4, "plotstep": 1.0}
 
 
-def test_a_run_is_cancelled_from_another_thread_while_python_goes_on(pid_file):
-    d = tavo.load(pid_file)
-    token = tavo.CancelToken()
+def _start_long_run(d, token):
+    """The long run of `d` on a thread of its own, once it is under way (or
+    over, when it failed to start): the thread and the list its result goes
+    into."""
     results = []
     runner = threading.Thread(target=lambda: results.append(d.run(cancel=token, **LONG)))
     runner.start()
-    # This thread keeps running Python during the run (the run does not hold
-    # the interpreter lock) and cancels it.
     while not token.running and runner.is_alive():
         time.sleep(0.001)
+    return runner, results
+
+
+def test_a_run_is_cancelled_from_another_thread_while_python_goes_on(pid_file):
+    d = tavo.load(pid_file)
+    token = tavo.CancelToken()
+    runner, results = _start_long_run(d, token)
+    # This thread keeps running Python during the run (the run does not hold
+    # the interpreter lock) and cancels it.
     spins = 0
     while spins < 200_000:
         spins += 1
@@ -241,11 +249,7 @@ def test_runs_in_two_threads_take_turns_and_each_gets_its_own_rows(pid_file):
 def test_a_change_during_a_run_waits_for_it_and_acts_on_the_next_run(pid_file):
     d = tavo.load(pid_file)
     token = tavo.CancelToken()
-    results = []
-    runner = threading.Thread(target=lambda: results.append(d.run(cancel=token, **LONG)))
-    runner.start()
-    while not token.running and runner.is_alive():
-        time.sleep(0.001)
+    runner, results = _start_long_run(d, token)
     threading.Timer(0.3, token.cancel).start()
     # The engine check of the value waits until the run has ended.
     d.set("Regelstrecke", "K", 2.0)

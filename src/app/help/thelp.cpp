@@ -29,6 +29,11 @@ namespace tavo {
 
 namespace {
 
+// Room for the frame and title bar the window manager adds around the help
+// window, which it has not drawn yet when the window is placed.
+constexpr int kFrameW = 16;
+constexpr int kFrameH = 40;
+
 struct ContextPage {
     int context;
     const char* page;
@@ -248,7 +253,6 @@ void THelp::present() {
 void THelp::placeBeside(const QWidget& dialog) {
     // Standing above the dialog, the page would hide it: it goes beside it,
     // on the side with more room, when there is room for a readable page.
-    constexpr int kFrameW = 16;
     constexpr int kMinWidth = 400;
     QScreen* screen = dialog.screen();
     if (!screen) return;
@@ -267,9 +271,6 @@ void THelp::placeBeside(const QWidget& dialog) {
 }
 
 void THelp::placeOnScreen() {
-    // Room for the frame and title bar the window manager adds.
-    constexpr int kFrameW = 16;
-    constexpr int kFrameH = 40;
     const QWidget* front = QApplication::activeWindow();
     QScreen* screen = front ? front->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();

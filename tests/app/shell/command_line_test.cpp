@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/shell/recent_files.h"
+#include "support/program_folder.h"
 
 using namespace tavo;
 
@@ -19,14 +20,8 @@ const QString kProgramDir = QStringLiteral(TAVO_PROGRAM_DIR);
 // test's: a copy of TAVO1 (which finds its folder from its own file) with
 // the library and its pictures beside it.
 bool makeProgramFolder(const QString& folder) {
-    if (!QDir().mkpath(folder + QStringLiteral("/LIB")) || !QDir().mkpath(folder + QStringLiteral("/DATA")))
-        return false;
-    const QDir lib(kProgramDir + QStringLiteral("/LIB"));
-    for (const QString& name : lib.entryList(QDir::Files)) {
-        if (!QFile::copy(lib.filePath(name), folder + QStringLiteral("/LIB/") + name)) return false;
-    }
-    return QFile::copy(QStringLiteral(TAVO_PROGRAM), folder + QStringLiteral("/TAVO1")) &&
-           QFile::copy(kProgramDir + QStringLiteral("/DATA/PID.SIM"), folder + QStringLiteral("/DATA/PID.SIM"));
+    return test::makeProgramFolder(kProgramDir, folder, {QStringLiteral("DATA/PID.SIM")}) &&
+           QFile::copy(QStringLiteral(TAVO_PROGRAM), folder + QStringLiteral("/TAVO1"));
 }
 
 // Without a display; the single-instance guard's socket lies in the test's

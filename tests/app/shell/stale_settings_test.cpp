@@ -17,6 +17,7 @@
 #include "core/platform/profile.h"
 #include "core/run/run_fakes.h"
 #include "core/settings/settings.h"
+#include "support/program_folder.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -28,14 +29,7 @@ const QString kProgramDir = QStringLiteral(TAVO_PROGRAM_DIR);
 
 // The library with its pictures, one example and the driver's file.
 bool makeProgramFolder(const QString& folder) {
-    if (!QDir().mkpath(folder + QStringLiteral("/LIB")) || !QDir().mkpath(folder + QStringLiteral("/DATA")))
-        return false;
-    const QDir lib(kProgramDir + QStringLiteral("/LIB"));
-    for (const QString& name : lib.entryList(QDir::Files)) {
-        if (!QFile::copy(lib.filePath(name), folder + QStringLiteral("/LIB/") + name)) return false;
-    }
-    return QFile::copy(kProgramDir + QStringLiteral("/DATA/PID.SIM"), folder + QStringLiteral("/DATA/PID.SIM")) &&
-           QFile::copy(kProgramDir + QStringLiteral("/DUMMY.DRV"), folder + QStringLiteral("/DUMMY.DRV"));
+    return test::makeProgramFolder(kProgramDir, folder, {QStringLiteral("DATA/PID.SIM"), QStringLiteral("DUMMY.DRV")});
 }
 
 class Run : public RunView {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/editor/grouping.h"
+#include "core/model/sim_parameters.h"
 #include "core/model/subsystem.h"
 #include "core/run/run_control.h"
-#include "core/model/sim_parameters.h"
 #include "run_fakes.h"
 #include "support/recording_ui.h"
 #include "support/sheet_builder.h"
@@ -20,6 +20,12 @@ namespace {
 using test::sheetBlock;
 using test::sheetWire;
 using Lines = std::vector<std::string>;
+
+// An Eingang or Ausgang of a Teilsystem's inside, the `port`th of its kind.
+void sheetPort(Diagram& in, std::int16_t number, std::int16_t type, int x, int y, int port) {
+    const bool input = type == kEingangType;
+    MakePortBlock(sheetBlock(in, number, type, x, y, input ? 0 : 1, input ? 1 : 0, ""), type, port);
+}
 
 // Blocks (number, type, name, parameter) and wires of a flat diagram in list
 // order: what the calculation order and the engine are given.
@@ -38,8 +44,9 @@ std::string describe(const Diagram& d) {
 }
 
 // Two sources feed a sum (1 Sprung, 2 Sprung -> 3 Summe); the sum runs
-// through gains 4 and 5 to a branch 6 whose outputs go to plotter 7 and back
-// to input 2 of ... a second sum 8 fed by source 9, to plotter 10.
+// through gains 4 and 5 to a branch 6 whose outputs go to plotter 7 and to
+// input 1 of a second sum 8, which source 9 feeds on input 2 and which ends
+// in plotter 10.
 void loop(Diagram& d) {
     sheetBlock(d, 1, test::kSprung, 0, 0, 0, 1, "Sollwert", 1.0f);
     sheetBlock(d, 2, test::kSprung, 0, 80, 0, 1, "Störung", 0.5f);
@@ -166,13 +173,13 @@ TEST(Flatten, ClashingNumbersAndNamesGetTheirPath) {
     // A placed copy: its inside has numbers of its own, 1 and 2 like the top.
     MObject& t = sheetBlock(d, 4, kTeilsystemType, 100, 0, 0, 0, "Strecke");
     Diagram& in = t.Inside.Get();
-    MakePortBlock(sheetBlock(in, 5, kEingangType, 0, 0, 0, 1, ""), kEingangType, 1);
+    sheetPort(in, 5, kEingangType, 0, 0, 1);
     sheetBlock(in, 1, test::kVerstaerkung, 100, 0, 1, 2, "PT2", 7.0f);
     sheetBlock(in, 2, test::kPlotter, 200, 0, 1, 0, "y");
     sheetBlock(in, 9, test::kPlotter, 200, 50, 1, 0, "w");
     sheetWire(in, 5, 1, 1, 1);
     sheetWire(in, 1, 1, 2, 1);
-    MakePortBlock(sheetBlock(in, 6, kAusgangType, 300, 0, 1, 0, ""), kAusgangType, 1);
+    sheetPort(in, 6, kAusgangType, 300, 0, 1);
     sheetWire(in, 1, 2, 6, 1);
     ArrangeSubsystemPorts(t);
     d.Reindex();
@@ -206,10 +213,10 @@ TEST(Flatten, PortsJoinWiresAndAPortNothingContinuesFromEndsThem) {
     MObject& t = sheetBlock(d, 3, kTeilsystemType, 100, 0, 0, 0, "T");
     sheetBlock(d, 4, test::kPlotter, 300, 0, 1, 0, "P");
     Diagram& in = t.Inside.Get();
-    MakePortBlock(sheetBlock(in, 1, kEingangType, 0, 0, 0, 1, ""), kEingangType, 1);
-    MakePortBlock(sheetBlock(in, 2, kEingangType, 0, 50, 0, 1, ""), kEingangType, 2);
-    MakePortBlock(sheetBlock(in, 3, kAusgangType, 200, 0, 1, 0, ""), kAusgangType, 1);
-    MakePortBlock(sheetBlock(in, 4, kAusgangType, 200, 50, 1, 0, ""), kAusgangType, 2);
+    sheetPort(in, 1, kEingangType, 0, 0, 1);
+    sheetPort(in, 2, kEingangType, 0, 50, 2);
+    sheetPort(in, 3, kAusgangType, 200, 0, 1);
+    sheetPort(in, 4, kAusgangType, 200, 50, 2);
     sheetBlock(in, 5, test::kSprung, 100, 50, 0, 1, "S");
     sheetWire(in, 1, 1, 3, 1);
     sheetWire(in, 5, 1, 4, 1);
