@@ -1101,6 +1101,13 @@ void TForm3::OpenSubsystem() {
     if (const std::optional<std::int16_t> n = core_.SelectedBlock()) openInside(*n);
 }
 
+void TForm3::SetRunActive(bool active) {
+    core_.SetRunActive(active);
+    for (const QPointer<TForm3>& w : insides_) {
+        if (w) w->SetRunActive(active);
+    }
+}
+
 void TForm3::openInside(std::int16_t number) {
     MObject* block = diagram_.FindObject(number);
     if (!block || !IsSubsystem(*block)) return;
@@ -1118,6 +1125,7 @@ void TForm3::openInside(std::int16_t number) {
     w->insideOf_ = number;
     w->insideDiagram_ = block->Inside.Find();
     w->depth_ = depth_ + 1;
+    w->core_.SetRunActive(core_.RunActive());
     w->path_ = sheetTitle() + QStringLiteral(" / ") + QString::fromStdString(block->Name.str());
     w->SetBlockEditor(blockEditor_);
     w->SetFileChooser(fileChooser_);

@@ -13,7 +13,7 @@
 //   hide(); replace the diagram; ResetHistory(); show() (which rebuilds the
 //   block controls from ObjectList and the caption).
 // - After a save: MarkSaved(), and UpdateCaption() when the name changed.
-// - While a run lasts: Core().SetRunActive(true), false at its end.
+// - While a run lasts: SetRunActive(true), false at its end.
 #pragma once
 
 #include <QMenu>
@@ -150,6 +150,9 @@ public:
     // own, titled with the file name and the path of subsystems. Its edits
     // show on this sheet at once; it closes when its block goes away.
     void OpenSubsystem();
+    // A run locks this sheet and every inside opened from it, as it does the
+    // top sheet: an inside is part of the diagram being computed.
+    void SetRunActive(bool active);
     // Asks for a file name in the palette's subsystem folder and writes the
     // selected Teilsystem's inside there as a diagram file of its own.
     void SaveSubsystem();

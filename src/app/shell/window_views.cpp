@@ -20,7 +20,7 @@ bool WorksheetWindow::Modified() const { return form_.Modified(); }
 void WorksheetWindow::DiagramReplaced() { form_.ResetHistory(); }
 void WorksheetWindow::Saved() { form_.MarkSaved(); }
 void WorksheetWindow::UpdateCaption() { form_.UpdateCaption(); }
-void WorksheetWindow::SetRunActive(bool active) { form_.Core().SetRunActive(active); }
+void WorksheetWindow::SetRunActive(bool active) { form_.SetRunActive(active); }
 
 // Through the window's own Escape, so that its pictures follow the core.
 void WorksheetWindow::EndStep() {

@@ -267,6 +267,29 @@ private slots:
         form_->SetFileChooser(nullptr);
     }
 
+    // A run locks an inside as it locks the top sheet, whether the inside was
+    // open before the run began or is opened during it.
+    void aRunLocksTheInsidesToo() {
+        form_->Core().SelectBlock(4);
+        form_->OpenSubsystem();
+        TForm3* before = form_->InsideWindows().front();
+        form_->SetRunActive(true);
+        QVERIFY(before->Core().RunActive());
+        const std::size_t blocks = before->BlockControls().size();
+        before->Core().SelectBlock(2);
+        before->DeleteSelection();
+        QCOMPARE(before->BlockControls().size(), blocks);
+        QVERIFY(f_->diagram.FindObject(4)->Inside.Find()->FindObject(2) != nullptr);
+
+        before->close();
+        QCoreApplication::processEvents();
+        form_->Core().SelectBlock(4);
+        form_->OpenSubsystem();
+        QVERIFY(form_->InsideWindows().back()->Core().RunActive());
+        form_->SetRunActive(false);
+        QVERIFY(!form_->InsideWindows().back()->Core().RunActive());
+    }
+
     void theWindowGoesWithItsBlock() {
         form_->Core().SelectBlock(4);
         form_->OpenSubsystem();
