@@ -20,6 +20,7 @@ constexpr int kInt16Min = std::numeric_limits<std::int16_t>::min();
 constexpr int kInt16Max = std::numeric_limits<std::int16_t>::max();
 constexpr int kPortGap = 96;   // from a port block to the blocks it serves
 constexpr int kPortStep = 32;  // between two port blocks one above the other
+constexpr int kBlockWidth = 48;
 
 struct Point {
     int x = 0;
@@ -40,6 +41,14 @@ Point outputPoint(const MObject& block, int port) {
     if (port < 1 || port > block.OutCount()) return {block.X, block.Y};
     const TPortRec& p = block.Outputs[static_cast<std::size_t>(port - 1)];
     return {block.X + p.DX, block.Y + p.DY};
+}
+
+// Blocks carry no size; their ports and the usual picture width bound it.
+int rightEdge(const MObject& block) {
+    int width = kBlockWidth;
+    for (const TPortRec& p : block.Inputs) width = std::max<int>(width, p.DX);
+    for (const TPortRec& p : block.Outputs) width = std::max<int>(width, p.DX);
+    return block.X + width;
 }
 
 // A path of horizontal and vertical segments, bent halfway.
@@ -179,8 +188,12 @@ MObject* GroupBlocks(Diagram& sheet, const std::set<std::int16_t>& numbers, cons
             ++i;
         }
     }
+    // Right of every grouped block, not only of the outputs that leave: a
+    // sink beyond the last such output (a voltmeter behind a Verzweigung)
+    // would otherwise sit under an Ausgang.
     int rightmost = kInt16Min;
     for (const Crossing& c : outs) rightmost = std::max(rightmost, c.inner.x);
+    for (const auto& block : inside.ObjectList()) rightmost = std::max(rightmost, rightEdge(*block));
     std::map<int, const MObject*> portBlocks;  // port number (inputs positive) -> block
     int nextNumber = maxGrouped + 1;
     auto makePorts = [&](std::vector<Crossing>& crossings, std::int16_t type) {

@@ -127,6 +127,22 @@ TEST_F(GroupingTest, CrossingWiresBecomePortsTopToBottom) {
     }
 }
 
+// A sink grouped with the block that feeds it lies right of the output
+// that leaves; the Ausgang goes right of every grouped block, not on it.
+TEST_F(GroupingTest, AnAusgangLiesRightOfEveryGroupedBlock) {
+    std::string message;
+    MObject* t = GroupBlocks(d, {5, 8}, "oben", 0, message);
+    ASSERT_NE(t, nullptr) << message;
+    const Diagram& in = *t->Inside.Find();
+    const MObject* ausgang = nullptr;
+    for (const auto& block : in.ObjectList()) {
+        if (block->Name.str() == "Ausgang 1") ausgang = block.get();
+    }
+    ASSERT_NE(ausgang, nullptr);
+    for (std::int16_t n : {5, 8}) EXPECT_GE(ausgang->X, in.FindObject(n)->X + 48) << "Block " << n;
+    EXPECT_TRUE(wiresMeetTheirPorts(in));
+}
+
 TEST_F(GroupingTest, UngroupingGivesTheBlocksAndWiresBack) {
     struct Case {
         const char* name;
