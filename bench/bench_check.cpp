@@ -83,13 +83,15 @@ void BM_LoadAndCheck(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndCheck)->Apply(sizes)->Unit(benchmark::kMillisecond)->Complexity();
 
-void BM_SetUpAndOneSecondRun(benchmark::State& state) {
+// Set-up and a stepped run of a chain of state.range(0) blocks, with the
+// times of the parameter dialog.
+void setUpAndRun(benchmark::State& state, const char* time, const char* step, const char* plotStep) {
     const int blocks = static_cast<int>(state.range(0));
     Library lib;
     buildLibrary(lib);
     Diagram d;
     buildChain(lib, d, blocks);
-    bench::SteppedRun run(d, "1.0", "0.1", "0.5");
+    bench::SteppedRun run(d, time, step, plotStep);
     for (auto _ : state) {
         run.control->StartRun();
         if (run.control->SweepsDone() == 0) state.SkipWithError("the run did not start");
@@ -97,23 +99,12 @@ void BM_SetUpAndOneSecondRun(benchmark::State& state) {
     state.SetComplexityN(blocks);
     perBlock(state, blocks);
 }
+
+void BM_SetUpAndOneSecondRun(benchmark::State& state) { setUpAndRun(state, "1.0", "0.1", "0.5"); }
 BENCHMARK(BM_SetUpAndOneSecondRun)->Apply(sizes)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The set-up alone, as far as a run shows it: a run of a single step.
-void BM_SetUpAndOneSweep(benchmark::State& state) {
-    const int blocks = static_cast<int>(state.range(0));
-    Library lib;
-    buildLibrary(lib);
-    Diagram d;
-    buildChain(lib, d, blocks);
-    bench::SteppedRun run(d, "0.1", "0.1", "0.1");
-    for (auto _ : state) {
-        run.control->StartRun();
-        if (run.control->SweepsDone() == 0) state.SkipWithError("the run did not start");
-    }
-    state.SetComplexityN(blocks);
-    perBlock(state, blocks);
-}
+void BM_SetUpAndOneSweep(benchmark::State& state) { setUpAndRun(state, "0.1", "0.1", "0.1"); }
 BENCHMARK(BM_SetUpAndOneSweep)->Apply(sizes)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -95,6 +95,11 @@ WPoint minus(WPoint a, WPoint b) { return {a.x - b.x, a.y - b.y}; }
 
 WRect rectAround(WPoint p, int r) { return {p.x - r, p.y - r, p.x + r + 1, p.y + r + 1}; }
 
+// The rubber band between the press and the pointer, both corners inside.
+WRect bandBetween(WPoint a, WPoint b) {
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
+}
+
 bool sameParameters(const std::vector<TParamRec>& a, const std::vector<TParamRec>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TParamRec& p, const TParamRec& q) {
         return std::bit_cast<std::uint32_t>(p.Value) == std::bit_cast<std::uint32_t>(q.Value) && p.Name == q.Name;
@@ -413,8 +418,7 @@ void Worksheet::dragTo(WPoint p) {
             break;
         case PressKind::Sheet:
             repaint(press_.band.inflated(2));
-            press_.band = {std::min(press_.at.x, p.x), std::min(press_.at.y, p.y), std::max(press_.at.x, p.x) + 1,
-                           std::max(press_.at.y, p.y) + 1};
+            press_.band = bandBetween(press_.at, p);
             repaint(press_.band.inflated(2));
             break;
         case PressKind::Wire: {
@@ -447,8 +451,7 @@ void Worksheet::releaseDrag(WPoint p) {
             if (mode_ == EditState::esMove) dropGroup(minus(p, press_.grab));
             break;
         case PressKind::Sheet: {
-            const WRect band{std::min(press_.at.x, p.x), std::min(press_.at.y, p.y), std::max(press_.at.x, p.x) + 1,
-                             std::max(press_.at.y, p.y) + 1};
+            const WRect band = bandBetween(press_.at, p);
             repaint(press_.band.inflated(2));
             SelectInRect(band, press_.add);
             selected_.reset();
@@ -1239,8 +1242,8 @@ bool Worksheet::DuplicateSelection(int sheetDepth, const std::vector<std::string
     return text && pasteGroup(*text, std::nullopt, "Duplizieren", sheetDepth, enclosing);
 }
 
-bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label,
-                           int sheetDepth, const std::vector<std::string>& enclosing) {
+bool Worksheet::pasteGroup(std::string_view text, std::optional<WPoint> pointerView, const char* label, int sheetDepth,
+                           const std::vector<std::string>& enclosing) {
     if (mode_ != EditState::esIdle || press_.kind != PressKind::None) return false;
     std::optional<ClipboardGroup> group = GroupFromClipboardText(text);
     if (!group) {

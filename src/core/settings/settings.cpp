@@ -194,8 +194,12 @@ std::string Settings::SubsystemPath() const {
 }
 
 void Settings::SetSubsystemPath(const std::string& name) {
-    if (!name.empty()) assignName(subsystemPath_, name);
-    subsystemPath_ = name;
+    // An empty name goes back to the folder beside the library.
+    if (name.empty()) {
+        subsystemPath_.clear();
+    } else {
+        assignName(subsystemPath_, name);
+    }
     subsystemPathKept_ = true;
 }
 
