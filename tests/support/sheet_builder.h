@@ -13,7 +13,7 @@ namespace tavo::test {
 // Block types as the default library numbers them.
 inline constexpr std::int16_t kSprung = 3;
 inline constexpr std::int16_t kVerstaerkung = 16;
-inline constexpr std::int16_t kSumme = 13;
+inline constexpr std::int16_t kDifferenz = 13;
 inline constexpr std::int16_t kPlotter = 2;
 
 inline MObject& sheetBlock(Diagram& d, std::int16_t number, std::int16_t type, int x, int y, int in, int out,

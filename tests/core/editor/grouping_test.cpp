@@ -63,9 +63,10 @@ bool wiresMeetTheirPorts(const Diagram& d) {
     return true;
 }
 
-// Three sources (1 at the bottom, 2 at the top, 3 between) feed gains 4, 5,
-// 6 at their heights, which feed plotters 7, 8, 9; gain 5 also feeds gain 6
-// through a sum 10 ... kept simple: 5 -> 10 (Summe, 2 inputs) <- 6, 10 -> 11.
+// Three sources (1 at the bottom, 2 at the top, 3 between) feed gains 4, 5
+// and 6 at their heights. Gains 4 and 5 end in plotters 7 and 8; gain 6 and
+// the second output of gain 5 meet in the two-input block 9, which ends in
+// plotter 10.
 class GroupingTest : public ::testing::Test {
 protected:
     void SetUp() override { build(d); }
@@ -79,7 +80,7 @@ protected:
         sheetBlock(d, 6, test::kVerstaerkung, 100, 100, 1, 1, "K mitte", 6.0f);
         sheetBlock(d, 7, test::kPlotter, 300, 200, 1, 0, "y unten");
         sheetBlock(d, 8, test::kPlotter, 300, 0, 1, 0, "y oben");
-        sheetBlock(d, 9, test::kSumme, 200, 100, 2, 1, "Summe");
+        sheetBlock(d, 9, test::kDifferenz, 200, 100, 2, 1, "Summe");
         sheetBlock(d, 10, test::kPlotter, 300, 100, 1, 0, "y mitte");
         sheetWire(d, 1, 1, 4, 1);
         sheetWire(d, 2, 1, 5, 1);

@@ -43,19 +43,19 @@ std::string describe(const Diagram& d) {
     return text;
 }
 
-// Two sources feed a sum (1 Sprung, 2 Sprung -> 3 Summe); the sum runs
-// through gains 4 and 5 to a branch 6 whose outputs go to plotter 7 and to
-// input 1 of a second sum 8, which source 9 feeds on input 2 and which ends
-// in plotter 10.
+// Two sources feed a two-input block (1 Sprung, 2 Sprung -> 3 Differenz);
+// it runs through gains 4 and 5 to a branch 6 whose outputs go to plotter 7
+// and to input 1 of a second difference 8, which source 9 feeds on input 2
+// and which ends in plotter 10.
 void loop(Diagram& d) {
     sheetBlock(d, 1, test::kSprung, 0, 0, 0, 1, "Sollwert", 1.0f);
     sheetBlock(d, 2, test::kSprung, 0, 80, 0, 1, "Störung", 0.5f);
-    sheetBlock(d, 3, test::kSumme, 100, 0, 2, 1, "Summe");
+    sheetBlock(d, 3, test::kDifferenz, 100, 0, 2, 1, "Summe");
     sheetBlock(d, 4, test::kVerstaerkung, 200, 0, 1, 1, "K1", 2.0f);
     sheetBlock(d, 5, test::kVerstaerkung, 300, 0, 1, 1, "K2", 3.0f);
     sheetBlock(d, 6, 23, 400, 0, 1, 2, "Verzweigung");
     sheetBlock(d, 7, test::kPlotter, 500, 0, 1, 0, "y");
-    sheetBlock(d, 8, test::kSumme, 500, 80, 2, 1, "Summe 2");
+    sheetBlock(d, 8, test::kDifferenz, 500, 80, 2, 1, "Summe 2");
     sheetBlock(d, 9, test::kSprung, 400, 120, 0, 1, "Quelle");
     sheetBlock(d, 10, test::kPlotter, 600, 80, 1, 0, "z");
     sheetWire(d, 6, 2, 8, 1);
